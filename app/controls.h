@@ -1,0 +1,32 @@
+// The players' control slots and the menu keys.
+#pragma once
+
+#include <cstdint>
+
+constexpr int CONTROL_SLOT_COUNT = 22;
+constexpr int CONTROLS_PER_PLAYER = 11;
+
+enum ControlIndex {
+  CONTROL_DOWN = 0,
+  CONTROL_DOWN_RIGHT = 1,
+  CONTROL_RIGHT = 2,
+  CONTROL_UP_RIGHT = 3,
+  CONTROL_UP = 4,
+  CONTROL_UP_LEFT = 5,
+  CONTROL_LEFT = 6,
+  CONTROL_DOWN_LEFT = 7,
+  CONTROL_ATTACK = 8,
+  CONTROL_JUMP = 9,
+  CONTROL_POTION = 10,
+};
+
+// Whole run; set by start-up, changed only by SetControl and the end-of-frame promotion.
+extern int32_t controlState[CONTROL_SLOT_COUNT];        // 0 released, 1 pressed since last frame, 2 held
+extern int32_t pressTicks[CONTROL_SLOT_COUNT];          // ms, latest press
+extern int32_t previousPressTicks[CONTROL_SLOT_COUNT];  // ms, the press before it
+extern int32_t difficulty;                              // 0 easy, 1 normal, 2 hard; not saved
+
+void ResetControls();         // all released, press times -20000
+void SetControl(int key, bool pressed);   // key: an SDLKey
+void HandleMenuKey(int key);
+void PromoteControls();       // every 1 becomes 2, after each frame

@@ -1,0 +1,16 @@
+// Start-up and the exit handler.
+#pragma once
+
+struct SDL_Surface;
+struct _SDL_Joystick;
+
+extern _SDL_Joystick* joystick;
+extern SDL_Surface* videoSurface;
+extern bool refreshFixEnabled;      // never set on this platform
+extern int desktopRefreshRate;      // Hz
+
+// Returns only when everything is ready; every failure ends the program.
+void StartUp(int argc, char** argv);
+// Registered with atexit; safe after a partial start-up.
+void ShutDown();
+void RestoreRefreshRate(unsigned int frequency);

@@ -1,0 +1,11 @@
+// Immediate-mode drawing of loaded models, at a key frame or blended in time.
+#pragma once
+
+#include "assets/model.h"
+
+// time in [0, frameCount * frameDuration) of the animation.
+void DrawModelAnimated(const Model* model, unsigned int texture, int animation, float time);
+void DrawModelFrame(const Model* model, unsigned int texture, int animation, int frame);
+// Brings time into [0, length) by repeated subtraction or addition; an
+// animation of zero or negative length leaves it unchanged.
+void WrapAnimationTime(float* time, const Model* model, int animation);

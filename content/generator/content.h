@@ -1,0 +1,17 @@
+// The content generator: one pass that writes the whole data folder.
+#pragma once
+
+#include <string>
+
+struct ContentContext {
+  std::string sourceDir;   // content/ in the source tree
+  std::string outputDir;   // the folder beside the programs
+};
+
+// Each writes its part of the data folder; false stops the build.
+bool GenerateTexts(const ContentContext& context);      // texts/*.lng
+bool GenerateFonts(const ContentContext& context);      // texts/*_font.bmp and companions
+bool GenerateOverlay(const ContentContext& context);    // icon, HUD, shadow, explosion
+bool GenerateCast(const ContentContext& context);       // actor models and skins
+bool GenerateSounds(const ContentContext& context);     // sounds/*.wav
+bool GenerateMusic(const ContentContext& context);      // music/*.ogg

@@ -1,0 +1,40 @@
+// The game state machine that drives every frame.
+#pragma once
+
+#include <cstdint>
+
+enum GameState {
+  GAME_START = 0,
+  GAME_MENU_FADE_IN = 1,
+  GAME_MENU = 2,
+  GAME_MENU_FADE_OUT = 3,
+  GAME_STAGE_FADE_IN = 4,
+  GAME_PLAY = 5,
+  GAME_STAGE_FADE_OUT = 6,
+  GAME_QUIT_FADE_OUT = 7,
+};
+
+constexpr int LAST_STAGE = 4;
+
+enum MenuPage {
+  MENU_PAGE_MAIN = 0,
+  MENU_PAGE_START = 1,
+  MENU_PAGE_COMPLETED = 2,
+  MENU_PAGE_HIGH_SCORES = 3,
+  MENU_PAGE_INFO1 = 4,
+  MENU_PAGE_INFO2 = 5,
+};
+
+// Whole run.
+extern int32_t gameState;
+extern float gameStateTime;     // seconds since the last state change; stops growing at 4.0
+extern int32_t stageNumber;     // 1..LAST_STAGE
+extern bool paused;
+extern bool quitRequested;
+extern float playTime;          // seconds of unpaused play in the current game
+extern int32_t menuPage;
+extern int32_t previousMenuPage;
+extern float menuPageFade;      // 0..1, 1 = cross-fade finished
+
+void GameFrame();
+void SetMenuPage(int page, bool animate);

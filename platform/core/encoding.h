@@ -1,0 +1,15 @@
+// Conversions between the game's 8-bit texts and what the terminal or a dialog shows.
+#pragma once
+
+#include <string>
+
+// Converts text from one iconv character set to another; bytes that cannot be
+// converted become '?'. Never fails.
+std::string ConvertText(const std::string& text, const char* from, const char* to);
+// Windows-1250 bytes (the language files) to UTF-8.
+std::string Cp1250ToUtf8(const std::string& text);
+// The character set of the user's locale (nl_langinfo(CODESET)), after setlocale.
+std::string TerminalCharset();
+// Windows-1250 or UTF-8 text in the terminal's character set.
+std::string Cp1250ToTerminal(const std::string& text);
+std::string Utf8ToTerminal(const std::string& text);

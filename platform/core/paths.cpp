@@ -1,0 +1,85 @@
+#include "platform/core/paths.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+std::string ExecutableFolder() {
+  char buffer[PATH_MAX];
+  ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+  if (length <= 0) return std::string();
+  buffer[length] = '\0';
+  std::string path(buffer);
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return std::string();
+  return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+static std::string HomeFolder() {
+  const char* home = getenv("HOME");
+  if (home && *home) return home;
+  const passwd* entry = getpwuid(getuid());
+  return entry && entry->pw_dir ? entry->pw_dir : "";
+}
+
+// An XDG base folder: the variable when it holds an absolute path, else the
+// fallback under the home folder.
+static std::string XdgFolder(const char* variable, const char* homeRelative) {
+  const char* value = getenv(variable);
+  std::string base;
+  if (value && value[0] == '/') {
+    base = value;
+  } else {
+    std::string home = HomeFolder();
+    if (home.empty()) return std::string();
+    base = home + "/" + homeRelative;
+  }
+  std::string folder = base + "/dunmarrow";
+  return MakeFolders(folder) ? folder : std::string();
+}
+
+std::string UserConfigFolder() { return XdgFolder("XDG_CONFIG_HOME", ".config"); }
+std::string UserDataFolder() { return XdgFolder("XDG_DATA_HOME", ".local/share"); }
+
+bool MakeFolders(const std::string& path) {
+  if (path.empty()) return false;
+  for (size_t i = 1; i <= path.size(); ++i) {
+    if (i == path.size() || path[i] == '/') {
+      std::string part = path.substr(0, i);
+      if (mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return false;
+    }
+  }
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool WriteFileAtomically(const std::string& path, const void* bytes, size_t size) {
+  std::string temporary = path + ".tmpXXXXXX";
+  int fd = mkstemp(&temporary[0]);
+  if (fd < 0) return false;
+  const char* data = static_cast<const char*>(bytes);
+  size_t done = 0;
+  bool ok = true;
+  while (done < size) {
+    ssize_t written = write(fd, data + done, size - done);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      ok = false;
+      break;
+    }
+    done += static_cast<size_t>(written);
+  }
+  // The data must be on disk before the rename makes it the file.
+  if (ok && fsync(fd) != 0) ok = false;
+  // mkstemp creates 0600; a settings file is an ordinary user file.
+  if (ok) fchmod(fd, 0644);
+  if (close(fd) != 0) ok = false;
+  if (ok && rename(temporary.c_str(), path.c_str()) != 0) ok = false;
+  if (!ok) unlink(temporary.c_str());
+  return ok;
+}

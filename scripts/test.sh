@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test: the normal build, the sanitizer build
+# (ASan + UBSan) and a short run of every fuzz target. Window tests run under
+# Xvfb with Mesa's software renderer and SDL's dummy audio driver.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs=$(nproc 2>/dev/null || echo 2)
+
+scripts/setup.sh --tests build
+scripts/setup.sh build-asan -DDUNMARROW_SANITIZE=ON -DDUNMARROW_BENCH=OFF
+scripts/setup.sh build-fuzz -DDUNMARROW_FUZZ=ON -DDUNMARROW_BENCH=OFF -DDUNMARROW_TESTS=OFF \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+
+export SDL_AUDIODRIVER=dummy LIBGL_ALWAYS_SOFTWARE=1 DUNMARROW_NO_DIALOG=1
+# Tests never touch the real user's files.
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+export HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" XDG_DATA_HOME="$scratch/data"
+mkdir -p "$HOME"
+
+status=0
+run_ctest() {
+  xvfb-run -a -s "-screen 0 1280x1024x24 +extension GLX" \
+    ctest --test-dir "$1" --output-on-failure -j "$jobs" || status=1
+}
+echo "== tests =="
+run_ctest build
+echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer =="
+ASAN_OPTIONS=detect_leaks=1 run_ctest build-asan
+echo "== fuzz targets, a short run each =="
+for fuzzer in build-fuzz/fuzz/fuzz_*; do
+  [ -x "$fuzzer" ] || continue
+  name=$(basename "$fuzzer")
+  corpus="$scratch/corpus-$name"
+  mkdir -p "$corpus"
+  seeds="build-fuzz/fuzz/seeds/$name"
+  if ! "$fuzzer" -max_total_time=15 -timeout=5 "$corpus" ${seeds:+$( [ -d "$seeds" ] && echo "$seeds")} >"$scratch/$name.log" 2>&1; then
+    echo "$name: FAILED"; tail -40 "$scratch/$name.log"; status=1
+  else
+    echo "$name: $(grep -o 'stat::number_of_executed_units: [0-9]*' "$scratch/$name.log" || tail -1 "$scratch/$name.log")"
+  fi
+done
+exit $status

@@ -1,0 +1,50 @@
+// The language texts: 33 entries from texts/<language>.lng, Windows-1250 bytes.
+#pragma once
+
+constexpr int TEXT_COUNT = 33;
+constexpr int TEXT_LINE_SIZE = 4096;   // bytes per line, including the zero
+
+enum TextId {
+  TEXT_ERROR_CAPTION = 0,
+  TEXT_SDL_INIT_FAILED = 1,
+  TEXT_VIDEO_MODE_FAILED = 2,
+  TEXT_MODEL_LOAD_FAILED = 3,
+  TEXT_SETTINGS_SAVE_FAILED = 4,
+  TEXT_TEXTURE_LOAD_FAILED = 5,
+  TEXT_STAGE_LOAD_FAILED = 6,
+  TEXT_MENU_FIRST_LINE = 7,
+  TEXT_MENU_ONE_PLAYER = 8,
+  TEXT_MENU_TWO_PLAYERS = 9,
+  TEXT_MENU_EASY = 10,
+  TEXT_MENU_NORMAL = 11,
+  TEXT_MENU_HARD = 12,
+  TEXT_MENU_JOY_NONE = 13,
+  TEXT_MENU_JOY_PLAYER1 = 14,
+  TEXT_MENU_JOY_PLAYER2 = 15,
+  TEXT_MENU_LINE16 = 16,
+  TEXT_MENU_LINE17 = 17,
+  TEXT_MENU_LINE18 = 18,
+  TEXT_MENU_LINE19 = 19,
+  TEXT_QUIT_PROMPT = 20,
+  TEXT_PAUSED = 21,
+  TEXT_LIVES = 22,
+  TEXT_STAGE = 23,
+  TEXT_AUDIO_OPEN_FAILED = 24,
+  TEXT_SOUND_LOAD_FAILED = 25,
+  TEXT_MUSIC_LOAD_FAILED = 26,
+  TEXT_DEFEAT = 27,
+  TEXT_PAGE1 = 28,
+  TEXT_PAGE2 = 29,
+  TEXT_PAGE4 = 30,
+  TEXT_PAGE5 = 31,
+  TEXT_HIGH_SCORES = 32,
+};
+
+// Lives for the whole run once loaded; entries are malloc'd, owned here.
+extern char* texts[TEXT_COUNT];
+extern bool textsLoaded;
+
+// False when the file cannot be opened, ends before 33 entries, or a copy
+// cannot be allocated; nothing stays allocated then.
+bool LoadTexts(const char* path);
+void FreeTexts();
