@@ -15,3 +15,4 @@ bool GenerateOverlay(const ContentContext& context);    // icon, HUD, shadow, ex
 bool GenerateCast(const ContentContext& context);       // actor models and skins
 bool GenerateSounds(const ContentContext& context);     // sounds/*.wav
 bool GenerateMusic(const ContentContext& context);      // music/*.ogg
+bool GenerateStages(const ContentContext& context);     // maps/*.dnmx, models/terrain/*, textures/terrain/*

@@ -16,6 +16,7 @@ int main(int argc, char** argv) {
   const Step steps[] = {
       {"texts", GenerateTexts},   {"fonts", GenerateFonts}, {"overlay", GenerateOverlay},
       {"cast", GenerateCast},     {"sounds", GenerateSounds}, {"music", GenerateMusic},
+      {"stages", GenerateStages},
   };
   for (const Step& step : steps) {
     if (!step.run(context)) {
