@@ -1,0 +1,143 @@
+// The console configurator: four questions, one key each, then the settings
+// file is written. Options it does not ask about pass through unchanged.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/core/console.h"
+#include "settings/settings.h"
+
+bool czechUi = false;   // every text after the language question is Czech
+
+namespace {
+
+constexpr int REPORT_MESSAGE_SIZE = 1028;   // bytes of a formatted error message
+
+constexpr const char* BANNER =
+    "Korvath Dunmarrow Configurator 1.0.2.60\n"
+    "Copyright (C) the Dunmarrow developers. Free software.\n"
+    "\n";
+
+// An English and a Czech form of one console text, UTF-8 in the source.
+struct ConsoleString {
+  const char* english;
+  const char* czech;
+};
+
+constexpr ConsoleString TEXT_RESOLUTION_QUESTION = {"Select resolution:", "Vyberte rozlišení:"};
+constexpr ConsoleString TEXT_RESOLUTION_OPTIONS = {
+    "1: 640x480\n2: 800x600\n3: 1024x768\n4: 1280x1024",
+    "1: 640x480\n2: 800x600\n3: 1024x768\n4: 1280x1024"};
+constexpr ConsoleString TEXT_DEPTH_QUESTION = {"Select color depth:", "Vyberte barevnou hloubku:"};
+constexpr ConsoleString TEXT_DEPTH_OPTIONS = {"1: 16 bits\n2: 32 bits", "1: 16 bitů\n2: 32 bitů"};
+constexpr ConsoleString TEXT_FULLSCREEN_QUESTION = {"Play in full-screen?",
+                                                    "Hrát v celoobrazovkovém režimu?"};
+constexpr ConsoleString TEXT_FULLSCREEN_OPTIONS = {"1: Yes\n2: No", "1: Ano\n2: Ne"};
+constexpr ConsoleString TEXT_PROMPT = {"\nEnter your option [%d]: ", "\nZadejte vaší volbu [%d]: "};
+constexpr ConsoleString TEXT_INVALID = {"INCORRECT OPTION! These are the correct options:",
+                                        "NEPLATNÁ VOLBA! Tady jsou spravné volby:"};
+constexpr ConsoleString TEXT_SAVED = {"The settings were saved successfully to:\n%s\n",
+                                      "Nastavení se uložilo úspěšně do:\n%s\n"};
+constexpr ConsoleString TEXT_NOT_SAVED = {"Couldn't save settings to:\n%s",
+                                          "Nepodařilo se uložit nastavení do:\n%s"};
+constexpr ConsoleString TEXT_ERROR_LINE = {"ERROR: %s\n", "CHYBA: %s\n"};
+constexpr ConsoleString TEXT_CLOSE = {"\nPress any key to close", "\nStiskem libovolné klávesy ukončete"};
+
+// The form for the chosen language, in the terminal's character set.
+std::string Text(const ConsoleString& text) { return ConsoleText(czechUi ? text.czech : text.english); }
+
+void Print(const std::string& text) { fputs(text.c_str(), stdout); }
+
+struct Resolution {
+  int32_t width;    // pixels
+  int32_t height;   // pixels
+};
+constexpr Resolution RESOLUTIONS[4] = {{640, 480}, {800, 600}, {1024, 768}, {1280, 1024}};
+
+}  // namespace
+
+// Asks until a number from lowest to highest is pressed; Enter takes the default.
+int AskOption(const char* options, int lowest, int highest, int defaultNumber) {
+  Print("\n");
+  for (;;) {
+    Print(options);
+    printf(Text(TEXT_PROMPT).c_str(), defaultNumber);
+    int key = ReadKeyNoEcho();
+    // A terminal sends CR or LF for Enter depending on its mode.
+    int number = (key == KEY_ENTER || key == '\n') ? defaultNumber : key - '0';
+    printf("%d\n", number);
+    if (number >= lowest && number <= highest) {
+      Print("\n");
+      return number;
+    }
+    Print(Text(TEXT_INVALID) + "\n");
+  }
+}
+
+// Prints the error line and the closing prompt, and waits for a key.
+void ReportError(const char* format, const char* argument) {
+  char message[REPORT_MESSAGE_SIZE];
+  snprintf(message, sizeof message, format, argument);
+  printf(Text(TEXT_ERROR_LINE).c_str(), message);
+  Print(Text(TEXT_CLOSE));
+  ReadKeyNoEcho();
+}
+
+int main() {
+  InitConsoleLocale();
+  Print(BANNER);
+
+  // This program keeps the folder it was started in, so the fallback name is
+  // relative to that folder.
+  settingsPath = FindSettingsPath();
+  LoadSettings(settingsPath);
+
+  // The language question is always English: czechUi is still false here.
+  Print("Select language:");
+  const char* detected = DetectLanguageFromLocale();
+  std::string languageOptions = "1: English\n2: Cestina\n3: Autodetection: ";
+  languageOptions += detected;
+  languageOptions += "\n4: Don't change (";
+  languageOptions += settings.language;
+  languageOptions += ")";
+  switch (AskOption(languageOptions.c_str(), 1, 4, 3)) {
+    case 1: snprintf(settings.language, sizeof settings.language, "%s", "English"); break;
+    case 2: snprintf(settings.language, sizeof settings.language, "%s", "Cestina"); break;
+    case 3: snprintf(settings.language, sizeof settings.language, "%s", detected); break;
+    default: break;
+  }
+  czechUi = strcmp(settings.language, "Cestina") == 0;
+
+  Print(Text(TEXT_RESOLUTION_QUESTION));
+  int resolutionDefault = settings.screenx == 1280 ? 4
+                        : settings.screenx == 1024 ? 3
+                        : settings.screenx == 800  ? 2
+                                                   : 1;
+  const Resolution& resolution =
+      RESOLUTIONS[AskOption(Text(TEXT_RESOLUTION_OPTIONS).c_str(), 1, 4, resolutionDefault) - 1];
+  settings.screenx = resolution.width;
+  settings.screeny = resolution.height;
+
+  Print(Text(TEXT_DEPTH_QUESTION));
+  int depth = AskOption(Text(TEXT_DEPTH_OPTIONS).c_str(), 1, 2, settings.screenbpp == 32 ? 2 : 1);
+  // The desktop's depth (0) is never kept: the answer always names one.
+  settings.screenbpp = depth == 2 ? 32 : 16;
+
+  Print(Text(TEXT_FULLSCREEN_QUESTION));
+  int fullscreen = AskOption(Text(TEXT_FULLSCREEN_OPTIONS).c_str(), 1, 2, settings.fullscreen ? 1 : 2);
+  settings.fullscreen = fullscreen == 1;
+
+  if (SaveSettings(settingsPath)) {
+    printf(Text(TEXT_SAVED).c_str(), settingsPath);
+  } else {
+    // ReportError waits for a key of its own, so two presses end the program.
+    ReportError(Text(TEXT_NOT_SAVED).c_str(), settingsPath);
+  }
+
+  free(settingsPath);
+  settingsPath = nullptr;
+  Print(Text(TEXT_CLOSE));
+  ReadKeyNoEcho();
+  return 0;
+}

@@ -1,0 +1,156 @@
+#include "settings/settings.h"
+
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/core/paths.h"
+#include "settings/token.h"
+
+Settings settings;
+char* settingsPath = nullptr;
+
+namespace {
+
+constexpr size_t SETTINGS_TOKEN_SIZE = 256;   // bytes, including the zero
+
+// Base detection as strtol's base 0: 0x.. hexadecimal, 0.. octal, no digits = 0.
+int32_t ReadInteger(const char* token) {
+  return static_cast<int32_t>(strtol(token, nullptr, 0));
+}
+
+enum SettingKey {
+  KEY_LANGUAGE,
+  KEY_SCREENX,
+  KEY_SCREENY,
+  KEY_SCREENBPP,
+  KEY_NUMPLAYERS,
+  KEY_MIPMAPPING,
+  KEY_FULLSCREEN,
+  KEY_FILTERING,
+  KEY_HIGHDETAILS,
+  KEY_GAMMA,
+  KEY_ASSIGNJOY,
+  KEY_44KHZSOUND,
+  KEY_ENABLEMUSIC,
+  KEY_COUNT,
+};
+
+constexpr const char* KEY_NAMES[KEY_COUNT] = {
+    "language",   "screenx",     "screeny", "screenbpp", "numplayers",
+    "mipmapping", "fullscreen",  "filtering", "highdetails", "gamma",
+    "assignjoy",  "44khzsound",  "enablemusic",
+};
+
+int FindKey(const char* token) {
+  for (int key = 0; key < KEY_COUNT; ++key) {
+    if (strcmp(token, KEY_NAMES[key]) == 0) return key;
+  }
+  return -1;
+}
+
+void ApplySetting(int key, const char* value) {
+  switch (key) {
+    case KEY_LANGUAGE:
+      snprintf(settings.language, sizeof settings.language, "%s", value);
+      break;
+    case KEY_SCREENX: settings.screenx = ReadInteger(value); break;
+    case KEY_SCREENY: settings.screeny = ReadInteger(value); break;
+    case KEY_SCREENBPP: settings.screenbpp = ReadInteger(value); break;
+    case KEY_NUMPLAYERS: {
+      int32_t players = ReadInteger(value);
+      settings.numplayers = players == 2 ? 2 : 1;
+      break;
+    }
+    case KEY_MIPMAPPING: settings.mipmapping = ReadInteger(value) != 0; break;
+    case KEY_FULLSCREEN: settings.fullscreen = ReadInteger(value) != 0; break;
+    case KEY_FILTERING: settings.filtering = ReadInteger(value) != 0; break;
+    case KEY_HIGHDETAILS: settings.highdetails = ReadInteger(value) != 0; break;
+    case KEY_GAMMA:
+      settings.gamma = static_cast<float>(strtol(value, nullptr, 0)) / 100.0f;
+      break;
+    case KEY_ASSIGNJOY: {
+      int32_t joy = ReadInteger(value);
+      settings.assignjoy = (joy == 1 || joy == 2) ? joy : 0;
+      break;
+    }
+    case KEY_44KHZSOUND: settings.sound44khz = ReadInteger(value) == 1; break;
+    case KEY_ENABLEMUSIC: settings.enablemusic = ReadInteger(value) != 0; break;
+    default: break;
+  }
+}
+
+// The percentage written for gamma: truncated toward zero, computed in double
+// so that 1.01f comes back as 100 like the float it is; held inside int range.
+int GammaPercent(float gamma) {
+  double percent = static_cast<double>(gamma) * 100.0;
+  if (std::isnan(percent)) return 0;
+  if (percent >= static_cast<double>(INT_MAX)) return INT_MAX;
+  if (percent <= static_cast<double>(INT_MIN)) return INT_MIN;
+  return static_cast<int>(percent);
+}
+
+void AppendLine(std::string& text, const char* format, const char* value) {
+  char line[128];
+  snprintf(line, sizeof line, format, value);
+  text += line;
+}
+
+void AppendLine(std::string& text, const char* format, int value) {
+  char line[64];
+  snprintf(line, sizeof line, format, value);
+  text += line;
+}
+
+}  // namespace
+
+char* FindSettingsPath() {
+  std::string folder = UserConfigFolder();
+  std::string path = folder.empty() ? std::string(SETTINGS_FILE_NAME)
+                                    : folder + "/" + SETTINGS_FILE_NAME;
+  return strdup(path.c_str());
+}
+
+bool LoadSettings(const char* path) {
+  FILE* file = fopen(path, "r");
+  if (!file) return false;
+  char token[SETTINGS_TOKEN_SIZE];
+  for (;;) {
+    ReadToken(file, token, sizeof token, false);
+    if (token[0] == '\0') break;
+    if (strcmp(token, "set") != 0) continue;
+    ReadToken(file, token, sizeof token, false);
+    if (token[0] == '\0') break;
+    // An unknown key is dropped alone; its value comes round as a stray token.
+    int key = FindKey(token);
+    if (key < 0) continue;
+    ReadToken(file, token, sizeof token, false);
+    if (token[0] == '\0') break;
+    ApplySetting(key, token);
+  }
+  fclose(file);
+  return true;
+}
+
+bool SaveSettings(const char* path) {
+  // Built whole in memory and renamed into place, so that a failed write
+  // never leaves a truncated or empty settings file behind.
+  std::string text;
+  AppendLine(text, "set language %s\n", settings.language);
+  AppendLine(text, "set screenx %d\n", settings.screenx);
+  AppendLine(text, "set screeny %d\n", settings.screeny);
+  AppendLine(text, "set screenbpp %d\n", settings.screenbpp);
+  AppendLine(text, "set numplayers %d\n", settings.numplayers);
+  AppendLine(text, "set mipmapping %d\n", settings.mipmapping ? 1 : 0);
+  AppendLine(text, "set fullscreen %d\n", settings.fullscreen ? 1 : 0);
+  AppendLine(text, "set filtering %d\n", settings.filtering ? 1 : 0);
+  AppendLine(text, "set highdetails %d\n", settings.highdetails ? 1 : 0);
+  AppendLine(text, "set gamma %d\n", GammaPercent(settings.gamma));
+  AppendLine(text, "set assignjoy %d\n", settings.assignjoy);
+  AppendLine(text, "set 44khzsound %d\n", settings.sound44khz ? 1 : 0);
+  AppendLine(text, "set enablemusic %d\n", settings.enablemusic ? 1 : 0);
+  return WriteFileAtomically(path, text.data(), text.size());
+}
