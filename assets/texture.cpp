@@ -1,0 +1,164 @@
+// Bitmap textures: decoding and combining with SDL, uploading with GL.
+#include "assets/texture.h"
+
+#include <GL/gl.h>
+#include <GL/glext.h>
+#include <GL/glu.h>
+#include <SDL.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "settings/settings.h"
+
+namespace {
+
+SDL_Surface* DecodeBitmap(const char* path) {
+  SDL_RWops* stream = SDL_RWFromFile(path, "rb");
+  if (!stream) return nullptr;
+  return SDL_LoadBMP_RW(stream, 1);   // closes the stream
+}
+
+// The pitch OpenGL expects of BGR rows under the unpack alignment of 4.
+int PaddedBgrRow(int width) { return (width * 3 + 3) & ~3; }
+
+// Interleaves colour and companion into RGBA. Rows are walked by each
+// surface's own pitch, so any width gives the picture.
+unsigned char* CombineAlpha(const SDL_Surface* colour, const SDL_Surface* alpha) {
+  const int width = colour->w, height = colour->h;
+  unsigned char* rgba = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(width) * height * 4));
+  if (!rgba) return nullptr;
+  unsigned char* out = rgba;
+  for (int y = 0; y < height; ++y) {
+    const unsigned char* bgr = static_cast<const unsigned char*>(colour->pixels) + static_cast<size_t>(y) * colour->pitch;
+    const unsigned char* a = static_cast<const unsigned char*>(alpha->pixels) + static_cast<size_t>(y) * alpha->pitch;
+    for (int x = 0; x < width; ++x, bgr += 3, out += 4) {
+      out[0] = bgr[2];
+      out[1] = bgr[1];
+      out[2] = bgr[0];
+      out[3] = a[x];
+    }
+  }
+  return rgba;
+}
+
+// Copies rows into the 4-byte padding GL expects; only for a decoder whose
+// pitch differs from it.
+unsigned char* RepadRows(const SDL_Surface* colour) {
+  const size_t row = static_cast<size_t>(PaddedBgrRow(colour->w));
+  unsigned char* copy = static_cast<unsigned char*>(std::calloc(row, static_cast<size_t>(colour->h)));
+  if (!copy) return nullptr;
+  for (int y = 0; y < colour->h; ++y)
+    std::memcpy(copy + row * y, static_cast<const unsigned char*>(colour->pixels) + static_cast<size_t>(y) * colour->pitch,
+                static_cast<size_t>(colour->w) * 3);
+  return copy;
+}
+
+bool LockedSurfaceUsable(const SDL_Surface* surface, int bitsPerPixel) {
+  return surface->format->BitsPerPixel == bitsPerPixel && surface->w > 0 && surface->h > 0 && surface->pixels;
+}
+
+}  // namespace
+
+bool TextureCompanionPath(const char* path, char* out, size_t outSize) {
+  const size_t length = std::strlen(path);
+  constexpr char SUFFIX[] = "_a.bmp";
+  if (length < 4 || length - 4 + sizeof SUFFIX > outSize) return false;
+  std::memcpy(out, path, length - 4);
+  std::memcpy(out + length - 4, SUFFIX, sizeof SUFFIX);
+  return true;
+}
+
+bool DecodeTextureImage(const char* path, bool withAlpha, TextureImage* image) {
+  *image = TextureImage{};
+  SDL_Surface* colour = DecodeBitmap(path);
+  if (!colour) return false;
+  // Both the combine and the BGR upload read three bytes per pixel.
+  if (!LockedSurfaceUsable(colour, 24)) {
+    SDL_FreeSurface(colour);
+    return false;
+  }
+  image->colour = colour;
+  image->width = colour->w;
+  image->height = colour->h;
+  if (withAlpha) {
+    char companionPath[TEXTURE_PATH_SIZE];
+    SDL_Surface* alpha = TextureCompanionPath(path, companionPath, sizeof companionPath) ? DecodeBitmap(companionPath) : nullptr;
+    // A companion of another size or depth would be read outside its rows.
+    const bool fits = alpha && LockedSurfaceUsable(alpha, 8) && alpha->w == colour->w && alpha->h == colour->h;
+    image->combined = fits ? CombineAlpha(colour, alpha) : nullptr;
+    if (alpha) SDL_FreeSurface(alpha);
+    if (!image->combined) {
+      ReleaseTextureImage(image);
+      return false;
+    }
+    image->components = 4;
+    image->format = GL_RGBA;
+    image->pixels = image->combined;
+    return true;
+  }
+  image->components = 3;
+  image->format = GL_BGR_EXT;
+  if (colour->pitch == PaddedBgrRow(colour->w)) {
+    image->pixels = static_cast<const unsigned char*>(colour->pixels);   // straight from the decoder
+  } else {
+    image->combined = RepadRows(colour);
+    if (!image->combined) {
+      ReleaseTextureImage(image);
+      return false;
+    }
+    image->pixels = image->combined;
+  }
+  return true;
+}
+
+void ReleaseTextureImage(TextureImage* image) {
+  std::free(image->combined);
+  if (image->colour) SDL_FreeSurface(image->colour);
+  *image = TextureImage{};
+}
+
+bool LoadTexture(const char* path, unsigned int* id, bool withAlpha) {
+  *id = 0;
+  TextureImage image;
+  if (!DecodeTextureImage(path, withAlpha, &image)) return false;
+
+  GLuint name = 0;
+  glGenTextures(1, &name);
+  glBindTexture(GL_TEXTURE_2D, name);
+  // Mipmap levels are never blended: both mipmapped filters pick the nearest level.
+  const bool mipmaps = settings.mipmapping;
+  const GLfloat mag = settings.filtering ? GL_LINEAR : GL_NEAREST;
+  const GLfloat min = mipmaps ? (settings.filtering ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST)
+                              : (settings.filtering ? GL_LINEAR : GL_NEAREST);
+  glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, mag);
+  glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, min);
+
+  // Rows are padded to 4 bytes; make sure GL reads them so.
+  GLint alignment = 4;
+  glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  bool uploaded = true;
+  if (mipmaps) {
+    uploaded = gluBuild2DMipmaps(GL_TEXTURE_2D, image.components, image.width, image.height, image.format,
+                                 GL_UNSIGNED_BYTE, image.pixels) == 0;
+  } else {
+    glTexImage2D(GL_TEXTURE_2D, 0, image.components, image.width, image.height, 0, image.format, GL_UNSIGNED_BYTE,
+                 image.pixels);
+  }
+  glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+  ReleaseTextureImage(&image);
+  if (!uploaded) {
+    glDeleteTextures(1, &name);
+    return false;
+  }
+  *id = name;
+  return true;
+}
+
+void FreeTexture(unsigned int* id) {
+  // Nothing to do for a texture never created (shutdown after a partial start).
+  if (*id == 0) return;
+  glDeleteTextures(1, id);
+  *id = 0;
+}
