@@ -1,0 +1,25 @@
+// Sound effects played where they happen, panned by their distance from the camera.
+#pragma once
+
+#include <cstdint>
+
+#include "app/shared_assets.h"
+
+struct Mix_Chunk;
+
+constexpr int PAN_STEPS_PER_UNIT = 32;   // pan steps per unit of x from cameraX
+constexpr int PAN_FULL_VOLUME = 255;
+
+// The two 8-bit side volumes for a sound at x while the camera looks at cameraX.
+void PanningFor(float x, float cameraAtX, uint8_t* left, uint8_t* right);
+// Plays the chunk once on a free channel, panned by x; y and z are not used.
+// Dropped silently when every channel is busy, when the chunk is null or when
+// no audio device is open (tests and the headless harness).
+void PlaySoundAt(Mix_Chunk* chunk, float x, float y, float z);
+
+// How many times each SOUND_* effect was asked for since the last reset, heard
+// or not; tests and the harness read what the actors did from it.
+extern int32_t soundRequests[SOUND_COUNT];
+void ResetSoundRequests();
+// Plays soundChunks[soundId] at the actor's position and counts the request.
+void PlayActorSound(int soundId, float x, float y, float z);

@@ -1,0 +1,41 @@
+// One frame of every actor: heroes follow their controls, enemies pursue and
+// attack, states run their course.
+#pragma once
+
+#include <cstdint>
+
+#include "actors/actor.h"
+
+constexpr uint32_t DOUBLE_TAP_MS = 499;       // a second press within this many ms runs
+constexpr float RESPAWN_DELAY = 7.0f;         // seconds a dead actor lies before it leaves
+constexpr float PROTECTION_TIME = 3.0f;       // seconds of respawn protection
+constexpr float WAIT_DISTANCE = 10.0f;        // enemies this far ahead of their target wait
+constexpr float BLAST_REACH = 10.0f;          // the potion blast reaches enemies x - hero x below this
+constexpr int32_t BLAST_DAMAGE = 30;
+constexpr float SPLASH_HEIGHT = 4.6f;         // feet passing down to this height splash
+constexpr int32_t RESPAWN_LIFE = 150;
+
+// Uniform 0..32767 from the standard generator. glibc's RAND_MAX is 2^31 - 1,
+// so the low 15 bits of one draw are kept; srand seeds it.
+int32_t RandomInt();
+
+// The tick count the double tap compares with: SDL_GetTicks, unless a test or
+// the harness steers it by setting useOverrideTicks and overrideTicks.
+extern bool useOverrideTicks;
+extern uint32_t overrideTicks;   // ms
+uint32_t CurrentTicks();
+
+// When set, a hero's lost lamp changes no GL light (no context in tests or the harness).
+extern bool headlessLights;
+// The lamp of the hero in slot goes out; the other hero's lamp goes to full brightness.
+void SetHeroLampLost(int slot);
+
+// (frameCount - 1) * frameDuration of the state's animation in the actor's weapon model; 0 without one.
+float AnimLength(const Actor* actor, int state);
+
+void UpdateActors();
+void UpdateActor(Actor* actor);
+void ChooseTarget(Actor* enemy);
+// The actor's blow: a cube of half-side hitRadius, reach ahead along facing and
+// hitHeight + heightOffset above the feet.
+bool StrikeInFront(Actor* actor, int32_t damage, float heightOffset);

@@ -1,0 +1,140 @@
+#include "actors/movement.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "actors/combat.h"
+#include "app/frame_timer.h"
+#include "scene/camera.h"
+#include "world/stage.h"
+#include "world/terrain_query.h"
+
+bool IsHeroSlot(const Actor* actor) {
+  return actor == &actors[0] || actor == &actors[1];
+}
+
+float SupportAt(const Actor* self, float x, float y) {
+  // The camera's walls: behind it for everyone, ahead of it only for heroes.
+  if (x < cameraX - CAMERA_HALF_WINDOW) return OUTSIDE_HEIGHT;
+  if (IsHeroSlot(self) && x > cameraX + CAMERA_HALF_WINDOW) return OUTSIDE_HEIGHT;
+
+  float best = GroundHeight(stage, x, y);
+  const float selfHead = self->z + self->height;
+  for (int i = 0; i < ACTOR_COUNT; ++i) {
+    const Actor& p = actors[i];
+    if (!p.active || &p == self) continue;
+    // Dead enemies are no obstacle; dead heroes still are.
+    if (p.kind != KIND_HERO && p.life <= 0) continue;
+    const float reach = p.radius + SUPPORT_MARGIN;
+    if (!(p.x - reach < x && x < p.x + reach)) continue;
+    if (!(p.y - reach < y && y < p.y + reach)) continue;
+    // Under p only when p's feet are below self's head.
+    if (!(selfHead > p.z - HEAD_CLEARANCE)) continue;
+    const bool lying = p.kind != KIND_HERO && p.state == STATE_DOWN;
+    const float top = lying ? p.z + LYING_HEIGHT_FACTOR * p.height : p.z + p.height;
+    if (top > best) best = top;
+  }
+  return best;
+}
+
+float SupportUnder(const Actor* self, float x, float y, float r) {
+  // The heroes may not drift further apart across the stage than the camera shows.
+  for (int slot = 0; slot < 2; ++slot) {
+    const Actor& other = actors[1 - slot];
+    if (self == &actors[slot] && other.active && std::fabs(y - other.y) > HERO_SPREAD)
+      return OUTSIDE_HEIGHT;
+  }
+  float best = SupportAt(self, x + r, y - r);
+  best = std::max(best, SupportAt(self, x + r, y + r));
+  best = std::max(best, SupportAt(self, x - r, y + r));
+  best = std::max(best, SupportAt(self, x - r, y - r));
+  return best;
+}
+
+bool TryMove(Actor* self, float dx, float dy) {
+  if (SupportUnder(self, self->x + dx, self->y + dy, self->radius) - self->z < STEP_TOLERANCE) {
+    self->x += dx;
+    self->y += dy;
+    return true;
+  }
+  return false;
+}
+
+bool SlideMove(Actor* self, float dx, float dy) {
+  if (TryMove(self, dx, dy)) return true;
+  if (dx != 0.0f && TryMove(self, dx, 0.0f)) return true;
+  if (dy != 0.0f && TryMove(self, 0.0f, dy)) return true;
+  return false;
+}
+
+void ClampToCamera(Actor* self) {
+  if (self->life <= 0) return;
+  if (self->x - self->radius < cameraX - CAMERA_HALF_WINDOW) {
+    self->x = cameraX - CAMERA_HALF_WINDOW + self->radius;
+  } else if (IsHeroSlot(self) && self->x + self->radius > cameraX + CAMERA_HALF_WINDOW) {
+    self->x = cameraX + CAMERA_HALF_WINDOW - self->radius;
+  }
+}
+
+void StepUp(Actor* self) {
+  if (self->life <= 0) return;
+  const float s = SupportUnder(self, self->x, self->y, self->radius);
+  // Only support that reaches into the body; a ledge above the head does nothing.
+  if (s - STEP_TOLERANCE > self->z && self->z + self->height > s) self->z = s;
+}
+
+void FallOrSlide(Actor* self) {
+  const float s = SupportUnder(self, self->x, self->y, self->radius);
+  if (self->z > s) {
+    self->z -= self->fallSpeed * frameDelta;
+    if (self->z < s) self->z = s;
+    return;
+  }
+  if (self->z > FootprintGround(stage, self->x, self->y, self->radius)) {
+    // Standing on another actor: slide off along the facing, a full step per axis.
+    const float step = self->fallSpeed * frameDelta;
+    float dx = 0.0f, dy = 0.0f;
+    switch (self->facing) {
+      case 1: case 2: case 3: dx = step; break;
+      case 5: case 6: case 7: dx = -step; break;
+      default: break;
+    }
+    switch (self->facing) {
+      case 7: case 0: case 1: dy = step; break;
+      case 3: case 4: case 5: dy = -step; break;
+      default: break;
+    }
+    SlideMove(self, dx, dy);
+  }
+}
+
+bool UpdateAirborne(Actor* self) {
+  self->z += self->verticalSpeed * frameDelta;
+  if (self->verticalSpeed >= 0.0f) {
+    // No landing while rising: a ledge met on the way up is StepUp's business.
+    self->verticalSpeed -= GRAVITY * frameDelta;
+    return false;
+  }
+  const float s = SupportUnder(self, self->x, self->y, self->radius);
+  if (self->z <= s) {
+    self->z = s;
+    return true;
+  }
+  self->verticalSpeed -= GRAVITY * frameDelta;
+  return false;
+}
+
+bool HitBox(Actor* attacker, float x, float y, float z, float r, int32_t damage) {
+  bool hitAny = false;
+  for (int i = 0; i < ACTOR_COUNT; ++i) {
+    Actor* p = &actors[i];
+    if (!p->active || p == attacker || p->life <= 0) continue;
+    if (!(x + r > p->x - p->radius && p->x + p->radius > x - r)) continue;
+    if (!(y + r > p->y - p->radius && p->y + p->radius > y - r)) continue;
+    if (!(z + r > p->z && p->z + p->height > z - r)) continue;
+    // At once, so a later victim sees what this blow did to earlier ones.
+    HitActor(p, attacker, damage);
+    hitAny = true;
+  }
+  return hitAny;
+}
