@@ -25,8 +25,15 @@ extern int32_t controlState[CONTROL_SLOT_COUNT];        // 0 released, 1 pressed
 extern int32_t pressTicks[CONTROL_SLOT_COUNT];          // ms, latest press
 extern int32_t previousPressTicks[CONTROL_SLOT_COUNT];  // ms, the press before it
 extern int32_t difficulty;                              // 0 easy, 1 normal, 2 hard; not saved
+// Seconds the quit prompt of play has been shown; read and advanced by the
+// heads-up display. Defined with the game-state globals for now.
+extern float quitRequestTime;
 
 void ResetControls();         // all released, press times -20000
-void SetControl(int key, bool pressed);   // key: an SDLKey
+void SetControl(int key, bool pressed);   // key: an SDLKey; stamped with SDL_GetTicks
+// SetControl with the press time given, so that timing rules can be checked without a clock.
+void SetControlAt(int key, bool pressed, int32_t ticks);
+// The control slot a key drives, or -1 when it drives none.
+int ControlSlotForKey(int key);
 void HandleMenuKey(int key);
 void PromoteControls();       // every 1 becomes 2, after each frame

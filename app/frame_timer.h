@@ -14,5 +14,7 @@ extern float fpsSeconds;        // unclamped seconds over the same frames
 extern float fpsValue;          // frames per second last computed by the display
 
 void UpdateFrameTimer(float* seconds);
+// Seconds from one tick count to a later one, right across a wrap of the 32-bit counter.
+float SecondsBetweenTicks(uint32_t earlier, uint32_t later);
 void ResetFrameTimer();
 void CountFrame();

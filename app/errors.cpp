@@ -1,0 +1,72 @@
+#include "app/errors.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/game/system.h"
+#include "settings/texts.h"
+
+void FormatErrorText(char* buffer, size_t size, const char* format, const char* const* arguments,
+                     int argumentCount) {
+  if (size == 0) return;
+  size_t length = 0;
+  int nextArgument = 0;
+  auto append = [&](const char* text, size_t count) {
+    size_t room = size - 1 - length;
+    if (count > room) count = room;
+    std::memcpy(buffer + length, text, count);
+    length += count;
+  };
+  for (const char* p = format; *p && length < size - 1;) {
+    if (*p != '%') {
+      append(p, 1);
+      ++p;
+      continue;
+    }
+    if (p[1] == '%') {
+      append("%", 1);
+      p += 2;
+      continue;
+    }
+    // Flags, width, precision and length modifiers carry no meaning here.
+    const char* q = p + 1;
+    while (*q && std::strchr("-+ #0123456789.hlLqjzt", *q)) ++q;
+    if (!*q) break;
+    if (nextArgument < argumentCount && arguments[nextArgument]) {
+      append(arguments[nextArgument], std::strlen(arguments[nextArgument]));
+    }
+    ++nextArgument;
+    p = q + 1;
+  }
+  buffer[length] = '\0';
+}
+
+static const char* Caption() { return textsLoaded && texts[TEXT_ERROR_CAPTION] ? texts[TEXT_ERROR_CAPTION] : "Error"; }
+
+static void ShowFormatted(const char* format, const char* const* arguments, int count) {
+  char message[ERROR_TEXT_SIZE];
+  FormatErrorText(message, sizeof message, format, arguments, count);
+  ShowErrorBox(Caption(), message);
+}
+
+void ShowErrorF(const char* format, const char* argument) {
+  const char* arguments[] = {argument};
+  ShowFormatted(format, arguments, 1);
+}
+
+void FatalError(const char* text) {
+  ShowErrorBox(Caption(), text);
+  std::exit(1);
+}
+
+void FatalErrorF(const char* format, const char* argument) {
+  const char* arguments[] = {argument};
+  ShowFormatted(format, arguments, 1);
+  std::exit(1);
+}
+
+void FatalErrorF2(const char* format, const char* first, const char* second) {
+  const char* arguments[] = {first, second};
+  ShowFormatted(format, arguments, 2);
+  std::exit(1);
+}

@@ -1,0 +1,194 @@
+#include "app/startup.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+#include <GL/gl.h>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <unistd.h>
+
+#include "app/controls.h"
+#include "app/errors.h"
+#include "app/frame_timer.h"
+#include "app/shared_assets.h"
+#include "assets/font.h"
+#include "flow/game_state.h"
+#include "platform/core/paths.h"
+#include "platform/game/system.h"
+#include "settings/settings.h"
+#include "settings/texts.h"
+
+SDL_Joystick* joystick = nullptr;
+SDL_Surface* videoSurface = nullptr;
+bool refreshFixEnabled = false;
+int desktopRefreshRate = 0;
+
+// Every asset path is relative to the program's folder. The executable's real
+// path finds it from any start folder and through symbolic links; the
+// program's first argument is the fallback when /proc is not there.
+static void EnterProgramFolder(int argc, char** argv) {
+  std::string folder = ExecutableFolder();
+  if (!folder.empty() && chdir(folder.c_str()) == 0) return;
+  if (argc < 1 || !argv[0]) return;
+  char* path = argv[0];
+  char* cut = nullptr;
+  for (char* p = path; *p; ++p) {
+    if (*p == '/' || *p == '\\') cut = p;
+  }
+  if (!cut || cut == path) return;
+  char separator = *cut;
+  *cut = '\0';
+  if (chdir(path) != 0) {
+    // Nothing to report: the asset loads that follow fail with their own messages.
+  }
+  *cut = separator;
+}
+
+static void SetOpenGlState() {
+  glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+  glShadeModel(GL_SMOOTH);
+  glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
+  // No texture is bound yet, so these touch only the default texture.
+  glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+  glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+  glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+  glEnable(GL_DEPTH_TEST);
+  glEnable(GL_TEXTURE_2D);
+  glEnable(GL_NORMALIZE);
+  glEnable(GL_LIGHTING);
+  glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+  glEnable(GL_CULL_FACE);
+  glFrontFace(GL_CCW);
+  glViewport(0, 0, videoSurface->w, videoSurface->h);
+  glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, 0);
+  // The window stays black while the assets load.
+  glClear(GL_COLOR_BUFFER_BIT);
+  SDL_GL_SwapBuffers();
+  glClear(GL_COLOR_BUFFER_BIT);
+  // Every texture uploaded from here on has its colours scaled by gamma.
+  glPixelTransferf(GL_RED_SCALE, settings.gamma);
+  glPixelTransferf(GL_GREEN_SCALE, settings.gamma);
+  glPixelTransferf(GL_BLUE_SCALE, settings.gamma);
+}
+
+void StartUp(int argc, char** argv) {
+  EnterProgramFolder(argc, argv);
+
+  settingsPath = FindSettingsPath();
+  LoadSettings(settingsPath);   // a missing file keeps the defaults
+
+  for (unsigned int& id : textureIds) id = 0;
+
+  std::atexit(ShutDown);
+
+  char textsPath[64 + SETTINGS_LANGUAGE_SIZE];
+  std::snprintf(textsPath, sizeof textsPath, "texts/%s.lng", settings.language);
+  // The texts are not there to supply this message.
+  if (!LoadTexts(textsPath)) FatalErrorF("Couldn't load texts from %s.", textsPath);
+
+  // SDL applies the screen-saver switch when its video starts.
+  RequestScreenSaverOff();
+  if (SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0) {
+    FatalErrorF(texts[TEXT_SDL_INIT_FAILED], SDL_GetError());
+  }
+
+  SDL_WM_SetCaption("Dunmarrow", nullptr);
+  SDL_ShowCursor(SDL_DISABLE);
+
+  SDL_RWops* iconFile = SDL_RWFromFile("textures/icons/icon32.bmp", "rb");
+  if (iconFile) {
+    SDL_Surface* icon = SDL_LoadBMP_RW(iconFile, 1);
+    if (icon) {
+      SDL_WM_SetIcon(icon, nullptr);
+      SDL_FreeSurface(icon);
+    }
+  }
+
+  SDL_JoystickEventState(SDL_ENABLE);
+  joystick = SDL_JoystickOpen(0);   // null without a joystick; nothing to report
+
+  int depth = settings.screenbpp;
+  if (depth == 0) depth = SDL_GetVideoInfo()->vfmt->BitsPerPixel;
+
+  SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 5);
+  SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 5);
+  SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 5);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+
+  // The refresh-rate guard is for a Windows display driver quirk; refreshFixEnabled stays false here.
+
+  Uint32 flags = SDL_OPENGL | (settings.fullscreen ? SDL_FULLSCREEN : 0);
+  videoSurface = SDL_SetVideoMode(settings.screenx, settings.screeny, depth, flags);
+  if (!videoSurface) {
+    char numbers[3][16];
+    std::snprintf(numbers[0], sizeof numbers[0], "%d", static_cast<int>(settings.screenx));
+    std::snprintf(numbers[1], sizeof numbers[1], "%d", static_cast<int>(settings.screeny));
+    std::snprintf(numbers[2], sizeof numbers[2], "%d", depth);
+    const char* arguments[] = {numbers[0], numbers[1], numbers[2], SDL_GetError()};
+    char message[1024];
+    FormatErrorText(message, sizeof message, texts[TEXT_VIDEO_MODE_FAILED], arguments, 4);
+    FatalError(message);
+  }
+  if (refreshFixEnabled) RestoreRefreshRate(static_cast<unsigned int>(desktopRefreshRate));
+
+  SetOpenGlState();
+
+  LoadActorModels();   // sets modelsLoaded
+  ImposeFrameDurations();
+  LoadSharedTextures();
+
+  int rate = settings.sound44khz ? 44100 : 22050;
+  int chunkSize = settings.sound44khz ? 2048 : 1024;
+  if (Mix_OpenAudio(rate, AUDIO_S16LSB, 2, chunkSize) == -1) {
+    FatalErrorF(texts[TEXT_AUDIO_OPEN_FAILED], SDL_GetError());
+  }
+  Mix_AllocateChannels(16);
+  LoadSounds();
+
+  BuildFont();
+  std::srand(static_cast<unsigned int>(std::time(nullptr)));
+
+  glMateriali(GL_FRONT, GL_SHININESS, 128);
+  const GLfloat ambient[] = {0.2f, 0.2f, 0.2f, 1.0f};
+  const GLfloat diffuse[] = {0.8f, 0.8f, 0.8f, 1.0f};
+  glMaterialfv(GL_FRONT, GL_AMBIENT, ambient);
+  glMaterialfv(GL_FRONT, GL_DIFFUSE, diffuse);
+
+  // Later: InitHeroes (the roster of actor records) goes here.
+
+  ResetControls();
+  ResetFrameTimer();
+  // The screen saver has been off since SDL's video started (RequestScreenSaverOff above).
+}
+
+void ShutDown() {
+  RestoreScreenSaverRequest();   // SDL_Quit below brings the server's saver settings back
+  // Later: LeaveMenu when gameState is GAME_MENU_FADE_IN, GAME_MENU, GAME_MENU_FADE_OUT or GAME_QUIT_FADE_OUT.
+  FreeFont();
+  Mix_HaltChannel(-1);   // every channel stops before any chunk is freed
+  FreeSounds();
+  // Later: FreeMusic.
+  Mix_CloseAudio();
+  // Later: FreeStage on the current stage.
+  FreeSharedTextures();
+  FreeActorModels();
+  if (settingsPath && !SaveSettings(settingsPath)) {
+    // After a failed text load there is no translated message to show.
+    ShowErrorF(textsLoaded ? texts[TEXT_SETTINGS_SAVE_FAILED] : "Couldn't save the settings to %s.", settingsPath);
+  }
+  std::free(settingsPath);
+  settingsPath = nullptr;
+  FreeTexts();
+  if (joystick) SDL_JoystickClose(joystick);
+  joystick = nullptr;
+  SDL_Quit();
+}
+
+void RestoreRefreshRate(unsigned int frequency) {
+  // Only the Windows display driver needs the guard; elsewhere the mode's rate is left alone.
+  (void)frequency;
+}

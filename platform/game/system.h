@@ -1,0 +1,21 @@
+// The desktop services the game needs beyond SDL: a blocking error dialog and
+// the screen-saver switch.
+#pragma once
+
+#include <string>
+
+// Prints "caption: message" on stderr in the terminal's character set and,
+// when a display is there and DUNMARROW_NO_DIALOG is not "1", shows a modal
+// dialog with an OK button and waits until it is closed. Both texts are
+// Windows-1250 bytes (the language files' encoding).
+void ShowErrorBox(const char* caption, const char* message);
+
+// Pango markup is what zenity's --text reads; the message must show as written.
+std::string EscapeMarkup(const std::string& text);
+
+// SDL's X11 video suspends the screen saver while it runs and restores the
+// server's settings at SDL_Quit, unless SDL_VIDEO_ALLOW_SCREENSAVER is "1".
+// RequestScreenSaverOff, before SDL_Init, makes sure of that whatever the
+// user's environment says; RestoreScreenSaverRequest puts the variable back.
+void RequestScreenSaverOff();
+void RestoreScreenSaverRequest();
