@@ -55,8 +55,13 @@ int FindKey(const char* token) {
 void ApplySetting(int key, const char* value) {
   switch (key) {
     case KEY_LANGUAGE:
-      snprintf(settings.language, sizeof settings.language, "%s", value);
+    {
+      // Longer names are cut to what the field holds.
+      size_t length = strnlen(value, sizeof settings.language - 1);
+      memcpy(settings.language, value, length);
+      settings.language[length] = '\0';
       break;
+    }
     case KEY_SCREENX: settings.screenx = ReadInteger(value); break;
     case KEY_SCREENY: settings.screeny = ReadInteger(value); break;
     case KEY_SCREENBPP: settings.screenbpp = ReadInteger(value); break;

@@ -1,0 +1,281 @@
+#include "settings/settings.h"
+
+#include <csignal>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "content/writers/writers.h"
+#include "test_folder.h"
+
+namespace {
+
+constexpr const char* DEFAULT_FILE_TEXT =
+    "set language English\n"
+    "set screenx 640\n"
+    "set screeny 480\n"
+    "set screenbpp 0\n"
+    "set numplayers 1\n"
+    "set mipmapping 1\n"
+    "set fullscreen 1\n"
+    "set filtering 1\n"
+    "set highdetails 1\n"
+    "set gamma 100\n"
+    "set assignjoy 0\n"
+    "set 44khzsound 1\n"
+    "set enablemusic 1\n";
+
+void ExpectSameSettings(const Settings& expected, const Settings& actual) {
+  EXPECT_STREQ(expected.language, actual.language);
+  EXPECT_EQ(expected.screenx, actual.screenx);
+  EXPECT_EQ(expected.screeny, actual.screeny);
+  EXPECT_EQ(expected.screenbpp, actual.screenbpp);
+  EXPECT_EQ(expected.numplayers, actual.numplayers);
+  EXPECT_EQ(expected.mipmapping, actual.mipmapping);
+  EXPECT_EQ(expected.fullscreen, actual.fullscreen);
+  EXPECT_EQ(expected.filtering, actual.filtering);
+  EXPECT_EQ(expected.highdetails, actual.highdetails);
+  EXPECT_FLOAT_EQ(expected.gamma, actual.gamma);
+  EXPECT_EQ(expected.assignjoy, actual.assignjoy);
+  EXPECT_EQ(expected.sound44khz, actual.sound44khz);
+  EXPECT_EQ(expected.enablemusic, actual.enablemusic);
+}
+
+bool WriteText(const std::string& path, const std::string& text) {
+  return WriteFileBytes(path, std::vector<uint8_t>(text.begin(), text.end()));
+}
+
+class SettingsFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder = MakeTempFolder();
+    ASSERT_FALSE(folder.empty());
+    path = folder + "/Dunmarrow.cfg";
+    settings = Settings{};
+  }
+  void TearDown() override {
+    settings = Settings{};
+    RemoveFolder(folder);
+  }
+  std::string folder;
+  std::string path;
+};
+
+struct LoadCase {
+  const char* name;
+  std::string text;
+  std::function<void(Settings&)> expect;   // turns the defaults into the expected record
+};
+
+TEST_F(SettingsFile, LoadRulesAndOddFiles) {
+  const std::string language40 = "Abcdefghijklmnopqrstuvwxyz0123456789WXYZ";
+  const std::string long300(300, 'q');
+  const std::string long5000(5000, 'k');
+  const std::vector<LoadCase> cases = {
+      {"hex integer", "set screenx 0x320", [](Settings& s) { s.screenx = 800; }},
+      {"octal integer", "set screenx 0640", [](Settings& s) { s.screenx = 416; }},
+      {"number with junk after it", "set screeny 600px", [](Settings& s) { s.screeny = 600; }},
+      {"negative depth kept", "set screenbpp -8", [](Settings& s) { s.screenbpp = -8; }},
+      {"numplayers 2", "set numplayers 2", [](Settings& s) { s.numplayers = 2; }},
+      {"numplayers 3 becomes 1", "set numplayers 2 set numplayers 3", [](Settings&) {}},
+      {"numplayers 0 becomes 1", "set numplayers 0", [](Settings&) {}},
+      {"assignjoy 1 and 2 stay", "set assignjoy 1", [](Settings& s) { s.assignjoy = 1; }},
+      {"assignjoy 2", "set assignjoy 2", [](Settings& s) { s.assignjoy = 2; }},
+      {"assignjoy 5 becomes 0", "set assignjoy 2 set assignjoy 5", [](Settings&) {}},
+      {"44khzsound 2 is off", "set 44khzsound 2", [](Settings& s) { s.sound44khz = false; }},
+      {"44khzsound 1 is on", "set 44khzsound 0 set 44khzsound 1", [](Settings&) {}},
+      {"fullscreen 2 is on", "set fullscreen 0 set fullscreen 2", [](Settings&) {}},
+      {"fullscreen yes reads 0", "set fullscreen yes", [](Settings& s) { s.fullscreen = false; }},
+      {"every bool off",
+       "set mipmapping 0 set filtering 0 set highdetails 0 set enablemusic 0",
+       [](Settings& s) { s.mipmapping = s.filtering = s.highdetails = s.enablemusic = false; }},
+      {"gamma 150", "set gamma 150", [](Settings& s) { s.gamma = 1.5f; }},
+      {"gamma bright is black", "set gamma bright", [](Settings& s) { s.gamma = 0.0f; }},
+      {"language cut to 31", "set language " + language40,
+       [&](Settings& s) { snprintf(s.language, sizeof s.language, "%s", language40.substr(0, 31).c_str()); }},
+      {"unknown key dropped alone", "set bogus set screenx 800", [](Settings& s) { s.screenx = 800; }},
+      {"value of unknown key is a stray token", "set bogus 5 set screenx 800",
+       [](Settings& s) { s.screenx = 800; }},
+      {"keys are case-sensitive", "set Screenx 800 SET screeny 600", [](Settings&) {}},
+      {"stray tokens outside set", "hello world 42 set screeny 600", [](Settings& s) { s.screeny = 600; }},
+      {"statement cut after key", "set screeny 600 set screenx", [](Settings& s) { s.screeny = 600; }},
+      {"statement cut after set", "set screeny 600\nset\n", [](Settings& s) { s.screeny = 600; }},
+      {"last occurrence wins", "set screenx 800\nset screenx 1024\n", [](Settings& s) { s.screenx = 1024; }},
+      {"any whitespace, several per line",
+       "set\tscreenx\r\n800 set\fscreeny\v600\r\x01set\x1fnumplayers   2",
+       [](Settings& s) { s.screenx = 800; s.screeny = 600; s.numplayers = 2; }},
+      {"CR LF lines", "set screenx 1280\r\nset screeny 1024\r\n",
+       [](Settings& s) { s.screenx = 1280; s.screeny = 1024; }},
+      {"300-byte language token", "set language " + long300 + " set screenx 800",
+       [](Settings& s) { memset(s.language, 'q', 31); s.language[31] = '\0'; s.screenx = 800; }},
+      {"5000-byte key skipped whole", "set " + long5000 + " set screenx 800",
+       [](Settings& s) { s.screenx = 800; }},
+      {"5000-byte stray token", long5000 + " set screeny 600", [](Settings& s) { s.screeny = 600; }},
+      {"empty file", "", [](Settings&) {}},
+  };
+  for (const LoadCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(WriteText(path, c.text));
+    settings = Settings{};
+    EXPECT_TRUE(LoadSettings(path.c_str()));
+    Settings expected;
+    c.expect(expected);
+    ExpectSameSettings(expected, settings);
+  }
+}
+
+TEST_F(SettingsFile, MissingFileKeepsWhatWasThere) {
+  settings.screenx = 1234;
+  EXPECT_FALSE(LoadSettings((folder + "/absent.cfg").c_str()));
+  EXPECT_EQ(1234, settings.screenx);
+}
+
+TEST_F(SettingsFile, DefaultsAreWrittenByteForByte) {
+  ASSERT_TRUE(SaveSettings(path.c_str()));
+  EXPECT_EQ(DEFAULT_FILE_TEXT, ReadWholeFile(path));
+  // No temporary file is left beside it.
+  EXPECT_EQ(0, system(("test \"$(ls -A '" + folder + "')\" = Dunmarrow.cfg").c_str()));
+}
+
+TEST_F(SettingsFile, RoundTripKeepsEveryField) {
+  Settings changed;
+  snprintf(changed.language, sizeof changed.language, "%s", "Cestina");
+  changed.screenx = 1024;
+  changed.screeny = 768;
+  changed.screenbpp = 32;
+  changed.numplayers = 2;
+  changed.mipmapping = false;
+  changed.fullscreen = false;
+  changed.filtering = false;
+  changed.highdetails = false;
+  changed.gamma = 1.2f;
+  changed.assignjoy = 2;
+  changed.sound44khz = false;
+  changed.enablemusic = false;
+  settings = changed;
+  ASSERT_TRUE(SaveSettings(path.c_str()));
+  settings = Settings{};
+  ASSERT_TRUE(LoadSettings(path.c_str()));
+  ExpectSameSettings(changed, settings);
+}
+
+TEST_F(SettingsFile, GammaPercentAfterSave) {
+  // The float field truncates on the way out: 101 comes back one lower.
+  const struct {
+    const char* read;
+    const char* written;
+  } cases[] = {{"100", "set gamma 100\n"}, {"110", "set gamma 110\n"}, {"150", "set gamma 150\n"},
+               {"120", "set gamma 120\n"}, {"101", "set gamma 100\n"}, {"0", "set gamma 0\n"},
+               {"-50", "set gamma -50\n"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.read);
+    ASSERT_TRUE(WriteText(path, std::string("set gamma ") + c.read));
+    settings = Settings{};
+    ASSERT_TRUE(LoadSettings(path.c_str()));
+    ASSERT_TRUE(SaveSettings(path.c_str()));
+    std::string text = ReadWholeFile(path);
+    EXPECT_NE(std::string::npos, text.find(c.written)) << text;
+  }
+}
+
+TEST_F(SettingsFile, HugeGammaIsWrittenInRange) {
+  settings.gamma = 1e30f;
+  ASSERT_TRUE(SaveSettings(path.c_str()));
+  EXPECT_NE(std::string::npos, ReadWholeFile(path).find("set gamma 2147483647\n"));
+}
+
+TEST_F(SettingsFile, SaveIntoFolderThatIsAFileFails) {
+  ASSERT_TRUE(WriteText(folder + "/plain", "not a folder"));
+  EXPECT_FALSE(SaveSettings((folder + "/plain/Dunmarrow.cfg").c_str()));
+  EXPECT_EQ("not a folder", ReadWholeFile(folder + "/plain"));
+}
+
+TEST_F(SettingsFile, SaveIntoReadOnlyFolderKeepsOldFile) {
+  if (geteuid() == 0) GTEST_SKIP() << "running as root: permission bits do not stop writes";
+  ASSERT_TRUE(WriteText(path, "set screenx 800\n"));
+  ASSERT_EQ(0, chmod(folder.c_str(), 0555));
+  settings.screenx = 1024;
+  bool saved = SaveSettings(path.c_str());
+  chmod(folder.c_str(), 0755);
+  EXPECT_FALSE(saved);
+  EXPECT_EQ("set screenx 800\n", ReadWholeFile(path));
+}
+
+TEST_F(SettingsFile, SaveOnFullDiskKeepsOldFile) {
+  // A file size limit fails the write part-way like a full disk, even for root.
+  const std::string old = "set screenx 800\nset screeny 600\n";
+  ASSERT_TRUE(WriteText(path, old));
+  pid_t child = fork();
+  ASSERT_NE(-1, child);
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = {16, 16};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    _exit(SaveSettings(path.c_str()) ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(child, waitpid(child, &status, 0));
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(0, WEXITSTATUS(status)) << "the save reported success";
+  EXPECT_EQ(old, ReadWholeFile(path));
+  EXPECT_EQ(0, system(("test \"$(ls -A '" + folder + "')\" = Dunmarrow.cfg").c_str()))
+      << "a temporary file was left behind";
+}
+
+// Sets or clears an environment variable for one test and puts it back after.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    const char* old = getenv(name);
+    hadOld_ = old != nullptr;
+    if (old) old_ = old;
+    if (value) setenv(name, value, 1); else unsetenv(name);
+  }
+  ~ScopedEnv() {
+    if (hadOld_) setenv(name_, old_.c_str(), 1); else unsetenv(name_);
+  }
+ private:
+  const char* name_;
+  bool hadOld_ = false;
+  std::string old_;
+};
+
+std::string TakePath(char* path) {
+  std::string text = path ? path : "<null>";
+  free(path);
+  return text;
+}
+
+bool IsFolder(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+TEST_F(SettingsFile, FindSettingsPathFollowsXdgThenHome) {
+  {
+    ScopedEnv xdg("XDG_CONFIG_HOME", (folder + "/xdg").c_str());
+    EXPECT_EQ(folder + "/xdg/dunmarrow/Dunmarrow.cfg", TakePath(FindSettingsPath()));
+    EXPECT_TRUE(IsFolder(folder + "/xdg/dunmarrow"));
+  }
+  {
+    ScopedEnv xdg("XDG_CONFIG_HOME", nullptr);
+    ScopedEnv home("HOME", (folder + "/home").c_str());
+    EXPECT_EQ(folder + "/home/.config/dunmarrow/Dunmarrow.cfg", TakePath(FindSettingsPath()));
+    EXPECT_TRUE(IsFolder(folder + "/home/.config/dunmarrow"));
+  }
+  {
+    // A folder that cannot be made leaves the bare name, relative to the current folder.
+    ASSERT_TRUE(WriteText(folder + "/blocked/dunmarrow", "a file where the folder should be"));
+    ScopedEnv xdg("XDG_CONFIG_HOME", (folder + "/blocked").c_str());
+    EXPECT_EQ("Dunmarrow.cfg", TakePath(FindSettingsPath()));
+  }
+}
+
+}  // namespace
