@@ -1,0 +1,20 @@
+// Stand-ins for generation steps whose owners have not landed them yet. They
+// are weak, so the real step replaces them as soon as its file exists.
+#include <cstdio>
+
+#include "content/generator/content.h"
+
+__attribute__((weak)) bool GenerateCast(const ContentContext&) {
+  std::printf("cast: pending\n");
+  return true;
+}
+
+__attribute__((weak)) bool GenerateMusic(const ContentContext&) {
+  std::printf("music: pending\n");
+  return true;
+}
+
+__attribute__((weak)) bool GenerateStages(const ContentContext&) {
+  std::printf("stages: pending\n");
+  return true;
+}
