@@ -1,0 +1,434 @@
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "content/writers/writers.h"
+#include "platform/core/paths.h"
+#include "tests/settings/test_folder.h"
+
+namespace {
+
+constexpr const char* BANNER =
+    "Korvath Dunmarrow Configurator 1.0.2.60\n"
+    "Copyright (C) the Dunmarrow developers. Free software.\n"
+    "\n";
+
+// Every question answered with Enter on a fresh system; @ stands for the path.
+constexpr const char* ENGLISH_RUN =
+    "Select language:\n"
+    "1: English\n"
+    "2: Cestina\n"
+    "3: Autodetection: English\n"
+    "4: Don't change (English)\n"
+    "Enter your option [3]: 3\n"
+    "\n"
+    "Select resolution:\n"
+    "1: 640x480\n"
+    "2: 800x600\n"
+    "3: 1024x768\n"
+    "4: 1280x1024\n"
+    "Enter your option [1]: 1\n"
+    "\n"
+    "Select color depth:\n"
+    "1: 16 bits\n"
+    "2: 32 bits\n"
+    "Enter your option [1]: 1\n"
+    "\n"
+    "Play in full-screen?\n"
+    "1: Yes\n"
+    "2: No\n"
+    "Enter your option [1]: 1\n"
+    "\n"
+    "The settings were saved successfully to:\n"
+    "@\n"
+    "\n"
+    "Press any key to close";
+
+// Answer 2 at the language question, Enter at the rest.
+constexpr const char* CZECH_RUN =
+    "Select language:\n"
+    "1: English\n"
+    "2: Cestina\n"
+    "3: Autodetection: English\n"
+    "4: Don't change (English)\n"
+    "Enter your option [3]: 2\n"
+    "\n"
+    "Vyberte rozlišení:\n"
+    "1: 640x480\n"
+    "2: 800x600\n"
+    "3: 1024x768\n"
+    "4: 1280x1024\n"
+    "Zadejte vaší volbu [1]: 1\n"
+    "\n"
+    "Vyberte barevnou hloubku:\n"
+    "1: 16 bitů\n"
+    "2: 32 bitů\n"
+    "Zadejte vaší volbu [1]: 1\n"
+    "\n"
+    "Hrát v celoobrazovkovém režimu?\n"
+    "1: Ano\n"
+    "2: Ne\n"
+    "Zadejte vaší volbu [1]: 1\n"
+    "\n"
+    "Nastavení se uložilo úspěšně do:\n"
+    "@\n"
+    "\n"
+    "Stiskem libovolné klávesy ukončete";
+
+constexpr const char* DEFAULTS_WITH_16_BITS =
+    "set language English\n"
+    "set screenx 640\n"
+    "set screeny 480\n"
+    "set screenbpp 16\n"
+    "set numplayers 1\n"
+    "set mipmapping 1\n"
+    "set fullscreen 1\n"
+    "set filtering 1\n"
+    "set highdetails 1\n"
+    "set gamma 100\n"
+    "set assignjoy 0\n"
+    "set 44khzsound 1\n"
+    "set enablemusic 1\n";
+
+std::string WithPath(std::string text, const std::string& path) {
+  size_t at = text.find('@');
+  return at == std::string::npos ? text : text.replace(at, 1, path);
+}
+
+size_t CountOf(const std::string& text, const char* part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+// Each of these ends a text after which the program waits for a key.
+size_t KeyWaits(const std::string& output) {
+  return CountOf(output, "]: ") + CountOf(output, "Press any key to close") + CountOf(output, "Stiskem");
+}
+
+double Now() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return now.tv_sec + now.tv_nsec / 1e9;
+}
+
+struct ConfigRun {
+  std::vector<std::string> environment;   // NAME=value, on top of a locale-free environment
+  std::string folder;                     // the program's current folder; empty keeps ours
+  std::string keys;                       // one byte per key; Enter (CR) once they run out
+};
+
+struct Result {
+  std::string output;
+  int status = -1;   // as waitpid reports it
+  bool timedOut = false;
+};
+
+void PrepareChild(const ConfigRun& run) {
+  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LC_CTYPE", "LANG", "LANGUAGE"}) unsetenv(name);
+  for (const std::string& entry : run.environment) putenv(strdup(entry.c_str()));
+  if (!run.folder.empty() && chdir(run.folder.c_str()) != 0) _exit(126);
+}
+
+Result Finish(pid_t child, Result result) {
+  if (result.timedOut) kill(child, SIGKILL);
+  waitpid(child, &result.status, 0);
+  return result;
+}
+
+// Runs config behind a pseudo-terminal and presses each key only once the
+// program shows that it waits for one, so an echo would show in the output.
+// The terminal's output processing is off, so "\n" arrives as it was written.
+Result RunInTerminal(const ConfigRun& run) {
+  Result result;
+  int master = -1;
+  pid_t child = forkpty(&master, nullptr, nullptr, nullptr);
+  if (child < 0) {
+    ADD_FAILURE() << "forkpty: " << strerror(errno);
+    return result;
+  }
+  if (child == 0) {
+    termios mode;
+    tcgetattr(STDIN_FILENO, &mode);
+    mode.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    tcsetattr(STDIN_FILENO, TCSANOW, &mode);
+    PrepareChild(run);
+    execl(CONFIG_PROGRAM, "config", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  size_t pressed = 0;
+  double deadline = Now() + 20.0;
+  for (;;) {
+    if (Now() > deadline) {
+      result.timedOut = true;
+      break;
+    }
+    pollfd entry = {master, POLLIN, 0};
+    if (poll(&entry, 1, 100) <= 0) continue;
+    char buffer[4096];
+    ssize_t count = read(master, buffer, sizeof buffer);
+    if (count <= 0) break;   // EIO once the program has closed the terminal
+    result.output.append(buffer, static_cast<size_t>(count));
+    while (pressed < KeyWaits(result.output)) {
+      char key = pressed < run.keys.size() ? run.keys[pressed] : '\r';
+      if (write(master, &key, 1) != 1) break;
+      ++pressed;
+    }
+  }
+  close(master);
+  return Finish(child, result);
+}
+
+// Runs config with its keys on a pipe, written all at once and then closed.
+Result RunWithPipe(const ConfigRun& run) {
+  Result result;
+  int input[2], output[2];
+  if (pipe(input) != 0 || pipe(output) != 0) {
+    ADD_FAILURE() << "pipe: " << strerror(errno);
+    return result;
+  }
+  pid_t child = fork();
+  if (child == 0) {
+    dup2(input[0], STDIN_FILENO);
+    dup2(output[1], STDOUT_FILENO);
+    close(input[0]);
+    close(input[1]);
+    close(output[0]);
+    close(output[1]);
+    PrepareChild(run);
+    execl(CONFIG_PROGRAM, "config", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(input[0]);
+  close(output[1]);
+  signal(SIGPIPE, SIG_IGN);
+  if (!run.keys.empty() && write(input[1], run.keys.data(), run.keys.size()) < 0) ADD_FAILURE() << "write";
+  close(input[1]);
+  double deadline = Now() + 20.0;
+  for (;;) {
+    if (Now() > deadline) {
+      result.timedOut = true;
+      break;
+    }
+    pollfd entry = {output[0], POLLIN, 0};
+    if (poll(&entry, 1, 100) <= 0) continue;
+    char buffer[4096];
+    ssize_t count = read(output[0], buffer, sizeof buffer);
+    if (count <= 0) break;
+    result.output.append(buffer, static_cast<size_t>(count));
+  }
+  close(output[0]);
+  return Finish(child, result);
+}
+
+bool WriteText(const std::string& path, const std::string& text) {
+  return WriteFileBytes(path, std::vector<uint8_t>(text.begin(), text.end()));
+}
+
+void ExpectCleanExit(const Result& result) {
+  EXPECT_FALSE(result.timedOut) << "the program did not end; output so far:\n" << result.output;
+  ASSERT_TRUE(WIFEXITED(result.status)) << "status " << result.status;
+  EXPECT_EQ(0, WEXITSTATUS(result.status));
+}
+
+class Configurator : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder = MakeTempFolder();
+    ASSERT_FALSE(folder.empty());
+    configHome = folder + "/config";
+    settingsPath = configHome + "/dunmarrow/Dunmarrow.cfg";
+  }
+  void TearDown() override { RemoveFolder(folder); }
+  // A run with its own configuration folder and UTF-8 output.
+  ConfigRun MakeRun(const std::string& keys, std::vector<std::string> extra = {"LC_ALL=C.UTF-8"}) {
+    ConfigRun run;
+    run.environment = extra;
+    run.environment.push_back("XDG_CONFIG_HOME=" + configHome);
+    run.keys = keys;
+    return run;
+  }
+  std::string folder;
+  std::string configHome;
+  std::string settingsPath;
+};
+
+TEST_F(Configurator, EnglishRunWithEnterEverywhere) {
+  // A terminal may send CR or LF for Enter; both take the default.
+  Result result = RunInTerminal(MakeRun("\r\n\r\n\r"));
+  ExpectCleanExit(result);
+  EXPECT_EQ(BANNER + WithPath(ENGLISH_RUN, settingsPath), result.output);
+  EXPECT_EQ(DEFAULTS_WITH_16_BITS, ReadWholeFile(settingsPath));
+}
+
+TEST_F(Configurator, CzechAfterCestina) {
+  Result result = RunInTerminal(MakeRun("2\r\r\r\r"));
+  ExpectCleanExit(result);
+  EXPECT_EQ(BANNER + WithPath(CZECH_RUN, settingsPath), result.output);
+  std::string file = ReadWholeFile(settingsPath);
+  EXPECT_EQ(0u, file.find("set language Cestina\n")) << file;
+}
+
+TEST_F(Configurator, AutodetectsCzechFromTheLocale) {
+  // Only C.UTF-8 may be installed: the Czech messages locale is read from LANG
+  // while the characters come from LC_CTYPE.
+  Result result = RunInTerminal(MakeRun("\r\r\r\r\r", {"LANG=cs_CZ.UTF-8", "LC_CTYPE=C.UTF-8"}));
+  ExpectCleanExit(result);
+  EXPECT_NE(std::string::npos, result.output.find("3: Autodetection: Cestina\n")) << result.output;
+  EXPECT_NE(std::string::npos, result.output.find("\n\nVyberte rozlišení:\n")) << result.output;
+  EXPECT_EQ(0u, ReadWholeFile(settingsPath).find("set language Cestina\n"));
+}
+
+TEST_F(Configurator, InvalidKeysRepeatTheQuestion) {
+  Result result = RunInTerminal(MakeRun("\r5a2\r\r\r"));
+  ExpectCleanExit(result);
+  const std::string options = "1: 640x480\n2: 800x600\n3: 1024x768\n4: 1280x1024\n";
+  const std::string invalid = "INCORRECT OPTION! These are the correct options:\n";
+  const std::string expected = "Select resolution:\n" + options + "Enter your option [1]: 5\n" + invalid +
+                               options + "Enter your option [1]: 49\n" + invalid + options +
+                               "Enter your option [1]: 2\n\nSelect color depth:\n";
+  EXPECT_NE(std::string::npos, result.output.find(expected)) << result.output;
+  std::string file = ReadWholeFile(settingsPath);
+  EXPECT_NE(std::string::npos, file.find("set screenx 800\nset screeny 600\n")) << file;
+}
+
+TEST_F(Configurator, UnaskedOptionsPassThrough) {
+  ASSERT_TRUE(WriteText(settingsPath,
+                        "set language Cestina set screenx 1152 set screeny 864 set screenbpp 0\n"
+                        "set numplayers 2 set mipmapping 0 set fullscreen 0 set filtering 0\n"
+                        "set highdetails 0 set gamma 120 set assignjoy 1 set 44khzsound 0\n"
+                        "set enablemusic 0\n"));
+  // Keep the language, then Enter: 1152 has no answer of its own, so 1 is offered.
+  Result result = RunInTerminal(MakeRun("4\r\r\r\r"));
+  ExpectCleanExit(result);
+  EXPECT_NE(std::string::npos, result.output.find("4: Don't change (Cestina)\n")) << result.output;
+  EXPECT_NE(std::string::npos, result.output.find("Vyberte rozlišení:\n")) << result.output;
+  EXPECT_NE(std::string::npos, result.output.find("4: 1280x1024\nZadejte vaší volbu [1]: 1\n"));
+  EXPECT_NE(std::string::npos, result.output.find("2: Ne\nZadejte vaší volbu [2]: 2\n"));
+  EXPECT_EQ("set language Cestina\n"
+            "set screenx 640\n"
+            "set screeny 480\n"
+            "set screenbpp 16\n"
+            "set numplayers 2\n"
+            "set mipmapping 0\n"
+            "set fullscreen 0\n"
+            "set filtering 0\n"
+            "set highdetails 0\n"
+            "set gamma 120\n"
+            "set assignjoy 1\n"
+            "set 44khzsound 0\n"
+            "set enablemusic 0\n",
+            ReadWholeFile(settingsPath));
+}
+
+TEST_F(Configurator, DefaultsFollowTheFile) {
+  ASSERT_TRUE(WriteText(settingsPath, "set screenx 1024 set screenbpp 32 set fullscreen 0\n"));
+  Result result = RunInTerminal(MakeRun("1\r\r\r\r"));
+  ExpectCleanExit(result);
+  EXPECT_NE(std::string::npos, result.output.find("Enter your option [3]: 3\n\nSelect color depth:"));
+  EXPECT_NE(std::string::npos, result.output.find("Enter your option [2]: 2\n\nPlay in full-screen?"));
+  EXPECT_NE(std::string::npos, result.output.find("2: No\nEnter your option [2]: 2\n"));
+  std::string file = ReadWholeFile(settingsPath);
+  EXPECT_NE(std::string::npos, file.find("set screenx 1024\nset screeny 768\nset screenbpp 32\n")) << file;
+  EXPECT_NE(std::string::npos, file.find("set fullscreen 0\n")) << file;
+}
+
+TEST_F(Configurator, FailedSaveAsksForTwoKeys) {
+  // The configuration folder is a file, so the program falls back to its
+  // current folder, where a folder of the settings file's name blocks the save.
+  ASSERT_TRUE(WriteText(configHome + "/dunmarrow", "not a folder"));
+  std::string start = folder + "/start";
+  ASSERT_TRUE(MakeFolders(start + "/Dunmarrow.cfg"));
+  ConfigRun run = MakeRun("\r\r\r\rxy");
+  run.folder = start;
+  Result result = RunInTerminal(run);
+  ExpectCleanExit(result);
+  const std::string tail =
+      "Enter your option [1]: 1\n"
+      "\n"
+      "ERROR: Couldn't save settings to:\n"
+      "Dunmarrow.cfg\n"
+      "\n"
+      "Press any key to close\n"
+      "Press any key to close";
+  ASSERT_GE(result.output.size(), tail.size());
+  EXPECT_EQ(tail, result.output.substr(result.output.size() - tail.size())) << result.output;
+  EXPECT_EQ("not a folder", ReadWholeFile(configHome + "/dunmarrow"));
+}
+
+TEST_F(Configurator, CzechErrorLine) {
+  ASSERT_TRUE(MakeFolders(settingsPath));   // a folder where the file should go
+  Result result = RunInTerminal(MakeRun("2\r\r\r\r\r"));
+  ExpectCleanExit(result);
+  EXPECT_NE(std::string::npos,
+            result.output.find("CHYBA: Nepodařilo se uložit nastavení do:\n" + settingsPath +
+                               "\n\nStiskem libovolné klávesy ukončete\nStiskem libovolné klávesy ukončete"))
+      << result.output;
+}
+
+TEST_F(Configurator, KeysFromAPipe) {
+  // The same answers as the Czech terminal run; the end of input is Enter.
+  Result result = RunWithPipe(MakeRun("2111"));
+  ExpectCleanExit(result);
+  EXPECT_EQ(BANNER + WithPath(CZECH_RUN, settingsPath), result.output);
+}
+
+TEST_F(Configurator, EmptyPipeTakesEveryDefault) {
+  Result result = RunWithPipe(MakeRun(""));
+  ExpectCleanExit(result);
+  EXPECT_EQ(BANNER + WithPath(ENGLISH_RUN, settingsPath), result.output);
+  EXPECT_EQ(DEFAULTS_WITH_16_BITS, ReadWholeFile(settingsPath));
+}
+
+TEST_F(Configurator, TerminalModeComesBackAfterASignal) {
+  int master = -1;
+  pid_t child = forkpty(&master, nullptr, nullptr, nullptr);
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    PrepareChild(MakeRun(""));
+    execl(CONFIG_PROGRAM, "config", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  // Our own handle on the terminal, to see its mode while the program waits.
+  int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
+  ASSERT_GE(terminal, 0);
+  std::string output;
+  double deadline = Now() + 20.0;
+  while (KeyWaits(output) == 0 && Now() < deadline) {
+    pollfd entry = {master, POLLIN, 0};
+    if (poll(&entry, 1, 100) <= 0) continue;
+    char buffer[4096];
+    ssize_t count = read(master, buffer, sizeof buffer);
+    if (count <= 0) break;
+    output.append(buffer, static_cast<size_t>(count));
+  }
+  ASSERT_EQ(1u, KeyWaits(output)) << output;
+  termios waiting;
+  ASSERT_EQ(0, tcgetattr(terminal, &waiting));
+  EXPECT_EQ(0u, waiting.c_lflag & (ECHO | ICANON)) << "echo or line mode on while waiting for a key";
+  kill(child, SIGTERM);
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
+  termios after;
+  ASSERT_EQ(0, tcgetattr(terminal, &after));
+  EXPECT_EQ(static_cast<tcflag_t>(ECHO | ICANON), after.c_lflag & (ECHO | ICANON));
+  close(terminal);
+  close(master);
+}
+
+}  // namespace
