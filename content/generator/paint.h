@@ -1,0 +1,61 @@
+// A small float canvas with anti-aliased shapes given by signed distances,
+// for the images the generator paints (icon, effects, heads-up display).
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "content/writers/writers.h"
+
+struct Color {
+  float r = 0, g = 0, b = 0;   // 0..1, not premultiplied
+  float a = 1;                 // 0..1 coverage
+};
+
+struct Canvas {
+  int width = 0, height = 0;
+  std::vector<Color> pixels;   // width * height, top row first
+  Color& At(int x, int y) { return pixels[static_cast<size_t>(y) * width + x]; }
+  const Color& At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+};
+
+Canvas MakeCanvas(int width, int height, Color fill);
+// Source-over blending of colour at the given coverage (0..1).
+void BlendPixel(Canvas& canvas, int x, int y, Color color, float coverage);
+// Adds light: colour times coverage is added to the pixel and clamped.
+void AddPixel(Canvas& canvas, int x, int y, Color color, float coverage);
+// Averages factor x factor blocks, weighting colour by coverage.
+Canvas Downsample(const Canvas& canvas, int factor);
+// The writers' 8-bit image; fully transparent pixels get the colour below,
+// so that the picture looks sane where the game draws it without blending.
+Image ToImage(const Canvas& canvas, Color transparentColor = {0, 0, 0, 0});
+
+float Clamp01(float value);
+float Mix(float a, float b, float t);
+Color MixColor(const Color& a, const Color& b, float t);
+float SmoothStep(float edge0, float edge1, float x);
+
+// Signed distances in pixels: negative inside.
+float CircleDistance(float x, float y, float cx, float cy, float radius);
+float BoxDistance(float x, float y, float cx, float cy, float halfWidth, float halfHeight, float cornerRadius);
+float CapsuleDistance(float x, float y, float ax, float ay, float bx, float by, float radius);
+float PolygonDistance(float x, float y, const std::vector<std::pair<float, float>>& points);
+// A union of two shapes whose seam is rounded over about k pixels.
+float SmoothUnion(float a, float b, float k);
+
+// Fills every pixel of the shape (distance < 0, anti-aliased over one pixel)
+// with the colour shade(x, y) gives at the pixel's centre.
+template <typename Distance, typename Shade>
+void FillShape(Canvas& canvas, Distance distance, Shade shade) {
+  for (int y = 0; y < canvas.height; ++y) {
+    for (int x = 0; x < canvas.width; ++x) {
+      const float px = x + 0.5f, py = y + 0.5f;
+      const float coverage = Clamp01(0.5f - distance(px, py));
+      if (coverage <= 0.0f) continue;
+      BlendPixel(canvas, x, y, shade(px, py), coverage);
+    }
+  }
+}
