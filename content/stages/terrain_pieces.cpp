@@ -1,0 +1,383 @@
+#include "content/stages/terrain_pieces.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "content/cast/cast_math.h"
+
+namespace {
+
+// ---- Meshes ----
+
+struct MeshBuilder {
+  ModelData model;
+  ModelFrameData frame;
+
+  // a..d run counter-clockwise seen from outside. The game's axis exchange
+  // mirrors every mesh, so each triangle is written the other way round.
+  void Quad(Vec3 a, Vec3 b, Vec3 c, Vec3 d, const float (&s)[4], const float (&t)[4]) {
+    Vec3 normal = Normalized(Cross(b - a, c - a));
+    const Vec3 corners[4] = {a, b, c, d};
+    uint16_t first = static_cast<uint16_t>(model.vertexCount);
+    for (const Vec3& p : corners) {
+      frame.positions.insert(frame.positions.end(), {p.x, p.y, p.z});
+      ++model.vertexCount;
+    }
+    const int order[2][3] = {{0, 2, 1}, {0, 3, 2}};
+    for (const auto& tri : order) {
+      ModelTriangleData triangle;
+      for (int k = 0; k < 3; ++k) {
+        triangle.corners[k].vertex = static_cast<uint16_t>(first + tri[k]);
+        triangle.corners[k].s = s[tri[k]];
+        triangle.corners[k].t = t[tri[k]];
+        frame.normals.insert(frame.normals.end(), {normal.x, normal.y, normal.z});
+      }
+      model.triangles.push_back(triangle);
+    }
+  }
+
+  ModelData Finish() {
+    ModelAnimationData animation;
+    animation.frameDuration = 1.0f;
+    animation.frames.push_back(frame);
+    model.animations.push_back(animation);
+    return model;
+  }
+};
+
+// A flat, upward-facing grid of quads at height z; texture repeats every `repeat` units.
+void FlatGrid(MeshBuilder* mesh, float x0, float y0, float x1, float y1, float z, int steps, float repeat) {
+  for (int i = 0; i < steps; ++i) {
+    for (int j = 0; j < steps; ++j) {
+      float ax = x0 + (x1 - x0) * j / steps, bx = x0 + (x1 - x0) * (j + 1) / steps;
+      float ay = y0 + (y1 - y0) * i / steps, by = y0 + (y1 - y0) * (i + 1) / steps;
+      const float s[4] = {ax / repeat, bx / repeat, bx / repeat, ax / repeat};
+      const float t[4] = {ay / repeat, ay / repeat, by / repeat, by / repeat};
+      mesh->Quad(V3(ax, ay, z), V3(bx, ay, z), V3(bx, by, z), V3(ax, by, z), s, t);
+    }
+  }
+}
+
+// A block whose bottom rectangle (bx0..bx1, by0..by1) at z0 narrows to the top
+// rectangle at z1: walls, ledges, stones, rocks, trunks. Sides map the texture
+// by length along the side and depth below the top; the top by x and y.
+// inward turns the sides to face inside (a pool's banks) and leaves out the top.
+struct Rect {
+  float x0, y0, x1, y1;
+};
+void Block(MeshBuilder* mesh, Rect bottom, Rect top, float z0, float z1, float repeat, bool withTop = true,
+           bool inward = false, const bool sides[4] = nullptr) {
+  const Vec3 b[4] = {V3(bottom.x0, bottom.y0, z0), V3(bottom.x1, bottom.y0, z0), V3(bottom.x1, bottom.y1, z0),
+                     V3(bottom.x0, bottom.y1, z0)};
+  const Vec3 u[4] = {V3(top.x0, top.y0, z1), V3(top.x1, top.y0, z1), V3(top.x1, top.y1, z1),
+                     V3(top.x0, top.y1, z1)};
+  for (int i = 0; i < 4; ++i) {
+    if (sides && !sides[i]) continue;
+    int n = (i + 1) % 4;
+    float along = Length(b[n] - b[i]) / repeat;
+    float depth = (z1 - z0) / repeat;
+    if (!inward) {
+      const float s[4] = {0, along, along, 0};
+      const float t[4] = {depth, depth, 0, 0};
+      mesh->Quad(b[i], b[n], u[n], u[i], s, t);
+    } else {
+      const float s[4] = {0, along, along, 0};
+      const float t[4] = {0, 0, depth, depth};
+      mesh->Quad(u[i], u[n], b[n], b[i], s, t);
+    }
+  }
+  if (withTop) {
+    const float s[4] = {top.x0 / repeat, top.x1 / repeat, top.x1 / repeat, top.x0 / repeat};
+    const float t[4] = {top.y0 / repeat, top.y0 / repeat, top.y1 / repeat, top.y1 / repeat};
+    mesh->Quad(u[0], u[1], u[2], u[3], s, t);
+  }
+}
+
+// Deterministic pseudo-random numbers for scattering and painting.
+uint32_t Hash(uint32_t a, uint32_t b = 0, uint32_t c = 0) {
+  uint32_t h = a * 0x9E3779B1u ^ (b + 0x7F4A7C15u) * 0x85EBCA77u ^ (c + 0x165667B1u) * 0xC2B2AE3Du;
+  h ^= h >> 15;
+  h *= 0x2C1B3C6Du;
+  h ^= h >> 12;
+  h *= 0x297A2D39u;
+  h ^= h >> 15;
+  return h;
+}
+float Unit(uint32_t a, uint32_t b = 0, uint32_t c = 0) { return (Hash(a, b, c) & 0xFFFFFF) / 16777216.0f; }
+
+// Grass blades: bent quads leaning toward the camera (which looks from +y).
+ModelData Tufts(float size, int count, float blade, uint32_t seed) {
+  MeshBuilder mesh;
+  for (int k = 0; k < count; ++k) {
+    float cx = 0.2f + Unit(seed, k, 1) * (size - 0.4f);
+    float cy = 0.2f + Unit(seed, k, 2) * (size - 0.4f);
+    float w = 0.25f + Unit(seed, k, 3) * 0.2f;
+    float h = blade * (0.7f + Unit(seed, k, 4) * 0.6f);
+    for (int side = -1; side <= 1; side += 2) {
+      float lean = 0.12f * side;
+      const float s[4] = {0, 1, 1, 0};
+      const float t[4] = {1, 1, 0, 0};
+      mesh.Quad(V3(cx + w / 2, cy - lean, 0.0f), V3(cx - w / 2, cy + lean, 0.0f),
+                V3(cx - w / 2, cy + lean + 0.1f, h), V3(cx + w / 2, cy - lean + 0.1f, h), s, t);
+    }
+  }
+  return mesh.Finish();
+}
+
+ModelData Tile(float size) {
+  MeshBuilder mesh;
+  FlatGrid(&mesh, 0, 0, size, size, 0.0f, 8, 2.0f);
+  return mesh.Finish();
+}
+
+// A wall along a row of cells; its foot goes below the ground so that lower
+// ground beside it never shows a gap.
+ModelData Wall(float length, const std::vector<float>& tops) {
+  MeshBuilder mesh;
+  float step = length / tops.size();
+  for (size_t k = 0; k < tops.size(); ++k) {
+    float x0 = step * k, x1 = step * (k + 1);
+    Block(&mesh, {x0, 0.05f, x1, 0.95f}, {x0, 0.05f, x1, 0.95f}, -1.0f, tops[k], 1.0f);
+  }
+  return mesh.Finish();
+}
+
+ModelData Ledge(float length, float width, float top) {
+  MeshBuilder mesh;
+  Block(&mesh, {0, 0, length, width}, {0, 0, length, width}, -1.0f, top, 1.0f);
+  return mesh.Finish();
+}
+
+ModelData Rock(float top, uint32_t seed) {
+  MeshBuilder mesh;
+  float a = 0.05f + Unit(seed, 1) * 0.05f, b = 0.9f + Unit(seed, 2) * 0.05f;
+  Block(&mesh, {a, a, b, b}, {0.25f, 0.3f, 0.72f, 0.78f}, -0.2f, top * 0.7f, 0.5f);
+  Block(&mesh, {0.25f, 0.3f, 0.72f, 0.78f}, {0.38f, 0.42f, 0.6f, 0.66f}, top * 0.7f, top, 0.5f);
+  return mesh.Finish();
+}
+
+ModelData SteppingStone(float top) {
+  MeshBuilder mesh;
+  Block(&mesh, {0.05f, 0.05f, 0.95f, 0.95f}, {0.15f, 0.15f, 0.85f, 0.85f}, -0.1f, top, 0.5f);
+  return mesh.Finish();
+}
+
+ModelData Fence(float length) {
+  MeshBuilder mesh;
+  for (float px : {0.15f, 1.4f, 2.6f, 3.85f})
+    Block(&mesh, {px - 0.06f, 0.44f, px + 0.06f, 0.56f}, {px - 0.05f, 0.45f, px + 0.05f, 0.55f}, 0.0f, 0.95f, 0.5f);
+  for (float rz : {0.42f, 0.78f})
+    Block(&mesh, {0.05f, 0.47f, length - 0.05f, 0.53f}, {0.05f, 0.47f, length - 0.05f, 0.53f}, rz, rz + 0.09f,
+          1.0f);
+  return mesh.Finish();
+}
+
+ModelData Trunk(float height, float foot, float crown) {
+  MeshBuilder mesh;
+  float f = foot / 2, c = crown / 2;
+  Block(&mesh, {0.5f - f, 0.5f - f, 0.5f + f, 0.5f + f}, {0.5f - c, 0.5f - c, 0.5f + c, 0.5f + c}, -0.1f, height,
+        0.5f);
+  return mesh.Finish();
+}
+
+// A fir: three stacked tapering tiers.
+ModelData Crown() {
+  MeshBuilder mesh;
+  const float tiers[3][3] = {{1.7f, 1.4f, 2.6f}, {1.3f, 2.3f, 3.4f}, {0.9f, 3.1f, 4.3f}};   // width, foot, top
+  for (const auto& tier : tiers) {
+    float w = tier[0] / 2;
+    Block(&mesh, {0.5f - w, 0.5f - w, 0.5f + w, 0.5f + w}, {0.45f, 0.45f, 0.55f, 0.55f}, tier[1], tier[2], 1.0f);
+  }
+  return mesh.Finish();
+}
+
+ModelData DeadTree() {
+  MeshBuilder mesh;
+  Block(&mesh, {0.36f, 0.36f, 0.64f, 0.64f}, {0.47f, 0.47f, 0.53f, 0.53f}, -0.1f, 3.6f, 0.5f);
+  // Two bare limbs: thin blocks that lean out from the trunk.
+  Block(&mesh, {0.44f, 0.44f, 0.56f, 0.56f}, {0.05f, 0.46f, 0.11f, 0.52f}, 1.6f, 2.7f, 0.5f);
+  Block(&mesh, {0.44f, 0.44f, 0.56f, 0.56f}, {0.9f, 0.5f, 0.96f, 0.56f}, 2.0f, 3.1f, 0.5f);
+  return mesh.Finish();
+}
+
+// The bed of a pool lies depth below the anchor's base level (the area's
+// heights); banks rise to the ground around it where banks[] asks (order -y, +x, +y, -x).
+ModelData PoolBed(float size, float depth, const bool banks[4]) {
+  MeshBuilder mesh;
+  FlatGrid(&mesh, 0, 0, size, size, -depth, 4, 2.0f);
+  Block(&mesh, {0, 0, size, size}, {0, 0, size, size}, -depth, 0.0f, 1.0f, false, true, banks);
+  return mesh.Finish();
+}
+
+ModelData WaterSurface(float size, float z) {
+  MeshBuilder mesh;
+  FlatGrid(&mesh, 0, 0, size, size, z, 4, 2.0f);
+  return mesh.Finish();
+}
+
+// ---- Textures ----
+
+// Tileable value noise on a lattice of `cells` per side.
+float Noise(float u, float v, int cells, uint32_t seed) {
+  float x = u * cells, y = v * cells;
+  int ix = static_cast<int>(std::floor(x)), iy = static_cast<int>(std::floor(y));
+  float fx = x - ix, fy = y - iy;
+  fx = fx * fx * (3 - 2 * fx);
+  fy = fy * fy * (3 - 2 * fy);
+  auto at = [&](int i, int j) {
+    return Unit(static_cast<uint32_t>(((i % cells) + cells) % cells), static_cast<uint32_t>(((j % cells) + cells) % cells),
+                seed);
+  };
+  float a = at(ix, iy), b = at(ix + 1, iy), c = at(ix, iy + 1), d = at(ix + 1, iy + 1);
+  return (a + (b - a) * fx) * (1 - fy) + (c + (d - c) * fx) * fy;
+}
+float Fractal(float u, float v, uint32_t seed) {
+  return 0.5f * Noise(u, v, 4, seed) + 0.3f * Noise(u, v, 8, seed + 1) + 0.2f * Noise(u, v, 16, seed + 2);
+}
+
+struct Rgb {
+  float r, g, b;
+};
+Rgb Mix(Rgb a, Rgb b, float w) { return {a.r + (b.r - a.r) * w, a.g + (b.g - a.g) * w, a.b + (b.b - a.b) * w}; }
+void Put(Image* image, int x, int y, Rgb c, float alpha = 1.0f) {
+  uint8_t* p = image->At(x, y);
+  p[0] = static_cast<uint8_t>(std::clamp(c.r, 0.0f, 1.0f) * 255.0f + 0.5f);
+  p[1] = static_cast<uint8_t>(std::clamp(c.g, 0.0f, 1.0f) * 255.0f + 0.5f);
+  p[2] = static_cast<uint8_t>(std::clamp(c.b, 0.0f, 1.0f) * 255.0f + 0.5f);
+  p[3] = static_cast<uint8_t>(std::clamp(alpha, 0.0f, 1.0f) * 255.0f + 0.5f);
+}
+
+// Ground: two colours mixed by noise, with small specks (pebbles, flowers).
+Image Ground(int size, Rgb low, Rgb high, Rgb speck, float speckChance, uint32_t seed) {
+  Image image = MakeImage(size, size, 0, 0, 0);
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) {
+      float u = static_cast<float>(x) / size, v = static_cast<float>(y) / size;
+      Rgb c = Mix(low, high, Fractal(u, v, seed));
+      if (Unit(x, y, seed + 9) < speckChance) c = Mix(c, speck, 0.8f);
+      Put(&image, x, y, c);
+    }
+  return image;
+}
+
+// Stone courses: blocks of `rows` per side, offset every other course, mortar lines between.
+Image Masonry(int size, int rows, Rgb stone, Rgb mortar, uint32_t seed, bool torch = false) {
+  Image image = MakeImage(size, size, 0, 0, 0);
+  int course = size / rows;
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) {
+      int row = y / course;
+      int blockWidth = course * 2;
+      int shifted = x + (row % 2) * course;
+      int block = shifted / blockWidth;
+      bool joint = y % course == 0 || shifted % blockWidth == 0;
+      float shade = 0.8f + 0.3f * Unit(block % (size / blockWidth + 1), row, seed);
+      float grain = Fractal(static_cast<float>(x) / size, static_cast<float>(y) / size, seed + 3);
+      Rgb c = {stone.r * shade * (0.8f + 0.4f * grain), stone.g * shade * (0.8f + 0.4f * grain),
+               stone.b * shade * (0.8f + 0.4f * grain)};
+      if (joint) c = mortar;
+      if (torch) {
+        // A lit torch in the middle of the wall: a warm glow around a flame.
+        float dx = (x - size * 0.5f) / size, dy = (y - size * 0.45f) / size;
+        float d = std::sqrt(dx * dx + dy * dy);
+        c = Mix(c, {1.0f, 0.6f, 0.2f}, std::max(0.0f, 0.7f - d * 3.0f));
+        if (std::fabs(dx) < 0.03f && dy > -0.04f && dy < 0.08f) c = {0.3f, 0.2f, 0.1f};
+        if (d < 0.05f) c = {1.0f, 0.9f, 0.4f};
+      }
+      Put(&image, x, y, c);
+    }
+  return image;
+}
+
+// Vertical streaks: bark and planks.
+Image Grain(int size, Rgb dark, Rgb light, int streaks, uint32_t seed) {
+  Image image = MakeImage(size, size, 0, 0, 0);
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) {
+      float u = static_cast<float>(x) / size, v = static_cast<float>(y) / size;
+      float w = 0.5f + 0.5f * std::sin((u * streaks + Noise(u, v, 4, seed) * 1.5f) * 2 * PI);
+      Put(&image, x, y, Mix(dark, light, w * 0.7f + 0.3f * Noise(u, v, 16, seed + 1)));
+    }
+  return image;
+}
+
+Image Water(int size, Rgb deep, Rgb light, float alpha, uint32_t seed) {
+  Image image = MakeImage(size, size, 0, 0, 0);
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) {
+      float u = static_cast<float>(x) / size, v = static_cast<float>(y) / size;
+      float ripple = 0.5f + 0.5f * std::sin((v * 6 + Noise(u, v, 4, seed) * 2.0f) * 2 * PI);
+      Put(&image, x, y, Mix(deep, light, ripple * 0.5f), alpha + 0.15f * ripple);
+    }
+  return image;
+}
+
+// Blades of grass against transparency; t = 0 (the top row) is the tips.
+Image Blades(int size, Rgb base, Rgb tip, uint32_t seed) {
+  Image image = MakeImage(size, size, 0, 0, 0, 0);
+  for (int k = 0; k < 14; ++k) {
+    float foot = 0.05f + 0.9f * Unit(seed, k);
+    float lean = (Unit(seed, k, 1) - 0.5f) * 0.3f;
+    float tall = 0.5f + 0.5f * Unit(seed, k, 2);
+    for (int y = 0; y < size; ++y) {
+      float h = 1.0f - static_cast<float>(y) / size;   // 0 at the foot, 1 at the top row
+      if (h > tall) continue;
+      float centre = (foot + lean * h) * size;
+      float half = (1.0f - h / tall) * size * 0.035f + 0.5f;
+      for (int x = static_cast<int>(centre - half); x <= static_cast<int>(centre + half); ++x) {
+        if (x < 0 || x >= size) continue;
+        Put(&image, x, y, Mix(base, tip, h / tall), 1.0f);
+      }
+    }
+  }
+  return image;
+}
+
+}  // namespace
+
+std::vector<TerrainModel> BuildTerrainModels() {
+  const bool allBanks[4] = {true, true, true, true};
+  const bool fordBanks[4] = {false, true, false, true};   // a stream that runs across the stage
+  std::vector<TerrainModel> models;
+  models.push_back({"tile_4x4", Tile(4.0f)});
+  models.push_back({"tufts_4x4", Tufts(4.0f, 22, 0.35f, 11)});
+  models.push_back({"reeds_4x4", Tufts(4.0f, 14, 0.9f, 23)});
+  models.push_back({"wall_1x4", Wall(4.0f, {3.5f})});
+  models.push_back({"ruin_1x4", Wall(4.0f, {3.5f, 3.2f, 3.5f, 3.3f})});
+  models.push_back({"ledge_2x4", Ledge(4.0f, 2.0f, 1.5f)});
+  models.push_back({"rock_1x1", Rock(1.0f, 5)});
+  models.push_back({"stone_1x1", SteppingStone(0.6f)});
+  models.push_back({"fence_1x4", Fence(4.0f)});
+  models.push_back({"trunk_1x1", Trunk(2.0f, 0.34f, 0.2f)});
+  models.push_back({"crown_1x1", Crown()});
+  models.push_back({"dead_tree_1x1", DeadTree()});
+  models.push_back({"pond_bed_4x4", PoolBed(4.0f, 0.6f, allBanks)});
+  models.push_back({"ford_bed_4x4", PoolBed(4.0f, 0.6f, fordBanks)});
+  models.push_back({"water_4x4", WaterSurface(4.0f, -0.3f)});
+  return models;
+}
+
+std::vector<TerrainTexture> BuildTerrainTextures() {
+  std::vector<TerrainTexture> textures;
+  textures.push_back({"grass.bmp", Ground(128, {0.22f, 0.42f, 0.12f}, {0.42f, 0.62f, 0.2f}, {0.9f, 0.85f, 0.4f}, 0.004f, 1), false});
+  textures.push_back({"dirt.bmp", Ground(128, {0.36f, 0.26f, 0.15f}, {0.56f, 0.44f, 0.28f}, {0.65f, 0.62f, 0.58f}, 0.02f, 2), false});
+  textures.push_back({"mud.bmp", Ground(64, {0.2f, 0.17f, 0.1f}, {0.34f, 0.3f, 0.2f}, {0.45f, 0.43f, 0.4f}, 0.03f, 3), false});
+  textures.push_back({"marsh.bmp", Ground(128, {0.12f, 0.18f, 0.1f}, {0.28f, 0.3f, 0.16f}, {0.4f, 0.38f, 0.3f}, 0.01f, 4), false});
+  textures.push_back({"flagstone.bmp", Masonry(128, 4, {0.5f, 0.5f, 0.52f}, {0.2f, 0.2f, 0.22f}, 5), false});
+  textures.push_back({"stone.bmp", Masonry(64, 4, {0.55f, 0.52f, 0.46f}, {0.3f, 0.28f, 0.25f}, 6), false});
+  textures.push_back({"wall.bmp", Masonry(64, 8, {0.6f, 0.56f, 0.5f}, {0.32f, 0.3f, 0.27f}, 7), false});
+  textures.push_back({"ruin.bmp", Masonry(64, 8, {0.42f, 0.44f, 0.4f}, {0.18f, 0.22f, 0.16f}, 8), false});
+  textures.push_back({"castle_wall.bmp", Masonry(128, 8, {0.55f, 0.53f, 0.55f}, {0.25f, 0.24f, 0.26f}, 9, true), false});
+  textures.push_back({"rock.bmp", Ground(64, {0.35f, 0.35f, 0.34f}, {0.6f, 0.58f, 0.55f}, {0.2f, 0.2f, 0.2f}, 0.05f, 10), false});
+  textures.push_back({"bark.bmp", Grain(64, {0.22f, 0.14f, 0.08f}, {0.4f, 0.28f, 0.16f}, 6, 11), false});
+  textures.push_back({"dead_bark.bmp", Grain(64, {0.18f, 0.17f, 0.15f}, {0.38f, 0.36f, 0.32f}, 5, 12), false});
+  textures.push_back({"leaves.bmp", Ground(64, {0.08f, 0.25f, 0.1f}, {0.2f, 0.42f, 0.16f}, {0.05f, 0.15f, 0.05f}, 0.08f, 13), false});
+  textures.push_back({"wood.bmp", Grain(64, {0.35f, 0.24f, 0.13f}, {0.58f, 0.44f, 0.26f}, 3, 14), false});
+  textures.push_back({"water.bmp", Water(64, {0.1f, 0.3f, 0.45f}, {0.45f, 0.65f, 0.75f}, 0.55f, 15), true});
+  textures.push_back({"dark_water.bmp", Water(64, {0.05f, 0.1f, 0.1f}, {0.2f, 0.3f, 0.25f}, 0.7f, 16), true});
+  textures.push_back({"tufts.bmp", Blades(64, {0.15f, 0.32f, 0.08f}, {0.55f, 0.75f, 0.3f}, 17), true});
+  textures.push_back({"reeds.bmp", Blades(64, {0.25f, 0.3f, 0.12f}, {0.7f, 0.65f, 0.35f}, 18), true});
+  textures.push_back({"marsh_tufts.bmp", Blades(64, {0.12f, 0.16f, 0.08f}, {0.35f, 0.38f, 0.2f}, 19), true});
+  return textures;
+}
