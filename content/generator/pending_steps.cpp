@@ -8,13 +8,3 @@ __attribute__((weak)) bool GenerateCast(const ContentContext&) {
   std::printf("cast: pending\n");
   return true;
 }
-
-__attribute__((weak)) bool GenerateMusic(const ContentContext&) {
-  std::printf("music: pending\n");
-  return true;
-}
-
-__attribute__((weak)) bool GenerateStages(const ContentContext&) {
-  std::printf("stages: pending\n");
-  return true;
-}
