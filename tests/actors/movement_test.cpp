@@ -1,0 +1,231 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "actor_fixture.h"
+#include "actors/behaviour.h"
+#include "actors/combat.h"
+#include "actors/movement.h"
+#include "app/frame_timer.h"
+#include "scene/camera.h"
+
+namespace {
+
+using MovementTest = ActorTest;
+
+struct WallCase {
+  const char* name;
+  bool hero;
+  float startX;
+  float dx;
+  bool moves;
+};
+
+// cameraX 20: walls at 16 (everyone) and 24 (heroes), tested by the footprint's corners.
+TEST_F(MovementTest, CameraWallsStopMovesByTheFootprintCorners) {
+  const WallCase cases[] = {
+      {"hero up to 23.69", true, 23.5f, 0.19f, true},
+      {"hero past 23.7", true, 23.5f, 0.25f, false},
+      {"enemy past 23.7", false, 23.5f, 0.25f, true},
+      {"enemy far ahead", false, 23.5f, 2.0f, true},
+      {"hero back to 16.31", true, 16.5f, -0.19f, true},
+      {"hero below 16.3", true, 16.5f, -0.25f, false},
+      {"enemy below 16.3", false, 16.5f, -0.25f, false},
+  };
+  for (const WallCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Actor* a = c.hero ? PlaceHero(0, c.startX, 5.5f) : PlaceEnemy(2, KIND_RAIDER1, c.startX, 5.5f);
+    EXPECT_EQ(TryMove(a, c.dx, 0.0f), c.moves);
+    EXPECT_FLOAT_EQ(a->x, c.moves ? c.startX + c.dx : c.startX);
+    a->active = false;
+  }
+}
+
+TEST_F(MovementTest, ClampToCameraPushesTheLivingInsideTheWalls) {
+  Actor* hero = PlaceHero(0, 25.0f, 5.5f);
+  ClampToCamera(hero);
+  EXPECT_FLOAT_EQ(hero->x, 23.7f);
+
+  Actor* ahead = PlaceEnemy(2, KIND_RAIDER1, 25.0f, 5.5f);
+  ClampToCamera(ahead);
+  EXPECT_FLOAT_EQ(ahead->x, 25.0f);   // only heroes are held back ahead
+
+  Actor* behind = PlaceEnemy(3, KIND_RAIDER1, 15.0f, 5.5f);
+  ClampToCamera(behind);
+  EXPECT_FLOAT_EQ(behind->x, 16.3f);
+
+  Actor* dead = PlaceEnemy(4, KIND_RAIDER1, 15.0f, 7.5f);
+  dead->life = 0;
+  ClampToCamera(dead);
+  EXPECT_FLOAT_EQ(dead->x, 15.0f);
+}
+
+TEST_F(MovementTest, HeroesStayWithinEightRowsOfEachOther) {
+  Actor* hero1 = PlaceHero(0, 20.5f, 17.8f);
+  Actor* hero2 = PlaceHero(1, 18.5f, 10.0f);
+  EXPECT_TRUE(TryMove(hero1, 0.0f, 0.15f));    // 17.95
+  EXPECT_FALSE(TryMove(hero1, 0.0f, 0.1f));    // 18.05
+  hero1->y = 2.1f;
+  EXPECT_FALSE(TryMove(hero1, 0.0f, -0.2f));   // 1.9
+  EXPECT_TRUE(TryMove(hero1, 0.0f, -0.05f));
+  // The rule binds hero 2 as well, and holds only while the other hero is in play.
+  hero2->y = 10.0f;
+  hero1->y = 17.8f;
+  EXPECT_TRUE(TryMove(hero2, 0.0f, -0.1f));    // 9.9 from 17.8: 7.9 apart
+  EXPECT_FALSE(TryMove(hero2, 0.0f, -0.2f));   // 9.7: 8.1 apart
+  hero2->active = false;
+  hero1->y = 17.8f;
+  EXPECT_TRUE(TryMove(hero1, 0.0f, 2.0f));
+}
+
+TEST_F(MovementTest, StepsUpAreRefusedFromAThousandthOn) {
+  struct { float neighbour; bool moves; } cases[] = {{5.0005f, true}, {5.5f, false}, {4.0f, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.neighbour);
+    MakeStage(30, 60, 5.0f);
+    for (int row = 0; row < 30; ++row) SetCell(row, 21, c.neighbour);
+    Actor* hero = PlaceHero(0, 20.5f, 5.5f);
+    EXPECT_EQ(TryMove(hero, 0.5f, 0.0f), c.moves);
+  }
+}
+
+TEST_F(MovementTest, SlideMoveFallsBackToOneAxis) {
+  for (int row = 0; row < 30; ++row) SetCell(row, 21, 5.5f);   // a wall along x
+  Actor* hero = PlaceHero(0, 20.5f, 5.5f);
+  EXPECT_TRUE(SlideMove(hero, 0.4f, 0.3f));
+  EXPECT_FLOAT_EQ(hero->x, 20.5f);
+  EXPECT_FLOAT_EQ(hero->y, 5.8f);
+  SetCell(6, 20, 5.5f);   // and now one across y as well
+  EXPECT_FALSE(SlideMove(hero, 0.4f, 0.3f));
+  EXPECT_FLOAT_EQ(hero->y, 5.8f);
+}
+
+TEST_F(MovementTest, WalkingOffALedgeFallsThreeTenthsPerFrameOntoTheGround) {
+  for (int row = 0; row < 30; ++row)
+    for (int col = 0; col < 21; ++col) SetCell(row, col, 7.0f);
+  Actor* hero = PlaceHero(0, 20.5f, 5.5f);
+  ASSERT_FLOAT_EQ(hero->z, 7.0f);
+  ASSERT_TRUE(TryMove(hero, 1.0f, 0.0f));   // down is always allowed
+  std::vector<float> heights;
+  for (int frame = 0; frame < 8; ++frame) {
+    FallOrSlide(hero);
+    heights.push_back(hero->z);
+  }
+  for (int frame = 0; frame < 6; ++frame) EXPECT_NEAR(heights[frame], 7.0f - 0.3f * (frame + 1), 1e-5f);
+  EXPECT_EQ(heights[6], 5.0f);   // clamped exactly onto the ground
+  EXPECT_EQ(heights[7], 5.0f);
+}
+
+TEST_F(MovementTest, AnEnemysBodySupportsByItsState) {
+  Actor* enemy = PlaceEnemy(2, KIND_RAIDER1, 20.5f, 5.5f);
+  Actor* hero = PlaceHero(0, 20.5f, 5.5f);
+  hero->z = 6.75f;
+  EXPECT_FLOAT_EQ(SupportUnder(hero, hero->x, hero->y, hero->radius), 6.75f);
+
+  enemy->state = STATE_DOWN;   // knocked down, alive: a lying body
+  EXPECT_FLOAT_EQ(SupportUnder(hero, hero->x, hero->y, hero->radius), 5.4375f);
+  for (int frame = 0; frame < 5; ++frame) FallOrSlide(hero);   // 1.3125 at 0.3 a frame
+  EXPECT_FLOAT_EQ(hero->z, 5.4375f);
+
+  enemy->life = 0;             // dead enemies are no support at all
+  EXPECT_FLOAT_EQ(SupportUnder(hero, hero->x, hero->y, hero->radius), 5.0f);
+
+  // A dead hero lying down is still an obstacle of full height.
+  Actor* fallen = PlaceHero(1, 22.5f, 5.5f);
+  fallen->life = 0;
+  fallen->state = STATE_DOWN;
+  EXPECT_FLOAT_EQ(SupportAt(enemy, 22.5f, 5.5f), 6.75f);
+  // An actor whose head is below another's feet walks under it.
+  fallen->z = 7.0f;
+  EXPECT_FLOAT_EQ(SupportAt(enemy, 22.5f, 5.5f), 5.0f);
+}
+
+TEST_F(MovementTest, AHeroOnAHeadSlidesOffAlongItsFacing) {
+  PlaceEnemy(2, KIND_RAIDER1, 20.5f, 5.5f);
+  Actor* hero = PlaceHero(0, 20.5f, 5.5f);
+  hero->z = 6.75f;
+  hero->facing = 2;
+  float x = hero->x;
+  int frames = 0;
+  while (hero->z == 6.75f && frames < 20) {
+    FallOrSlide(hero);
+    ++frames;
+    if (hero->z == 6.75f) {
+      EXPECT_NEAR(hero->x, x + 0.3f, 1e-5f);
+      x = hero->x;
+    }
+    EXPECT_FLOAT_EQ(hero->y, 5.5f);
+  }
+  // Off once its footprint clears the enemy's and the margin (0.3 + 0.3 + 0.05).
+  EXPECT_GT(hero->x - 20.5f, 0.65f);
+  EXPECT_LT(hero->z, 6.75f);
+  EXPECT_LE(frames, 4);
+}
+
+TEST_F(MovementTest, StepUpLiftsOntoSupportInsideTheBodyOnly) {
+  for (int row = 0; row < 30; ++row) SetCell(row, 20, 6.5f);
+  Actor* hero = PlaceHero(0, 20.5f, 5.5f);
+  hero->z = 5.0f;   // a ledge 1.5 up reaches into a body of 1.75
+  StepUp(hero);
+  EXPECT_FLOAT_EQ(hero->z, 6.5f);
+  for (int row = 0; row < 30; ++row) SetCell(row, 20, 7.0f);
+  hero->z = 5.0f;   // 2.0 up is above the head
+  StepUp(hero);
+  EXPECT_FLOAT_EQ(hero->z, 5.0f);
+}
+
+TEST_F(MovementTest, AJumpAtElevenAndAHalfRisesSixFramesToOneNinetyFive) {
+  Actor* hero = PlaceHero(0, 20.5f, 5.5f);
+  hero->state = STATE_JUMP;
+  hero->verticalSpeed = 11.5f;
+  std::vector<float> rising;
+  while (hero->verticalSpeed >= 0.0f) {
+    rising.push_back(hero->verticalSpeed);
+    EXPECT_FALSE(UpdateAirborne(hero));
+  }
+  const std::vector<float> expected = {11.5f, 9.5f, 7.5f, 5.5f, 3.5f, 1.5f};
+  ASSERT_EQ(rising.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) EXPECT_NEAR(rising[i], expected[i], 1e-4f);
+  EXPECT_NEAR(hero->z, 5.0f + 1.95f, 1e-4f);
+  int frames = 0;
+  while (!UpdateAirborne(hero) && frames < 100) ++frames;
+  EXPECT_EQ(hero->z, 5.0f);   // lands exactly on the ground
+}
+
+TEST_F(MovementTest, TheBlowCubeTouchesAtSeventyFourHundredthsNotSeventyFive) {
+  Actor* hero = PlaceHero(0, 20.5f, 5.5f);
+  struct { float offset; bool hits; } cases[] = {{0.74f, true}, {0.75f, false}, {-0.74f, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.offset);
+    Actor* victim = PlaceEnemy(2, KIND_RAIDER1, 21.5f, 5.5f);
+    const int before = victim->life;
+    EXPECT_EQ(HitBox(hero, 21.5f - c.offset, 5.5f, 6.2f, 0.45f, 14), c.hits);
+    EXPECT_EQ(victim->life < before, c.hits);
+  }
+  // Never the attacker itself, never the dead.
+  Actor* victim = PlaceEnemy(2, KIND_RAIDER1, 21.5f, 5.5f);
+  victim->life = 0;
+  EXPECT_FALSE(HitBox(hero, 21.5f, 5.5f, 6.2f, 0.45f, 14));
+  EXPECT_FALSE(HitBox(hero, 20.5f, 5.5f, 6.2f, 0.45f, 14));
+}
+
+TEST_F(MovementTest, ABlowHitsEveryoneItCoversInSlotOrder) {
+  Actor* attacker = PlaceHero(0, 20.0f, 5.5f);
+  Actor* otherHero = PlaceHero(1, 21.2f, 5.5f);
+  Actor* first = PlaceEnemy(2, KIND_RAIDER1, 21.0f, 5.4f, 100);
+  Actor* second = PlaceEnemy(3, KIND_RAIDER1, 21.1f, 5.6f, 100);
+  // Each light hit draws one random number for its amount, so the slot order
+  // decides which victim gets which draw.
+  std::srand(7);
+  const int r1 = RandomInt(), r2 = RandomInt(), r3 = RandomInt();
+  ASSERT_NE(BlowAmount(30, r1), BlowAmount(30, r2));
+  ASSERT_NE(BlowAmount(30, r2), BlowAmount(30, r3));
+  std::srand(7);
+  EXPECT_TRUE(HitBox(attacker, 21.0f, 5.5f, 6.2f, 0.45f, 30));
+  EXPECT_EQ(otherHero->life, HERO_LIFE - BlowAmount(30, r1));
+  EXPECT_EQ(first->life, 100 - BlowAmount(30, r2));
+  EXPECT_EQ(second->life, 100 - BlowAmount(30, r3));
+  EXPECT_EQ(attacker->score, BlowAmount(30, r1) + BlowAmount(30, r2) + BlowAmount(30, r3));
+}
+
+}  // namespace
