@@ -1,0 +1,37 @@
+// Any bytes as a settings file: the reader must stay inside its buffers and
+// leave every field within its rule.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+#include "settings/settings.h"
+
+namespace {
+
+const std::string& FuzzPath() {
+  static const std::string path = [] {
+    char pattern[] = "/tmp/fuzz-settings-XXXXXX";
+    int fd = mkstemp(pattern);
+    if (fd >= 0) close(fd);
+    return std::string(pattern);
+  }();
+  return path;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  FILE* file = fopen(FuzzPath().c_str(), "wb");
+  if (!file) return 0;
+  fwrite(data, 1, size, file);
+  fclose(file);
+  settings = Settings{};
+  if (!LoadSettings(FuzzPath().c_str())) abort();
+  if (memchr(settings.language, '\0', sizeof settings.language) == nullptr) abort();
+  if (settings.numplayers != 1 && settings.numplayers != 2) abort();
+  if (settings.assignjoy < 0 || settings.assignjoy > 2) abort();
+  return 0;
+}
