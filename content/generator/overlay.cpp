@@ -259,7 +259,8 @@ Canvas PaintBottle(int width, int height, float windowWidth, float windowHeight,
     const float by = Mix(shape.level + shape.glass * 3, shape.bottom - shape.glass * 3, sequence.Next());
     const float br = shape.glass * (0.4f + 0.6f * sequence.Next());
     if (inner(bx, by) > -br) continue;
-    FillShape(canvas, [&](float x, float y) { return std::fabs(CircleDistance(x, y, bx, by, br)) - br * 0.25f; },
+    FillShapeIn(canvas, bx - 2 * br, by - 2 * br, bx + 2 * br, by + 2 * br,
+                [&](float x, float y) { return std::fabs(CircleDistance(x, y, bx, by, br)) - br * 0.25f; },
               [](float, float) { return Color{1, 1, 1, 0.55f}; });
   }
   // Highlights: a long curved streak on the belly and a short one on the neck.
@@ -267,13 +268,12 @@ Canvas PaintBottle(int width, int height, float windowWidth, float windowHeight,
   for (int i = 0; i < 24; ++i) {
     const float a0 = PI * (1.05f + 0.4f * i / 24.0f), a1 = PI * (1.05f + 0.4f * (i + 1) / 24.0f);
     const float thickness = shape.glass * 0.55f * std::sin(PI * (i + 0.5f) / 24.0f);
-    FillShape(canvas,
-              [&](float x, float y) {
-                return CapsuleDistance(x, y, shape.bodyX + streakRadius * std::cos(a0), shape.bodyY + streakRadius * std::sin(a0),
-                                       shape.bodyX + streakRadius * std::cos(a1), shape.bodyY + streakRadius * std::sin(a1),
-                                       thickness);
-              },
-              [](float, float) { return Color{1, 1, 1, 0.5f}; });
+    const float ax = shape.bodyX + streakRadius * std::cos(a0), ay = shape.bodyY + streakRadius * std::sin(a0);
+    const float bx = shape.bodyX + streakRadius * std::cos(a1), by = shape.bodyY + streakRadius * std::sin(a1);
+    FillShapeIn(canvas, std::min(ax, bx) - thickness - 1, std::min(ay, by) - thickness - 1,
+                std::max(ax, bx) + thickness + 1, std::max(ay, by) + thickness + 1,
+                [&](float x, float y) { return CapsuleDistance(x, y, ax, ay, bx, by, thickness); },
+                [](float, float) { return Color{1, 1, 1, 0.5f}; });
   }
   FillShape(canvas,
             [&](float x, float y) {

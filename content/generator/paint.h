@@ -47,15 +47,26 @@ float PolygonDistance(float x, float y, const std::vector<std::pair<float, float
 float SmoothUnion(float a, float b, float k);
 
 // Fills every pixel of the shape (distance < 0, anti-aliased over one pixel)
-// with the colour shade(x, y) gives at the pixel's centre.
+// inside the box x0..x1, y0..y1 with the colour shade(x, y) gives at the
+// pixel's centre.
 template <typename Distance, typename Shade>
-void FillShape(Canvas& canvas, Distance distance, Shade shade) {
-  for (int y = 0; y < canvas.height; ++y) {
-    for (int x = 0; x < canvas.width; ++x) {
+void FillShapeIn(Canvas& canvas, float x0, float y0, float x1, float y1, Distance distance, Shade shade) {
+  const int left = std::max(0, static_cast<int>(std::floor(x0)));
+  const int top = std::max(0, static_cast<int>(std::floor(y0)));
+  const int right = std::min(canvas.width, static_cast<int>(std::ceil(x1)) + 1);
+  const int bottom = std::min(canvas.height, static_cast<int>(std::ceil(y1)) + 1);
+  for (int y = top; y < bottom; ++y) {
+    for (int x = left; x < right; ++x) {
       const float px = x + 0.5f, py = y + 0.5f;
       const float coverage = Clamp01(0.5f - distance(px, py));
       if (coverage <= 0.0f) continue;
       BlendPixel(canvas, x, y, shade(px, py), coverage);
     }
   }
+}
+
+template <typename Distance, typename Shade>
+void FillShape(Canvas& canvas, Distance distance, Shade shade) {
+  FillShapeIn(canvas, 0.0f, 0.0f, static_cast<float>(canvas.width), static_cast<float>(canvas.height), distance,
+              shade);
 }
