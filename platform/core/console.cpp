@@ -62,6 +62,39 @@ bool IsCzechLocale(const char* name) {
   return next == '\0' || next == '_' || next == '.' || next == '@';
 }
 
+// Czech letters and their plain forms, for a terminal that shows only ASCII:
+// "volbu" reads better than "vol?u".
+constexpr const char* PLAIN_LETTERS[][2] = {
+    {"á", "a"}, {"č", "c"}, {"ď", "d"}, {"é", "e"}, {"ě", "e"}, {"í", "i"}, {"ň", "n"},
+    {"ó", "o"}, {"ř", "r"}, {"š", "s"}, {"ť", "t"}, {"ú", "u"}, {"ů", "u"}, {"ý", "y"},
+    {"ž", "z"}, {"Á", "A"}, {"Č", "C"}, {"Ď", "D"}, {"É", "E"}, {"Ě", "E"}, {"Í", "I"},
+    {"Ň", "N"}, {"Ó", "O"}, {"Ř", "R"}, {"Š", "S"}, {"Ť", "T"}, {"Ú", "U"}, {"Ů", "U"},
+    {"Ý", "Y"}, {"Ž", "Z"},
+};
+
+std::string PlainLetters(const std::string& utf8) {
+  std::string result;
+  for (size_t at = 0; at < utf8.size();) {
+    bool replaced = false;
+    for (const auto& pair : PLAIN_LETTERS) {
+      size_t length = strlen(pair[0]);
+      if (utf8.compare(at, length, pair[0]) == 0) {
+        result += pair[1];
+        at += length;
+        replaced = true;
+        break;
+      }
+    }
+    if (!replaced) result += utf8[at++];
+  }
+  return result;
+}
+
+bool TerminalIsAscii() {
+  std::string charset = TerminalCharset();
+  return charset == "ANSI_X3.4-1968" || charset == "ASCII" || charset == "US-ASCII";
+}
+
 }  // namespace
 
 int ReadKeyNoEcho() {
@@ -104,6 +137,8 @@ void InitConsoleLocale() {
   if (!setlocale(LC_ALL, "")) setlocale(LC_CTYPE, "");
 }
 
-std::string ConsoleText(const char* utf8) { return Utf8ToTerminal(utf8); }
+std::string ConsoleText(const char* utf8) {
+  return TerminalIsAscii() ? PlainLetters(utf8) : Utf8ToTerminal(utf8);
+}
 
 void ConsolePrint(const char* utf8) { fputs(ConsoleText(utf8).c_str(), stdout); }

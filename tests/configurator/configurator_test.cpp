@@ -387,6 +387,22 @@ TEST_F(Configurator, KeysFromAPipe) {
   EXPECT_EQ(BANNER + WithPath(CZECH_RUN, settingsPath), result.output);
 }
 
+TEST_F(Configurator, PlainLettersOnAnAsciiTerminal) {
+  Result result = RunWithPipe(MakeRun("2", {"LC_ALL=C"}));
+  ExpectCleanExit(result);
+  for (const char* line : {"Vyberte rozliseni:\n", "1: 16 bitu\n", "Hrat v celoobrazovkovem rezimu?\n",
+                           "Zadejte vasi volbu [1]: 1\n", "Nastaveni se ulozilo uspesne do:\n",
+                           "Stiskem libovolne klavesy ukoncete"}) {
+    EXPECT_NE(std::string::npos, result.output.find(line)) << line;
+  }
+  for (unsigned char byte : result.output) {
+    if (byte >= 0x80) {
+      ADD_FAILURE() << "not plain ASCII:\n" << result.output;
+      break;
+    }
+  }
+}
+
 TEST_F(Configurator, EmptyPipeTakesEveryDefault) {
   Result result = RunWithPipe(MakeRun(""));
   ExpectCleanExit(result);
