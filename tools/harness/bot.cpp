@@ -1,0 +1,120 @@
+#include "bot.h"
+
+#include <cmath>
+#include <initializer_list>
+
+#include "actors/actor.h"
+#include "app/controls.h"
+#include "harness.h"
+
+void BotInit(BotState* bot, int heroSlot) {
+  *bot = BotState{};
+  bot->heroSlot = heroSlot;
+  bot->lastX = actors[heroSlot].x;
+  bot->lastY = actors[heroSlot].y;
+}
+
+namespace {
+
+void Hold(int base, int control, bool on) {
+  if (on)
+    HarnessPress(base + control);
+  else
+    HarnessRelease(base + control);
+}
+
+void HoldDirections(int base, bool right, bool left, bool down, bool up) {
+  Hold(base, CONTROL_RIGHT, right);
+  Hold(base, CONTROL_LEFT, left);
+  Hold(base, CONTROL_DOWN, down);
+  Hold(base, CONTROL_UP, up);
+  Hold(base, CONTROL_DOWN_RIGHT, false);
+  Hold(base, CONTROL_UP_RIGHT, false);
+  Hold(base, CONTROL_UP_LEFT, false);
+  Hold(base, CONTROL_DOWN_LEFT, false);
+}
+
+bool Idle(const Actor& h) {
+  return h.state == STATE_STAND || h.state == STATE_WALK;
+}
+
+}  // namespace
+
+void BotDecide(BotState* bot) {
+  const Actor& h = actors[bot->heroSlot];
+  const int base = bot->heroSlot * CONTROLS_PER_PLAYER;
+  // An action acts only on a fresh press: let go of one held from last frame.
+  for (int control : {CONTROL_ATTACK, CONTROL_JUMP, CONTROL_POTION}) {
+    if (controlState[base + control] == 2) HarnessRelease(base + control);
+  }
+  if (!h.active || h.life <= 0) {
+    HoldDirections(base, false, false, false, false);
+    return;
+  }
+
+  const Actor* nearest = nullptr;
+  float nearestDistance = 1e9f;
+  int crowd = 0;
+  for (int i = FIRST_ENEMY_SLOT; i < ACTOR_COUNT; ++i) {
+    const Actor& e = actors[i];
+    if (!e.active || e.life <= 0) continue;
+    const float d = std::hypot(e.x - h.x, e.y - h.y);
+    if (d < BOT_CROWD_RADIUS) ++crowd;
+    if (d < nearestDistance) {
+      nearestDistance = d;
+      nearest = &e;
+    }
+  }
+
+  if (crowd >= BOT_CROWD_COUNT && h.potions > 0 && !h.invulnerable &&
+      (Idle(h) || h.state == STATE_HURT)) {
+    HoldDirections(base, false, false, false, false);
+    if (controlState[base + CONTROL_POTION] == 0) {
+      HarnessPress(base + CONTROL_POTION);
+      ++bot->potionsDrunk;
+    }
+    return;
+  }
+
+  // Without enemies in sight, walk on: the camera follows and the next group comes.
+  float goalX = h.x + 3.0f, goalY = h.y;
+  if (nearest != nullptr) {
+    const float dx = nearest->x - h.x, dy = nearest->y - h.y;
+    const bool level = std::fabs(nearest->z - h.z) < 1.0f;
+    if (std::fabs(dy) < 0.35f && std::fabs(dx) > 0.45f && std::fabs(dx) < 1.5f && level) {
+      const int facing = dx >= 0.0f ? 2 : 6;
+      if (h.facing != facing) {
+        HoldDirections(base, facing == 2, facing == 6, false, false);
+      } else {
+        HoldDirections(base, false, false, false, false);
+        if (controlState[base + CONTROL_ATTACK] == 0 && Idle(h)) {
+          HarnessPress(base + CONTROL_ATTACK);
+          ++bot->attacks;
+        }
+      }
+      bot->stuckFrames = 0;
+      bot->lastX = h.x;
+      bot->lastY = h.y;
+      return;
+    }
+    // Stand one unit off the enemy, on the side the hero is already on.
+    goalX = nearest->x + (dx >= 0.0f ? -1.0f : 1.0f);
+    goalY = nearest->y;
+  }
+
+  const bool right = goalX - h.x > 0.1f, left = goalX - h.x < -0.1f;
+  const bool down = goalY - h.y > 0.1f, up = goalY - h.y < -0.1f;
+  HoldDirections(base, right, left, down, up);
+
+  const bool wantsToMove = right || left || down || up;
+  const bool moved = std::fabs(h.x - bot->lastX) + std::fabs(h.y - bot->lastY) > 0.001f;
+  bot->stuckFrames = wantsToMove && !moved && Idle(h) ? bot->stuckFrames + 1 : 0;
+  if (bot->stuckFrames >= BOT_STUCK_FRAMES && controlState[base + CONTROL_JUMP] == 0) {
+    // Walled in by higher ground: jump, still steering toward the goal.
+    HarnessPress(base + CONTROL_JUMP);
+    ++bot->jumps;
+    bot->stuckFrames = 0;
+  }
+  bot->lastX = h.x;
+  bot->lastY = h.y;
+}

@@ -1,0 +1,21 @@
+// A simple player for the harness: walks to the nearest living enemy, strikes
+// when in reach, jumps when walled in, drinks when surrounded.
+#pragma once
+
+constexpr float BOT_CROWD_RADIUS = 2.0f;   // enemies this close count as surrounding
+constexpr int BOT_CROWD_COUNT = 3;         // this many of them make the bot drink
+constexpr int BOT_STUCK_FRAMES = 3;        // frames without progress before it jumps
+
+struct BotState {
+  int heroSlot;       // 0 or 1
+  float lastX;        // hero position at the previous decision
+  float lastY;
+  int stuckFrames;    // decisions in a row that wanted to move and did not
+  int potionsDrunk;   // presses of the potion key
+  int jumps;          // presses of the jump key
+  int attacks;        // presses of the attack key
+};
+
+void BotInit(BotState* bot, int heroSlot);
+// Sets the hero's control slots for the next HarnessStep.
+void BotDecide(BotState* bot);

@@ -1,0 +1,122 @@
+// dunmarrow-harness: plays stages with the bot, headless, and reports how it went.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <unistd.h>
+
+#include "actors/actor.h"
+#include "bot.h"
+#include "harness.h"
+#include "platform/core/paths.h"
+
+namespace {
+
+void PrintHelp() {
+  std::printf(
+      "Usage: dunmarrow-harness [options]\n"
+      "Plays stages of Dunmarrow with a bot, without a window or sound, and\n"
+      "prints for each stage whether it was cleared.\n\n"
+      "  --data DIR      data folder (default: the program's folder)\n"
+      "  --stage N       play only stage N (default: stages 1 to 4 in turn)\n"
+      "  --players N     1 or 2 heroes, each played by a bot (default 1)\n"
+      "  --difficulty N  0 easy, 1 normal, 2 hard (default 1)\n"
+      "  --seconds S     give up a stage after S seconds of play (default 600)\n"
+      "  --seed N        random seed (default 1)\n"
+      "  --frame S       seconds per frame, at most 0.05 (default 0.02)\n"
+      "  --help          this text\n\n"
+      "Exit status: 0 every stage played was cleared, 2 one was not, 1 an error.\n");
+}
+
+bool ParseInt(const char* text, int* out) {
+  char* end = nullptr;
+  const long value = std::strtol(text, &end, 10);
+  if (end == text || *end != '\0') return false;
+  *out = static_cast<int>(value);
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  HarnessOptions options;
+  std::string data;
+  int onlyStage = 0;
+  float seconds = 600.0f;
+  for (int i = 1; i < argc; ++i) {
+    const char* arg = argv[i];
+    const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+    int number = 0;
+    if (std::strcmp(arg, "--help") == 0) {
+      PrintHelp();
+      return 0;
+    }
+    if (value == nullptr) {
+      std::fprintf(stderr, "dunmarrow-harness: %s needs a value (see --help)\n", arg);
+      return 1;
+    }
+    ++i;
+    if (std::strcmp(arg, "--data") == 0) {
+      data = value;
+    } else if (std::strcmp(arg, "--stage") == 0 && ParseInt(value, &number) && number >= 1 && number <= 4) {
+      onlyStage = number;
+    } else if (std::strcmp(arg, "--players") == 0 && ParseInt(value, &number) && (number == 1 || number == 2)) {
+      options.numPlayers = number;
+    } else if (std::strcmp(arg, "--difficulty") == 0 && ParseInt(value, &number) && number >= 0 && number <= 2) {
+      options.difficulty = number;
+    } else if (std::strcmp(arg, "--seed") == 0 && ParseInt(value, &number)) {
+      options.seed = static_cast<unsigned>(number);
+    } else if (std::strcmp(arg, "--seconds") == 0 && std::atof(value) > 0.0) {
+      seconds = static_cast<float>(std::atof(value));
+    } else if (std::strcmp(arg, "--frame") == 0 && std::atof(value) > 0.0 && std::atof(value) <= 0.05) {
+      options.frameSeconds = static_cast<float>(std::atof(value));
+    } else {
+      std::fprintf(stderr, "dunmarrow-harness: bad option %s %s (see --help)\n", arg, value);
+      return 1;
+    }
+  }
+  if (data.empty()) data = ExecutableFolder();
+  if (chdir(data.c_str()) != 0) {
+    std::fprintf(stderr, "dunmarrow-harness: cannot enter %s\n", data.c_str());
+    return 1;
+  }
+
+  HarnessBegin(options);
+  if (!HarnessLoadActorModels()) return 1;
+  HarnessNewGame();
+  int status = 0;
+  for (int number = onlyStage ? onlyStage : 1; number <= (onlyStage ? onlyStage : 4); ++number) {
+    if (!HarnessLoadStage(number)) {
+      status = 1;
+      break;
+    }
+    BotState bots[2];
+    BotInit(&bots[0], 0);
+    BotInit(&bots[1], 1);
+    const int enemies = HarnessEnemiesLeft();
+    const int64_t firstFrame = harnessFrames;
+    const int64_t lastFrame = firstFrame + static_cast<int64_t>(seconds / options.frameSeconds);
+    while (!HarnessStageOver() && harnessFrames < lastFrame) {
+      for (BotState& bot : bots) BotDecide(&bot);
+      HarnessStep();
+    }
+    const float played = (harnessFrames - firstFrame) * options.frameSeconds;
+    const bool cleared = HarnessEnemiesLeft() == 0 && (actors[0].active || actors[1].active);
+    std::printf("stage %d: %s after %.1f s, enemies %d of %d left", number, cleared ? "cleared" : "not cleared",
+                played, HarnessEnemiesLeft(), enemies);
+    for (int slot = 0; slot < options.numPlayers; ++slot) {
+      const Actor& h = actors[slot];
+      std::printf("; hero %d %s life %d lives %d potions %d score %d x %.1f", slot + 1,
+                  h.active ? "in play" : "out", h.life, h.extraLives, h.potions, h.score, h.x);
+    }
+    std::printf("\n");
+    if (!cleared) {
+      status = 2;
+      break;
+    }
+  }
+  HarnessFreeStage();
+  HarnessFreeActorModels();
+  return status;
+}
