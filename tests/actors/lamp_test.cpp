@@ -1,0 +1,60 @@
+// The lamp of a lost hero, checked on a real GL context (the tests run under Xvfb).
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <SDL_opengl.h>
+
+#include "actor_fixture.h"
+#include "actors/behaviour.h"
+#include "scene/camera.h"
+
+namespace {
+
+class LampTest : public ActorTest {
+ protected:
+  void SetUp() override {
+    ActorTest::SetUp();
+    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    ASSERT_NE(SDL_SetVideoMode(64, 64, 0, SDL_OPENGL), nullptr) << SDL_GetError();
+    headlessLights = false;
+    glEnable(GL_LIGHT2);
+    glEnable(GL_LIGHT3);
+    const GLfloat halved[4] = {0.5f, 0.5f, 0.0f, 1.0f};
+    glLightfv(GL_LIGHT2, GL_DIFFUSE, halved);
+    glLightfv(GL_LIGHT3, GL_DIFFUSE, halved);
+  }
+  void TearDown() override {
+    headlessLights = true;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    ActorTest::TearDown();
+  }
+};
+
+TEST_F(LampTest, TheSurvivorsLampGoesToFullBrightness) {
+  for (int lost = 0; lost < 2; ++lost) {
+    SCOPED_TRACE(lost);
+    glEnable(GL_LIGHT2);
+    glEnable(GL_LIGHT3);
+    fadeLevel = 0.8f;
+    PlaceHero(1 - lost, 20.5f, 7.5f);
+    Actor* hero = PlaceHero(lost, 20.5f, 5.5f);
+    hero->extraLives = 0;
+    hero->life = 0;
+    hero->state = STATE_DOWN;
+    hero->stateTime = 7.0f;
+    UpdateActor(hero);
+    ASSERT_FALSE(hero->active);
+    const GLenum lostLamp = lost == 0 ? GL_LIGHT2 : GL_LIGHT3;
+    const GLenum survivorLamp = lost == 0 ? GL_LIGHT3 : GL_LIGHT2;
+    EXPECT_FALSE(glIsEnabled(lostLamp));
+    EXPECT_TRUE(glIsEnabled(survivorLamp));
+    GLfloat diffuse[4] = {};
+    glGetLightfv(survivorLamp, GL_DIFFUSE, diffuse);
+    EXPECT_FLOAT_EQ(diffuse[0], 0.8f);
+    EXPECT_FLOAT_EQ(diffuse[1], 0.8f);
+    EXPECT_FLOAT_EQ(diffuse[2], 0.0f);
+    EXPECT_FLOAT_EQ(diffuse[3], 1.0f);
+  }
+}
+
+}  // namespace
