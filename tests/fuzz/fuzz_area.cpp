@@ -1,0 +1,58 @@
+// Any bytes as an area file, read as text: piece models and textures need a
+// GL context and have fuzz targets of their own, so only the token parsing is
+// fuzzed here. The first byte picks plain text (scrambled as the tools do, so
+// that mutations work on readable tokens) or the stored bytes as they are.
+// A successful read must leave a height grid of exactly width x length values.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "content/writers/writers.h"
+#include "world/area.h"
+
+namespace {
+
+const std::string& FuzzPath() {
+  static const std::string path = [] {
+    char pattern[] = "/tmp/fuzz-area-XXXXXX";
+    int fd = mkstemp(pattern);
+    if (fd >= 0) close(fd);
+    return std::string(pattern);
+  }();
+  return path;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
+  if (data[0] & 1) {
+    std::string scrambled = ScrambleDnmx(text);
+    if (!scrambled.empty()) text = scrambled;
+  }
+  FILE* file = std::fopen(FuzzPath().c_str(), "wb");
+  if (!file) return 0;
+  std::fwrite(text.data(), 1, text.size(), file);
+  std::fclose(file);
+
+  file = std::fopen(FuzzPath().c_str(), "rb");
+  if (!file) return 0;
+  Area* area = NewArea();
+  AreaPieceNames pieces[AREA_PIECES];
+  bool read = ReadAreaText(file, area, pieces);
+  std::fclose(file);
+  if (read) {
+    if (!area->heights || area->width < 1 || area->length < 1) std::abort();
+    // Touch every value: ASan reports a grid smaller than its size says.
+    volatile float sum = 0;
+    for (int64_t i = 0; i < static_cast<int64_t>(area->width) * area->length; ++i) sum = sum + area->heights[i];
+    for (int slot = 0; slot < AREA_PIECES; ++slot)
+      if (pieces[slot].used && (pieces[slot].model.empty() || pieces[slot].texture.empty())) std::abort();
+  }
+  FreeArea(area);
+  return 0;
+}
