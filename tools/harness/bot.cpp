@@ -66,7 +66,8 @@ void BotDecide(BotState* bot) {
     }
   }
 
-  if (crowd >= BOT_CROWD_COUNT && h.potions > 0 && !h.invulnerable &&
+  const bool shouldDrink = crowd >= BOT_CROWD_COUNT || (crowd > 0 && h.life < BOT_LOW_LIFE);
+  if (shouldDrink && h.potions > 0 && !h.invulnerable &&
       (Idle(h) || h.state == STATE_HURT)) {
     HoldDirections(base, false, false, false, false);
     if (controlState[base + CONTROL_POTION] == 0) {

@@ -1,10 +1,11 @@
 // A simple player for the harness: walks to the nearest living enemy, strikes
-// when in reach, jumps when walled in, drinks when surrounded.
+// when in reach, jumps when walled in, drinks when surrounded or nearly beaten.
 #pragma once
 
 constexpr float BOT_CROWD_RADIUS = 2.0f;   // enemies this close count as surrounding
 constexpr int BOT_CROWD_COUNT = 3;         // this many of them make the bot drink
 constexpr int BOT_STUCK_FRAMES = 3;        // frames without progress before it jumps
+constexpr int BOT_LOW_LIFE = 40;           // below this life an enemy in the crowd radius is enough to drink
 
 struct BotState {
   int heroSlot;       // 0 or 1

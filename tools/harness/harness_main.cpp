@@ -10,6 +10,7 @@
 #include "bot.h"
 #include "harness.h"
 #include "platform/core/paths.h"
+#include "scene/camera.h"
 
 namespace {
 
@@ -25,6 +26,7 @@ void PrintHelp() {
       "  --seconds S     give up a stage after S seconds of play (default 600)\n"
       "  --seed N        random seed (default 1)\n"
       "  --frame S       seconds per frame, at most 0.05 (default 0.02)\n"
+      "  --trace         print the heroes and the camera once a second of play\n"
       "  --help          this text\n\n"
       "Exit status: 0 every stage played was cleared, 2 one was not, 1 an error.\n");
 }
@@ -37,6 +39,16 @@ bool ParseInt(const char* text, int* out) {
   return true;
 }
 
+void PrintTrace(int numPlayers) {
+  std::printf("  t %6.1f  camera %6.2f limit %5.1f  enemies %d", harnessTicks / 1000.0, cameraX, scrollLimit,
+              HarnessEnemiesLeft());
+  for (int slot = 0; slot < numPlayers; ++slot) {
+    const Actor& h = actors[slot];
+    std::printf("  | hero %d x %6.2f y %5.2f z %5.2f state %2d life %4d", slot + 1, h.x, h.y, h.z, h.state, h.life);
+  }
+  std::printf("\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -44,6 +56,7 @@ int main(int argc, char** argv) {
   std::string data;
   int onlyStage = 0;
   float seconds = 600.0f;
+  bool trace = false;
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
     const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -51,6 +64,10 @@ int main(int argc, char** argv) {
     if (std::strcmp(arg, "--help") == 0) {
       PrintHelp();
       return 0;
+    }
+    if (std::strcmp(arg, "--trace") == 0) {
+      trace = true;
+      continue;
     }
     if (value == nullptr) {
       std::fprintf(stderr, "dunmarrow-harness: %s needs a value (see --help)\n", arg);
@@ -100,6 +117,8 @@ int main(int argc, char** argv) {
     while (!HarnessStageOver() && harnessFrames < lastFrame) {
       for (BotState& bot : bots) BotDecide(&bot);
       HarnessStep();
+      const int64_t perSecond = static_cast<int64_t>(1.0f / options.frameSeconds + 0.5f);
+      if (trace && (harnessFrames - firstFrame) % perSecond == 0) PrintTrace(options.numPlayers);
     }
     const float played = (harnessFrames - firstFrame) * options.frameSeconds;
     const bool cleared = HarnessEnemiesLeft() == 0 && (actors[0].active || actors[1].active);
