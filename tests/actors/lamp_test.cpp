@@ -14,7 +14,13 @@ class LampTest : public ActorTest {
  protected:
   void SetUp() override {
     ActorTest::SetUp();
-    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    // The X server of the test run may still be starting: give it two seconds.
+    int status = -1;
+    for (int attempt = 0; attempt < 20 && status != 0; ++attempt) {
+      status = SDL_Init(SDL_INIT_VIDEO);
+      if (status != 0) SDL_Delay(100);
+    }
+    ASSERT_EQ(status, 0) << SDL_GetError();
     ASSERT_NE(SDL_SetVideoMode(64, 64, 0, SDL_OPENGL), nullptr) << SDL_GetError();
     headlessLights = false;
     glEnable(GL_LIGHT2);
@@ -25,7 +31,7 @@ class LampTest : public ActorTest {
   }
   void TearDown() override {
     headlessLights = true;
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    SDL_Quit();
     ActorTest::TearDown();
   }
 };
