@@ -338,8 +338,8 @@ Canvas PaintBigBottle() {
   shape.neckHalfWidth = 26.0f;
   shape.neckTop = 30.0f;
   shape.bodyX = 108.0f;
-  shape.bodyY = 236.0f;
-  shape.bodyRadius = 84.0f;
+  shape.bodyY = 246.0f;
+  shape.bodyRadius = 86.0f;   // reaches past the flat bottom, which cuts it
   shape.bodyHalfWidth = 0.0f;
   shape.bodyHalfHeight = 0.0f;
   shape.bottom = windowHeight - 6.0f;
@@ -365,7 +365,7 @@ Canvas PaintLittleBottle() {
   shape.bodyY = 106.0f;
   shape.bodyRadius = 22.0f;
   shape.bodyHalfWidth = 21.0f;
-  shape.bodyHalfHeight = 44.0f;
+  shape.bodyHalfHeight = 48.0f;   // reaches past the flat bottom, which cuts it
   shape.bottom = windowHeight - 3.0f;
   shape.shoulder = 10.0f;
   shape.glass = 3.0f;
