@@ -71,7 +71,7 @@ void DispatchEvent(const SDL_Event& event) {
       if (key == SDLK_F4 && (event.key.keysym.mod & (KMOD_LALT | KMOD_RALT))) {
         std::exit(0);
       } else if (key == SDLK_F12) {
-        TakeScreenshot();
+        RequestScreenshot();
       } else if (key == SDLK_F11) {
         showFps = !showFps;
       } else if (gameState == GAME_MENU || key == SDLK_ESCAPE || key == SDLK_SPACE) {

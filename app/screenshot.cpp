@@ -9,6 +9,14 @@
 #include "settings/settings.h"
 
 int screenshotCounter = 0;
+int screenshotsPending = 0;
+
+void RequestScreenshot() { screenshotsPending += 1; }
+
+void SwapFrameBuffers() {
+  for (; screenshotsPending > 0; --screenshotsPending) TakeScreenshot();
+  SDL_GL_SwapBuffers();
+}
 
 void TakeScreenshot() {
   const int width = settings.screenx;

@@ -1,6 +1,15 @@
 // F12: the window as screenshot%04d.bmp.
 #pragma once
 
-extern int screenshotCounter;
+extern int screenshotCounter;   // number of the next file; 0 at program start, never saved
+extern int screenshotsPending;  // F12 presses not yet written
 
+// F12: the picture is taken from the next frame, after it is drawn and before
+// it is shown, because once swapped the back buffer holds nothing defined and
+// not every driver can read the front buffer.
+void RequestScreenshot();
+// The end of every drawn frame, in place of SDL_GL_SwapBuffers: writes the
+// pending screenshots from the frame just drawn, then shows it.
+void SwapFrameBuffers();
+// Writes the current read buffer to the next screenshot file.
 void TakeScreenshot();

@@ -10,6 +10,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "actors/actor.h"
 #include "app/controls.h"
 #include "app/errors.h"
 #include "app/frame_timer.h"
@@ -20,6 +21,7 @@
 #include "platform/game/system.h"
 #include "settings/settings.h"
 #include "settings/texts.h"
+#include "world/stage.h"
 
 SDL_Joystick* joystick = nullptr;
 SDL_Surface* videoSurface = nullptr;
@@ -158,7 +160,7 @@ void StartUp(int argc, char** argv) {
   glMaterialfv(GL_FRONT, GL_AMBIENT, ambient);
   glMaterialfv(GL_FRONT, GL_DIFFUSE, diffuse);
 
-  // Later: InitHeroes (the roster of actor records) goes here.
+  InitHeroes();
 
   ResetControls();
   ResetFrameTimer();
@@ -173,7 +175,7 @@ void ShutDown() {
   FreeSounds();
   // Later: FreeMusic.
   Mix_CloseAudio();
-  // Later: FreeStage on the current stage.
+  FreeStage(&stage);   // nothing when no stage is loaded
   FreeSharedTextures();
   FreeActorModels();
   if (settingsPath && !SaveSettings(settingsPath)) {

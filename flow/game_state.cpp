@@ -8,6 +8,7 @@
 
 #include "app/controls.h"
 #include "app/frame_timer.h"
+#include "app/screenshot.h"
 
 int32_t gameState = GAME_START;
 float gameStateTime = 0.0f;
@@ -35,5 +36,5 @@ void GameFrame() {
   // The clock stops at the first value at or above 4 s.
   if (gameStateTime < 4.0f) gameStateTime += frameDelta;
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  SDL_GL_SwapBuffers();
+  SwapFrameBuffers();
 }

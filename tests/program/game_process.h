@@ -1,0 +1,59 @@
+// Runs the real game for whole-program tests: a scratch folder with its own
+// settings, the game started in it, its window found and driven with xdotool,
+// and its end awaited with a timeout so that no test can hang.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+// A fresh folder under the system's temporary folder, removed with everything in it.
+struct ScratchFolder {
+  std::string path;
+  ScratchFolder();
+  ~ScratchFolder();
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+};
+
+std::string BinFolder();   // DUNMARROW_BIN_DIR: the programs and their data folder
+void CopyFolder(const std::string& from, const std::string& to);
+std::string ReadWholeFile(const std::string& path);
+bool FileExists(const std::string& path);
+
+// Entry number of a language file, as the game reads it: the n-th non-empty line, "|" a line break.
+std::string LanguageEntry(const std::string& lngPath, int entry);
+// A format of the game's texts filled in order with the given strings (%s, %d alike).
+std::string FillFormat(const std::string& format, const std::vector<std::string>& arguments);
+
+struct GameRun {
+  std::string program;                 // the executable to start
+  std::string argv0;                   // what the game sees as its first argument; program when empty
+  std::string startFolder;             // the current folder it starts in
+  std::string home;                    // HOME, XDG_CONFIG_HOME and XDG_DATA_HOME go below it
+  std::vector<std::string> extraEnvironment;   // "NAME=value"
+  pid_t pid = -1;
+  std::string stderrPath;
+  int exitCode = -1;                   // after WaitForExit: the code, or -1 when killed or crashed
+
+  std::string SettingsPath() const;    // where the game reads and writes Dunmarrow.cfg
+  // Writes the settings file: a 640 x 480 window unless the lines say otherwise, plus a
+  // key the game does not know, which a rewrite by the game drops.
+  void WriteSettings(const std::string& extraLines = "") const;
+  bool SettingsRewritten() const;      // the unknown key is gone and the file still reads
+  void Start();
+  // The game's window id once it is mapped and, when name is given, carries that name; empty on timeout.
+  std::string WaitForWindow(int timeoutSeconds = 60, const std::string& name = "");
+  // Focuses the window and types the keys (xdotool key syntax: "alt+F4", "F12").
+  bool SendKeys(const std::string& window, const std::vector<std::string>& keys);
+  bool RequestClose(const std::string& window);   // the window manager's close request
+  // True when the game ended within the time; otherwise it is killed and false.
+  bool WaitForExit(int timeoutSeconds = 60);
+  bool Running();
+  std::string Stderr() const;
+  ~GameRun();
+};
+
+// Runs a program (no shell) with a time limit; its standard output is returned, its exit code stored.
+std::string RunProgram(const std::vector<std::string>& argv, int timeoutSeconds, int* exitCode);

@@ -1,0 +1,200 @@
+// The real game started as a user would, in a window under Xvfb.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "platform/core/encoding.h"
+#include "tests/program/game_process.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string BinGame() { return BinFolder() + "/Dunmarrow"; }
+
+// A game run in its own scratch folder, with the settings file written.
+struct Fixture {
+  ScratchFolder scratch;
+  GameRun game;
+  explicit Fixture(const std::string& program = BinGame(), const std::string& extraSettings = "") {
+    game.program = program;
+    game.home = scratch.path;
+    game.startFolder = scratch.path;
+    game.WriteSettings(extraSettings);
+  }
+  // A copy of the programs' folder that a test may damage.
+  std::string CopyOfBin() {
+    std::string copy = scratch.path + "/bin";
+    CopyFolder(BinFolder(), copy);
+    return copy;
+  }
+};
+
+TEST(Program, AltF4QuitsWithZeroAndWritesTheSettingsBack) {
+  Fixture run;
+  run.game.Start();
+  std::string window = run.game.WaitForWindow();
+  ASSERT_FALSE(window.empty()) << run.game.Stderr();
+  ASSERT_TRUE(run.game.SendKeys(window, {"alt+F4"}));
+  ASSERT_TRUE(run.game.WaitForExit()) << "still running after Alt+F4";
+  EXPECT_EQ(run.game.exitCode, 0) << run.game.Stderr();
+  EXPECT_TRUE(run.game.SettingsRewritten()) << ReadWholeFile(run.game.SettingsPath());
+  EXPECT_NE(ReadWholeFile(run.game.SettingsPath()).find("set fullscreen 0\n"), std::string::npos);
+}
+
+TEST(Program, F4AloneDoesNotQuit) {
+  Fixture run;
+  run.game.Start();
+  std::string window = run.game.WaitForWindow();
+  ASSERT_FALSE(window.empty()) << run.game.Stderr();
+  ASSERT_TRUE(run.game.SendKeys(window, {"F4", "F4"}));
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  EXPECT_TRUE(run.game.Running()) << "ended with " << run.game.exitCode << ": " << run.game.Stderr();
+  ASSERT_TRUE(run.game.SendKeys(window, {"alt+F4"}));
+  ASSERT_TRUE(run.game.WaitForExit());
+  EXPECT_EQ(run.game.exitCode, 0);
+}
+
+TEST(Program, CloseRequestQuitsWithZero) {
+  Fixture run;
+  run.game.Start();
+  std::string window = run.game.WaitForWindow();
+  ASSERT_FALSE(window.empty()) << run.game.Stderr();
+  ASSERT_TRUE(run.game.RequestClose(window));
+  ASSERT_TRUE(run.game.WaitForExit()) << "still running after the close request";
+  EXPECT_EQ(run.game.exitCode, 0) << run.game.Stderr();
+  EXPECT_TRUE(run.game.SettingsRewritten());
+}
+
+TEST(Program, FindsItsFilesFromAnotherFolderAndThroughASymlink) {
+  struct Case {
+    const char* name;
+    bool throughLink;
+  };
+  const Case cases[] = {{"absolute path, other folder", false}, {"symbolic link without a folder", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture run;
+    if (c.throughLink) {
+      fs::create_directory_symlink(BinFolder(), run.scratch.path + "/linked");
+      fs::create_symlink(run.scratch.path + "/linked/Dunmarrow", run.scratch.path + "/play");
+      run.game.program = run.scratch.path + "/play";
+      run.game.argv0 = "play";   // as a shell passes it when found on PATH: no folder to go by
+    }
+    run.game.Start();
+    std::string window = run.game.WaitForWindow();
+    ASSERT_FALSE(window.empty()) << run.game.Stderr();
+    ASSERT_TRUE(run.game.SendKeys(window, {"alt+F4"}));
+    ASSERT_TRUE(run.game.WaitForExit());
+    EXPECT_EQ(run.game.exitCode, 0) << run.game.Stderr();
+  }
+}
+
+TEST(Program, MissingLanguageFileEndsWithOneAndStillWritesTheSettings) {
+  Fixture run;
+  std::string bin = run.CopyOfBin();
+  fs::remove(bin + "/texts/English.lng");
+  run.game.program = bin + "/Dunmarrow";
+  run.game.Start();
+  ASSERT_TRUE(run.game.WaitForExit());
+  EXPECT_EQ(run.game.exitCode, 1);
+  EXPECT_NE(run.game.Stderr().find("Error: Couldn't load texts from texts/English.lng.\n"), std::string::npos)
+      << run.game.Stderr();
+  EXPECT_TRUE(run.game.SettingsRewritten());
+}
+
+TEST(Program, MissingAssetEndsWithItsMessage) {
+  struct Case {
+    const char* removed;         // below the data folder
+    const char* language;
+    int entry;                   // the language text of the message
+    const char* messagePath;     // the path it names
+  };
+  const Case cases[] = {
+      {"sounds/jump.wav", "English", 25, "sounds/jump.wav"},
+      {"models/actors/knight/shield.dnm", "English", 3, "models/actors/knight/shield.dnm"},
+      {"texts/Cestina_font_a.bmp", "Cestina", 5, "texts/Cestina_font.bmp"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.removed);
+    Fixture run(BinGame(), std::string("set language ") + c.language + "\n");
+    std::string bin = run.CopyOfBin();
+    ASSERT_TRUE(fs::remove(bin + "/" + c.removed));
+    run.game.program = bin + "/Dunmarrow";
+    run.game.Start();
+    ASSERT_TRUE(run.game.WaitForExit());
+    EXPECT_EQ(run.game.exitCode, 1);
+
+    // Caption and message as the language file has them, up to the SDL error that follows the path.
+    std::string lng = bin + "/texts/" + c.language + ".lng";
+    std::string message = FillFormat(LanguageEntry(lng, c.entry), {c.messagePath, "\x01"});
+    message = message.substr(0, message.find('\x01'));
+    std::string expected = Cp1250ToUtf8(LanguageEntry(lng, 0) + ": " + message);
+    ASSERT_GT(message.size(), std::string(c.messagePath).size());
+    EXPECT_NE(run.game.Stderr().find(expected), std::string::npos)
+        << "expected: " << expected << "\nstderr: " << run.game.Stderr();
+    EXPECT_TRUE(run.game.SettingsRewritten());
+  }
+}
+
+// The colour of one pixel of a loaded picture; (x, y) from the top left.
+void PixelAt(SDL_Surface* picture, int x, int y, Uint8* r, Uint8* g, Uint8* b) {
+  const Uint8* p = static_cast<const Uint8*>(picture->pixels) + y * picture->pitch + x * 3;
+  Uint32 value = p[0] | (p[1] << 8) | (p[2] << 16);
+  SDL_GetRGB(value, picture->format, r, g, b);
+}
+
+TEST(Program, F12WritesNumberedUprightScreenshots) {
+  // An odd width checks that rows are read and flipped with the right length.
+  Fixture run(BinGame(), "set screenx 641\nset screeny 481\n");
+  std::string bin = run.CopyOfBin();
+  fs::copy_file(DM_TESTFRAME, bin + "/Dunmarrow-testframe");
+  run.game.program = bin + "/Dunmarrow-testframe";
+  run.game.Start();
+  std::string window = run.game.WaitForWindow(60, "Dunmarrow pattern");
+  ASSERT_FALSE(window.empty()) << run.game.Stderr();
+  ASSERT_TRUE(run.game.SendKeys(window, {"F12", "F12", "F12"}));
+  // The pictures are taken from the next frame; Alt+F4 in the same batch of events would end the game first.
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!FileExists(bin + "/screenshot0002.bmp") && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_TRUE(run.game.SendKeys(window, {"alt+F4"}));
+  ASSERT_TRUE(run.game.WaitForExit());
+  EXPECT_EQ(run.game.exitCode, 0) << run.game.Stderr();
+  EXPECT_FALSE(FileExists(bin + "/screenshot0003.bmp"));
+
+  struct Probe {
+    int x, y;   // from the top left
+    Uint8 r, g, b;
+  };
+  const Probe probes[] = {
+      {0, 0, 255, 0, 0},       {319, 239, 255, 0, 0},   // top left: red
+      {640, 0, 0, 255, 0},     {321, 200, 0, 255, 0},   // top right: green
+      {0, 480, 0, 0, 255},     {640, 480, 0, 0, 255},   {320, 250, 0, 0, 255},   // bottom: blue
+  };
+  for (int n = 0; n < 3; ++n) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/screenshot%04d.bmp", n);
+    SCOPED_TRACE(name);
+    SDL_Surface* picture = SDL_LoadBMP((bin + name).c_str());
+    ASSERT_NE(picture, nullptr) << SDL_GetError();
+    EXPECT_EQ(picture->w, 641);
+    EXPECT_EQ(picture->h, 481);
+    EXPECT_EQ(picture->format->BitsPerPixel, 24);
+    for (const Probe& probe : probes) {
+      Uint8 r, g, b;
+      PixelAt(picture, probe.x, probe.y, &r, &g, &b);
+      EXPECT_EQ(r, probe.r) << probe.x << "," << probe.y;
+      EXPECT_EQ(g, probe.g) << probe.x << "," << probe.y;
+      EXPECT_EQ(b, probe.b) << probe.x << "," << probe.y;
+    }
+    SDL_FreeSurface(picture);
+  }
+}
+
+}  // namespace
