@@ -328,4 +328,68 @@ TEST_F(BehaviourTest, FeetPassingDownToTheWaterlineSplashBeyondStageOne) {
   }
 }
 
+TEST_F(BehaviourTest, AnEnemyInReachAttacksWhenReady) {
+  struct {
+    const char* name;
+    int kind;
+    int previousState;
+    float stateTime;   // before the frame
+    bool targetDown;
+    bool attacks;
+  } cases[] = {
+      {"a knight after half a second", KIND_KNIGHT, STATE_STAND, 0.5f, false, true},
+      {"a raider after half a second", KIND_RAIDER1, STATE_STAND, 0.5f, false, true},
+      {"a raider too soon", KIND_RAIDER2, STATE_STAND, 0.1f, false, false},
+      {"at once after getting up", KIND_RAIDER1, STATE_GET_UP, 0.0f, false, true},
+      {"a knight at once after a flinch", KIND_KNIGHT, STATE_HURT, 0.0f, false, true},
+      {"not at a hero on the ground", KIND_KNIGHT, STATE_STAND, 0.5f, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetSoundRequests();
+    Actor* hero = PlaceHero(0, 20.5f, 5.5f);
+    if (c.targetDown) hero->state = STATE_DOWN;
+    Actor* enemy = PlaceEnemy(2, c.kind, 21.8f, 5.5f);
+    enemy->target = hero;
+    enemy->previousState = c.previousState;
+    enemy->stateTime = c.stateTime;
+    UpdateActor(enemy);
+    const bool attacking = enemy->state == STATE_ATTACK1 || enemy->state == STATE_ATTACK2;
+    EXPECT_EQ(attacking, c.attacks);
+    EXPECT_EQ(enemy->facing, 6);   // turned toward the hero
+    const int cries = soundRequests[SOUND_HERO_ATTACK1] + soundRequests[SOUND_HERO_ATTACK2];
+    EXPECT_EQ(soundRequests[SOUND_KNIGHT_ATTACK], c.attacks && c.kind == KIND_KNIGHT ? 1 : 0);
+    EXPECT_EQ(cries, c.attacks && c.kind != KIND_KNIGHT ? 1 : 0);
+    if (c.attacks && c.kind == KIND_KNIGHT) {
+      EXPECT_EQ(enemy->state, STATE_ATTACK1);
+    }
+    if (c.targetDown) {
+      EXPECT_EQ(enemy->state, STATE_STAND);
+    }
+  }
+}
+
+TEST_F(BehaviourTest, ARunningHeroLeapsAndStrikesWhereTheDashIsBlocked) {
+  Actor* hero = PlaceHero(0, 20.5f, 5.5f);
+  hero->state = STATE_RUN;
+  Actor* enemy = PlaceEnemy(2, KIND_RAIDER1, 22.5f, 5.5f, 100);
+  enemy->target = hero;
+  controlState[CONTROL_RIGHT] = 2;   // still running
+  controlState[CONTROL_ATTACK] = 1;
+  UpdateActor(hero);
+  ASSERT_EQ(hero->state, STATE_LEAP);
+  EXPECT_GT(hero->x, 20.5f);   // dashing at 10 units a second
+  controlState[CONTROL_ATTACK] = 2;
+  int frames = 0;
+  while (hero->state == STATE_LEAP && frames < 20) {
+    UpdateActor(hero);
+    ++frames;
+  }
+  EXPECT_EQ(hero->state, STATE_STAND);
+  EXPECT_EQ(soundRequests[SOUND_HIT4], 1);
+  EXPECT_EQ(enemy->state, STATE_DOWN);   // the leap is a heavy blow
+  EXPECT_LE(enemy->life, 100 - (29 - 5));
+  EXPECT_GE(enemy->life, 100 - (29 + 5));
+}
+
 }  // namespace
