@@ -1,5 +1,6 @@
 // The game's eleven sound effects, synthesised from noise, resonators and a
 // small formant voice. Each is mono 16-bit at 44100 Hz; the mixer converts.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -16,6 +17,12 @@ constexpr float RATE = static_cast<float>(EFFECT_SAMPLE_RATE);
 Samples Silence(float seconds) { return Samples(static_cast<size_t>(seconds * RATE), 0.0f); }
 
 float Lerp(float a, float b, float t) { return a + (b - a) * t; }
+
+// Fades the last fifth of a component of count samples, so nothing stops dead.
+float EndFade(size_t i, size_t count) {
+  const float tail = 0.2f * static_cast<float>(count);
+  return std::min(1.0f, static_cast<float>(count - i) / tail);
+}
 
 // Piecewise-linear contour through (time, value) points.
 struct Contour {
@@ -55,12 +62,15 @@ struct VoiceShape {
 
 void AddVoice(Samples& out, const VoiceShape& v) {
   NoiseSource noise = MakeNoise(v.seed);
-  Biquad formants[3];
-  const float gains[3] = {1.0f, 0.55f, 0.3f};
-  const float bandwidths[3] = {90.0f, 120.0f, 170.0f};
-  Biquad tilt = MakeLowPass(3800.0f, 0.7f, RATE);
+  // Three moving formants and two fixed upper ones that give the voice its edge.
+  Biquad formants[5];
+  const float gains[5] = {1.0f, 0.55f, 0.3f, 0.16f, 0.08f};
+  const float bandwidths[5] = {90.0f, 120.0f, 170.0f, 250.0f, 320.0f};
+  RetuneBandPass(formants[3], 3350.0f, 3350.0f / bandwidths[3], RATE);
+  RetuneBandPass(formants[4], 4300.0f, 4300.0f / bandwidths[4], RATE);
+  Biquad tilt = MakeLowPass(5000.0f, 0.7f, RATE);
   OnePole jitter = MakeOnePole(30.0f, RATE);
-  float phase = 0, subPhase = 0;
+  float phase = 0, subPhase = 0, previousFlow = 0;
   const size_t first = static_cast<size_t>(v.start * RATE);
   const float total = v.aspiration + v.duration;
   const size_t count = static_cast<size_t>(total * RATE);
@@ -78,19 +88,21 @@ void AddVoice(Samples& out, const VoiceShape& v) {
     if (phase >= 1) phase -= 1;
     subPhase += 0.5f * f0 / RATE;
     if (subPhase >= 1) subPhase -= 1;
-    // Glottal pulse: a quick closing edge each period, rich in harmonics.
-    float source = 0;
-    if (tv >= 0) {
-      const float open = 0.65f;
-      source = phase < open ? 0.5f - 0.5f * std::cos(PI_F * phase / open) : std::cos(0.5f * PI_F * (phase - open) / (1 - open));
-      source = (source - 0.45f) * 2.0f;
-      source *= 1.0f - v.roughness * 0.5f * (subPhase < 0.5f ? 1.0f : 0.0f);
-    }
+    // Glottal flow: slow opening, quick closing; its derivative, which is what
+    // excites the throat, carries the sharp closing edge that makes a voice bright.
+    const float open = 0.6f;
+    const float flow = phase < open ? 0.5f - 0.5f * std::cos(PI_F * phase / open)
+                                    : std::cos(0.5f * PI_F * (phase - open) / (1 - open));
+    const float growl = 1.0f - v.roughness * 0.35f * (0.5f + 0.5f * std::cos(TWO_PI_F * subPhase));
+    const float voicing = std::min(1.0f, std::max(0.0f, tv / 0.006f));   // the folds start gently
+    const float shapedFlow = flow * growl * voicing;
+    float source = (shapedFlow - previousFlow) * (RATE / f0) * 0.15f;
+    previousFlow = shapedFlow;
     source = Filter(tilt, source);
     const float breathLevel = tv < 0 ? 1.0f : v.breath;
     float excitation = source * (1 - breathLevel) + NextNoise(noise) * breathLevel * 0.6f;
     float y = 0;
-    for (int k = 0; k < 3; ++k) y += gains[k] * Filter(formants[k], excitation);
+    for (int k = 0; k < 5; ++k) y += gains[k] * Filter(formants[k], excitation);
     float envelope;
     if (tv < 0) {
       envelope = 0.35f * (t / v.aspiration);
@@ -101,7 +113,8 @@ void AddVoice(Samples& out, const VoiceShape& v) {
     } else {
       envelope = std::exp(-(tv - v.attack - v.hold) / v.decay);
     }
-    out[first + i] += y * envelope * v.level;
+    const float ending = std::min(1.0f, (total - t) / 0.03f);   // last 30 ms
+    out[first + i] += y * envelope * ending * v.level;
   }
 }
 
@@ -120,7 +133,7 @@ void AddStrike(Samples& out, float start, float base, const Partial* partials, i
     for (size_t i = 0; i < length && first + i < out.size(); ++i) {
       const float t = i / RATE;
       out[first + i] += level * partials[p].level * AttackDecay(t, 0.0008f, partials[p].decay) *
-                        std::sin(TWO_PI_F * freq * t + phase0);
+                        EndFade(i, length) * std::sin(TWO_PI_F * freq * t + phase0);
     }
   }
   Biquad click = MakeHighPass(2500.0f, 0.7f, RATE);
@@ -138,7 +151,7 @@ void AddNoiseBurst(Samples& out, float start, float length, float f0, float f1, 
   for (size_t i = 0; i < count && first + i < out.size(); ++i) {
     const float t = i / RATE;
     if (i % 16 == 0) RetuneBandPass(band, f0 * std::pow(f1 / f0, t / length), q, RATE);
-    out[first + i] += level * AttackDecay(t, attack, decay) * Filter(band, NextNoise(noise));
+    out[first + i] += level * AttackDecay(t, attack, decay) * EndFade(i, count) * Filter(band, NextNoise(noise));
   }
 }
 
@@ -151,7 +164,7 @@ void AddThump(Samples& out, float start, float f0, float f1, float decay, float 
     const float t = i / RATE;
     const float freq = f1 + (f0 - f1) * std::exp(-t / (decay * 0.5f));
     phase += TWO_PI_F * freq / RATE;
-    out[first + i] += level * AttackDecay(t, 0.002f, decay) * std::sin(phase);
+    out[first + i] += level * AttackDecay(t, 0.002f, decay) * EndFade(i, count) * std::sin(phase);
   }
 }
 
@@ -180,15 +193,16 @@ Samples MakeSplash() {
   // Droplets falling back: short rising bubbles.
   NoiseSource noise = MakeNoise(23);
   for (int d = 0; d < 14; ++d) {
-    const float start = 0.04f + 0.33f * NextUniform(noise) * NextUniform(noise) + 0.02f * d;
+    const float start = 0.04f + 0.2f * NextUniform(noise) * NextUniform(noise) + 0.012f * d;
     const float base = 700.0f + 1800.0f * NextUniform(noise);
     const float level = 0.25f + 0.25f * NextUniform(noise);
     const size_t first = static_cast<size_t>(start * RATE);
     float phase = 0;
-    for (size_t i = 0; i < static_cast<size_t>(0.05f * RATE) && first + i < s.size(); ++i) {
+    const size_t count = static_cast<size_t>(0.06f * RATE);
+    for (size_t i = 0; i < count && first + i < s.size(); ++i) {
       const float t = i / RATE;
       phase += TWO_PI_F * base * (1.0f + 12.0f * t) / RATE;
-      s[first + i] += level * AttackDecay(t, 0.001f, 0.012f) * std::sin(phase);
+      s[first + i] += level * AttackDecay(t, 0.001f, 0.012f) * EndFade(i, count) * std::sin(phase);
     }
   }
   return s;
@@ -208,41 +222,42 @@ Samples MakeHeroCry(bool second) {
   return s;
 }
 
-Samples MakeHit1() {   // bright blade-on-blade ring
-  Samples s = Silence(0.6f);
-  const Partial partials[] = {{1.0f, 1.0f, 0.22f}, {1.006f, 0.6f, 0.2f}, {1.47f, 0.6f, 0.16f}, {2.09f, 0.55f, 0.12f},
-                              {2.56f, 0.4f, 0.09f}, {3.42f, 0.3f, 0.06f}, {4.11f, 0.25f, 0.04f}};
+Samples MakeHit1() {   // bright blade-on-blade clash with a scrape
+  Samples s = Silence(0.55f);
+  const Partial partials[] = {{1.0f, 1.0f, 0.13f}, {1.006f, 0.6f, 0.12f}, {1.47f, 0.6f, 0.1f},  {2.09f, 0.55f, 0.08f},
+                              {2.56f, 0.4f, 0.06f}, {3.42f, 0.3f, 0.045f}, {4.11f, 0.25f, 0.03f}};
   AddStrike(s, 0.0f, 1480.0f, partials, 7, 0.3f, 41);
+  AddNoiseBurst(s, 0.0f, 0.12f, 7500.0f, 4500.0f, 1.5f, 0.001f, 0.025f, 0.7f, 42);   // edges grinding
   return s;
 }
 
 Samples MakeHit2() {   // blade on a shield: lower clang with a wooden knock
-  Samples s = Silence(0.65f);
-  const Partial partials[] = {{1.0f, 1.0f, 0.25f}, {1.71f, 0.7f, 0.18f}, {2.33f, 0.5f, 0.14f},
-                              {3.9f, 0.35f, 0.08f}, {5.1f, 0.25f, 0.05f}};
-  AddStrike(s, 0.0f, 610.0f, partials, 5, 0.3f, 51);
+  Samples s = Silence(0.6f);
+  const Partial partials[] = {{1.0f, 1.0f, 0.14f}, {1.71f, 0.7f, 0.11f}, {2.33f, 0.5f, 0.09f},
+                              {3.9f, 0.35f, 0.06f}, {5.1f, 0.25f, 0.04f}, {6.3f, 0.15f, 0.03f}};
+  AddStrike(s, 0.0f, 610.0f, partials, 6, 0.3f, 51);
   AddThump(s, 0.0f, 220.0f, 140.0f, 0.04f, 0.5f);
   AddNoiseBurst(s, 0.0f, 0.08f, 900.0f, 600.0f, 1.2f, 0.001f, 0.02f, 0.8f, 52);
   return s;
 }
 
 Samples MakeHit3() {   // a blow that lands on mail and body: dull chunk, short ring
-  Samples s = Silence(0.45f);
+  Samples s = Silence(0.4f);
   AddThump(s, 0.0f, 160.0f, 75.0f, 0.05f, 0.9f);
   AddNoiseBurst(s, 0.0f, 0.12f, 1200.0f, 500.0f, 0.8f, 0.001f, 0.03f, 1.4f, 61);
-  const Partial partials[] = {{1.0f, 1.0f, 0.07f}, {1.33f, 0.8f, 0.06f}, {1.89f, 0.6f, 0.05f}, {2.71f, 0.4f, 0.03f}};
+  const Partial partials[] = {{1.0f, 1.0f, 0.06f}, {1.33f, 0.8f, 0.05f}, {1.89f, 0.6f, 0.04f}, {2.71f, 0.4f, 0.03f}};
   AddStrike(s, 0.002f, 2150.0f, partials, 4, 0.2f, 62);
   // Rings of the mail shirt shaken by the blow.
-  AddNoiseBurst(s, 0.01f, 0.2f, 6500.0f, 5000.0f, 2.0f, 0.005f, 0.05f, 0.35f, 63);
+  AddNoiseBurst(s, 0.01f, 0.2f, 6500.0f, 5000.0f, 2.0f, 0.005f, 0.04f, 0.35f, 63);
   return s;
 }
 
 Samples MakeHit4() {   // the heavy blow of a running leap
-  Samples s = Silence(1.0f);
-  AddThump(s, 0.0f, 110.0f, 40.0f, 0.2f, 1.0f);
-  AddNoiseBurst(s, 0.0f, 0.6f, 2200.0f, 700.0f, 0.5f, 0.001f, 0.12f, 0.9f, 71);
-  const Partial partials[] = {{1.0f, 1.0f, 0.4f}, {1.19f, 0.7f, 0.35f}, {1.62f, 0.7f, 0.3f}, {2.31f, 0.6f, 0.22f},
-                              {2.87f, 0.5f, 0.17f}, {3.73f, 0.4f, 0.12f}, {4.6f, 0.3f, 0.08f}, {5.9f, 0.2f, 0.05f}};
+  Samples s = Silence(1.1f);
+  AddThump(s, 0.0f, 110.0f, 40.0f, 0.15f, 1.0f);
+  AddNoiseBurst(s, 0.0f, 0.7f, 2200.0f, 700.0f, 0.5f, 0.001f, 0.12f, 0.9f, 71);
+  const Partial partials[] = {{1.0f, 1.0f, 0.22f}, {1.19f, 0.7f, 0.2f}, {1.62f, 0.7f, 0.17f}, {2.31f, 0.6f, 0.14f},
+                              {2.87f, 0.5f, 0.11f}, {3.73f, 0.4f, 0.08f}, {4.6f, 0.3f, 0.06f}, {5.9f, 0.2f, 0.04f}};
   AddStrike(s, 0.0f, 360.0f, partials, 8, 0.3f, 72);
   for (float& x : s) x = std::tanh(1.8f * x);   // a little grit so it reads as heavy
   return s;
@@ -268,7 +283,7 @@ Samples MakeKnightCry() {   // a deep roar, coloured by the helmet around it
   Biquad ring = MakePeak(1450.0f, 4.0f, 7.0f, RATE);
   for (float& x : s) x = Filter(ring, x);
   // Plate and mail shifting as he raises his sword.
-  AddNoiseBurst(s, 0.02f, 0.3f, 5200.0f, 4200.0f, 2.5f, 0.01f, 0.08f, 0.6f, 92);
+  AddNoiseBurst(s, 0.02f, 0.3f, 5200.0f, 4200.0f, 2.5f, 0.01f, 0.08f, 0.08f, 92);
   return s;
 }
 
@@ -293,14 +308,16 @@ Samples MakeMagic() {   // the potion: a shimmering, rising cloud of bells
   // Sparkles: little FM bells, more of them as the cloud rises.
   for (int k = 0; k < 46; ++k) {
     const float start = 1.1f * std::sqrt(NextUniform(noise));
-    const float freq = 2000.0f + 4500.0f * NextUniform(noise);
+    const float freq = 1500.0f + 2000.0f * NextUniform(noise);
     const float level = 0.05f + 0.07f * NextUniform(noise);
     const size_t first = static_cast<size_t>(start * RATE);
-    for (size_t i = 0; i < static_cast<size_t>(0.25f * RATE) && first + i < s.size(); ++i) {
+    const size_t count = static_cast<size_t>(0.3f * RATE);
+    for (size_t i = 0; i < count && first + i < s.size(); ++i) {
       const float t = i / RATE;
-      const float index = 2.0f * std::exp(-t / 0.03f);
-      s[first + i] += level * AttackDecay(t, 0.002f, 0.05f) *
-                      std::sin(TWO_PI_F * freq * t + index * std::sin(TWO_PI_F * freq * 3.5f * t));
+      // Inharmonic modulator for a bell; low enough that no sideband folds over.
+      const float index = 1.3f * std::exp(-t / 0.03f);
+      s[first + i] += level * AttackDecay(t, 0.002f, 0.05f) * EndFade(i, count) *
+                      std::sin(TWO_PI_F * freq * t + index * std::sin(TWO_PI_F * freq * 1.41f * t));
     }
   }
   AddNoiseBurst(s, 0.0f, 1.3f, 900.0f, 7000.0f, 1.5f, 0.6f, 0.35f, 0.15f, 102);

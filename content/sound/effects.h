@@ -7,7 +7,7 @@
 #include "content/sound/synth.h"
 
 constexpr int EFFECT_SAMPLE_RATE = 44100;     // Hz, mono
-constexpr float EFFECT_TARGET_RMS = 0.25f;    // RMS of the loudest 50 ms, about -12 dBFS
+constexpr float EFFECT_TARGET_RMS = 0.2f;     // RMS of the loudest 100 ms, about -14 dBFS
 constexpr float EFFECT_PEAK_LIMIT = 0.88f;    // below -1 dBFS
 
 struct SoundEffect {

@@ -30,8 +30,11 @@ Samples Pluck(float freq, float velocity, float seconds, float rate, uint32_t se
   const float allpass = (1 - fraction) / (1 + fraction);
   std::vector<float> line(delay, 0.0f);
   NoiseSource noise = MakeNoise(seed);
-  // Softer plucks are darker: smooth the initial noise by velocity.
-  OnePole shape = MakeOnePole(lute ? 2500.0f + 4000.0f * velocity : 1500.0f + 3000.0f * velocity, rate);
+  // Softer plucks are darker: low-pass the initial noise by velocity, and
+  // never far above the note, so a pluck does not click.
+  const float cutoff = std::min(freq * (lute ? 14.0f : 9.0f), (lute ? 2200.0f : 1400.0f) + 3000.0f * velocity);
+  Biquad shape = MakeLowPass(cutoff, 0.6f, rate);
+  for (int i = 0; i < delay; ++i) Filter(shape, NextNoise(noise));   // settle the filter first
   for (float& x : line) x = Filter(shape, NextNoise(noise));
   // Plucking near the bridge (lute) notches out partials: a short comb on the excitation.
   if (lute) {

@@ -237,7 +237,9 @@ bool ParseSong(const std::string& text, Song& song, std::string& error) {
       song.bars = bars;
     } else if (first == "key") {
       std::getline(words, song.key);
-      song.key.erase(0, song.key.find_first_not_of(' '));
+      const size_t first = song.key.find_first_not_of(" \t");
+      const size_t last = song.key.find_last_not_of(" \t\r");
+      song.key = first == std::string::npos ? "" : song.key.substr(first, last - first + 1);
     } else if (first == "mix") {
       ok = ParseMix(p, words);
     } else if (first == "pattern") {

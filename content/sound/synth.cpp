@@ -160,7 +160,7 @@ float LoudestWindowRms(const Samples& samples, float rate, float window) {
 
 void Normalise(Samples& samples, float rate, float targetRms, float limit) {
   RemoveDc(samples, rate);
-  const float rms = LoudestWindowRms(samples, rate, 0.05f);
+  const float rms = LoudestWindowRms(samples, rate, EFFECT_LOUDNESS_WINDOW);
   if (rms > 0) {
     const float gain = targetRms / rms;
     for (float& s : samples) s *= gain;
@@ -172,7 +172,7 @@ void Normalise(Samples& samples, float rate, float targetRms, float limit) {
     const float a = std::fabs(s);
     if (a > knee) s = std::copysign(knee + room * std::tanh((a - knee) / room), s);
   }
-  FadeEnds(samples, rate, 0.003f, 0.012f);
+  FadeEnds(samples, rate, 0.003f, 0.03f);
 }
 
 std::vector<int16_t> ToPcm16(const Samples& samples) {

@@ -52,6 +52,8 @@ void RemoveDc(Samples& samples, float rate);
 // Short raised-cosine fades so the first and last samples are zero.
 void FadeEnds(Samples& samples, float rate, float fadeIn, float fadeOut);
 float Peak(const Samples& samples);
+// Loudness of an effect: RMS over its loudest window of this many seconds.
+constexpr float EFFECT_LOUDNESS_WINDOW = 0.1f;
 // RMS of the loudest window of the given length (seconds).
 float LoudestWindowRms(const Samples& samples, float rate, float window);
 // Gain to a target RMS of the loudest window, then a soft limiter keeps the
