@@ -169,13 +169,14 @@ bool GameRun::SettingsRewritten() const {
 void GameRun::Start() {
   stderrPath = home + "/stderr.txt";
   std::vector<std::string> environment;
+  // Inherited variables, except those this run sets itself.
+  std::vector<std::string> replaced = {"HOME=", "XDG_CONFIG_HOME=", "XDG_DATA_HOME=", "LC_ALL="};
+  for (const std::string& extra : extraEnvironment) replaced.push_back(extra.substr(0, extra.find('=') + 1));
   for (char** e = environ; *e; ++e) {
     std::string entry = *e;
-    if (entry.rfind("HOME=", 0) == 0 || entry.rfind("XDG_CONFIG_HOME=", 0) == 0 ||
-        entry.rfind("XDG_DATA_HOME=", 0) == 0 || entry.rfind("LC_ALL=", 0) == 0) {
-      continue;
-    }
-    environment.push_back(entry);
+    bool keep = true;
+    for (const std::string& name : replaced) keep = keep && entry.rfind(name, 0) != 0;
+    if (keep) environment.push_back(entry);
   }
   fs::create_directories(home + "/home");
   environment.push_back("HOME=" + home + "/home");

@@ -107,6 +107,32 @@ TEST(Program, MissingLanguageFileEndsWithOneAndStillWritesTheSettings) {
   EXPECT_TRUE(run.game.SettingsRewritten());
 }
 
+TEST(Program, ErrorDialogBlocksUntilClosed) {
+  int code = 0;
+  RunProgram({"sh", "-c", "command -v zenity || command -v xmessage"}, 10, &code);
+  if (code != 0) GTEST_SKIP() << "neither zenity nor xmessage is installed";
+  Fixture run;
+  std::string bin = run.CopyOfBin();
+  fs::remove(bin + "/texts/English.lng");
+  run.game.program = bin + "/Dunmarrow";
+  run.game.extraEnvironment = {"DUNMARROW_NO_DIALOG=0"};
+  run.game.Start();
+  // The dialog is another program's window: found by its caption.
+  std::string dialog;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (dialog.empty() && run.game.Running() && std::chrono::steady_clock::now() < deadline) {
+    dialog = RunProgram({"xdotool", "search", "--onlyvisible", "--name", "^Error$"}, 10, &code);
+    dialog = dialog.substr(0, dialog.find('\n'));
+  }
+  ASSERT_FALSE(dialog.empty()) << run.game.Stderr();
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_TRUE(run.game.Running()) << "did not wait for the dialog";
+  ASSERT_TRUE(run.game.RequestClose(dialog));
+  ASSERT_TRUE(run.game.WaitForExit());
+  EXPECT_EQ(run.game.exitCode, 1);
+  EXPECT_TRUE(run.game.SettingsRewritten());
+}
+
 TEST(Program, MissingAssetEndsWithItsMessage) {
   struct Case {
     const char* removed;         // below the data folder
