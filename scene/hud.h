@@ -1,0 +1,35 @@
+// The overlay of play (hero panels, messages, frame rate) in a 640 x 480 screen space.
+#pragma once
+
+constexpr int OVERLAY_TEXT_SIZE = 160;    // bytes of one overlay text, zero included
+constexpr int HUD_ITEM_CAPACITY = 64;     // quads and texts of one overlay frame
+
+// One thing to draw on the overlay: a textured quad or a line of text.
+// Quads span x0..x1 and y0..y1 (y up); s0/s1 are the texture s at x0/x1 and
+// t0/t1 the texture t at y0 (bottom) and y1 (top).
+struct OverlayItem {
+  bool isText;
+  unsigned int texture;            // GL texture name of a quad
+  float x0, y0, x1, y1;            // quad corners, or (x0, y0) where a text starts
+  float s0, s1, t0, t1;            // texture coordinates of a quad
+  float red, green, blue, alpha;
+  char text[OVERLAY_TEXT_SIZE];
+};
+
+struct OverlayList {
+  int count;
+  OverlayItem items[HUD_ITEM_CAPACITY];
+};
+
+// Everything DrawHud would draw this frame, in drawing order, without any GL call.
+// Advances and clears the quit prompt and the frame-rate counters as DrawHud does.
+void BuildHud(OverlayList* list);
+// The frame-rate text alone (resets the counters after a quarter second).
+void BuildFps(OverlayList* list);
+// Draws a list in the current orthographic projection.
+void DrawOverlayList(const OverlayList* list);
+
+// Draws the overlay of play and restores the 3D state afterwards.
+void DrawHud();
+// Draws the frame-rate text into an overlay that the caller has set up.
+void DrawFps();
