@@ -380,7 +380,8 @@ Canvas PaintLittleBottle() {
 
 // ---- Life bar: the display shows its lower part, from the life fraction to
 // the bottom, so the colour deepens towards the bottom and the notches stay
-// put on screen as the bar shrinks. A bronze frame runs down both sides.
+// put on screen as the bar shrinks. A gold frame runs down both sides. The
+// bar is laid over the scene at 30 % in high detail, so it is painted bright.
 Canvas PaintLife() {
   Canvas canvas = MakeCanvas(LIFE_WIDTH, LIFE_HEIGHT, {0, 0, 0, 1});
   constexpr int FRAME = 4;   // pixels of frame at each side
@@ -392,13 +393,13 @@ Canvas PaintLife() {
       Color color;
       if (x < FRAME || x >= LIFE_WIDTH - FRAME || y >= LIFE_HEIGHT - FRAME) {
         const float bevel = (x < FRAME) ? 1.0f - 0.15f * x : 0.55f + 0.1f * (LIFE_WIDTH - 1 - x);
-        color = {0.80f * bevel, 0.60f * bevel, 0.30f * bevel, 1};
+        color = {1.0f * bevel, 0.85f * bevel, 0.40f * bevel, 1};
       } else {
-        const Color top{1.0f, 0.45f, 0.25f, 1}, bottom{0.70f, 0.02f, 0.05f, 1};
+        const Color top{1.0f, 0.55f, 0.30f, 1}, bottom{0.95f, 0.05f, 0.08f, 1};
         color = MixColor(top, bottom, t);
         // Round like a filled glass tube: a bright band left of the middle.
         const float shine = std::exp(-std::pow((across - 0.36f) / 0.12f, 2));
-        const float darken = 1.0f - 0.5f * std::pow(std::fabs(across - 0.5f) * 2.0f, 2);
+        const float darken = 1.0f - 0.35f * std::pow(std::fabs(across - 0.5f) * 2.0f, 2);
         color.r = Clamp01(color.r * darken + 0.55f * shine);
         color.g = Clamp01(color.g * darken + 0.45f * shine);
         color.b = Clamp01(color.b * darken + 0.40f * shine);
