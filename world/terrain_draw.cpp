@@ -53,11 +53,13 @@ void DrawCell(const StageMap* map, int row, int column, int kind) {
 
 void DrawTerrain(const StageMap* map, int kind) {
   if (!map || !map->cells) return;
+  // Translucent and grass pieces exist only in the detailed view.
+  if (kind != PIECE_SOLID && !settings.highdetails) return;
   TerrainWindow window = ComputeTerrainWindow(map, cameraX, cameraY);
   TerrainCellRef order[TERRAIN_WINDOW_MAX_CELLS];
   int count = TerrainVisitOrder(window, order);
 
-  bool blended = kind != PIECE_SOLID && settings.highdetails;
+  bool blended = kind != PIECE_SOLID;
   if (blended) {
     glDepthMask(GL_FALSE);
     const GLfloat diffuse[4] = {0.8f, 0.8f, 0.8f, 1.0f};

@@ -27,7 +27,7 @@ TerrainWindow ComputeTerrainWindow(const StageMap* map, float lookX, float lookY
 // from both edges in toward the camera's column. Returns the count written.
 int TerrainVisitOrder(const TerrainWindow& window, TerrainCellRef cells[TERRAIN_WINDOW_MAX_CELLS]);
 
-// Draws the pieces of the given PieceKind around (cameraX, cameraY). The blended
-// kinds get their blending only with highdetails on. Needs the GL context and
+// Draws the pieces of the given PieceKind around (cameraX, cameraY). The
+// blended kinds are drawn (blended) only with highdetails on. Needs the GL context and
 // the camera's model-view matrix; leaves the matrix as it found it.
 void DrawTerrain(const StageMap* map, int kind);

@@ -131,14 +131,14 @@ ModelData Tile(float size) {
   return mesh.Finish();
 }
 
-// A wall along a row of cells; its foot goes below the ground so that lower
-// ground beside it never shows a gap.
-ModelData Wall(float length, const std::vector<float>& tops) {
+// A wall `depth` cells deep along a row; its foot goes below the ground so
+// that lower ground beside it never shows a gap.
+ModelData Wall(float length, float depth, const std::vector<float>& tops) {
   MeshBuilder mesh;
   float step = length / tops.size();
   for (size_t k = 0; k < tops.size(); ++k) {
     float x0 = step * k, x1 = step * (k + 1);
-    Block(&mesh, {x0, 0.05f, x1, 0.95f}, {x0, 0.05f, x1, 0.95f}, -1.0f, tops[k], 1.0f);
+    Block(&mesh, {x0, 0.0f, x1, depth}, {x0, 0.0f, x1, depth}, -1.0f, tops[k], 1.0f);
   }
   return mesh.Finish();
 }
@@ -181,10 +181,11 @@ ModelData Trunk(float height, float foot, float crown) {
   return mesh.Finish();
 }
 
-// A fir: three stacked tapering tiers.
+// A tall fir, so that it shows above the walls at the back of the stage:
+// four stacked tapering tiers.
 ModelData Crown() {
   MeshBuilder mesh;
-  const float tiers[3][3] = {{1.7f, 1.4f, 2.6f}, {1.3f, 2.3f, 3.4f}, {0.9f, 3.1f, 4.3f}};   // width, foot, top
+  const float tiers[4][3] = {{1.9f, 1.8f, 3.4f}, {1.6f, 3.0f, 4.6f}, {1.2f, 4.2f, 5.8f}, {0.8f, 5.4f, 7.0f}};   // width, foot, top
   for (const auto& tier : tiers) {
     float w = tier[0] / 2;
     Block(&mesh, {0.5f - w, 0.5f - w, 0.5f + w, 0.5f + w}, {0.45f, 0.45f, 0.55f, 0.55f}, tier[1], tier[2], 1.0f);
@@ -194,10 +195,11 @@ ModelData Crown() {
 
 ModelData DeadTree() {
   MeshBuilder mesh;
-  Block(&mesh, {0.36f, 0.36f, 0.64f, 0.64f}, {0.47f, 0.47f, 0.53f, 0.53f}, -0.1f, 3.6f, 0.5f);
-  // Two bare limbs: thin blocks that lean out from the trunk.
-  Block(&mesh, {0.44f, 0.44f, 0.56f, 0.56f}, {0.05f, 0.46f, 0.11f, 0.52f}, 1.6f, 2.7f, 0.5f);
-  Block(&mesh, {0.44f, 0.44f, 0.56f, 0.56f}, {0.9f, 0.5f, 0.96f, 0.56f}, 2.0f, 3.1f, 0.5f);
+  Block(&mesh, {0.34f, 0.34f, 0.66f, 0.66f}, {0.47f, 0.47f, 0.53f, 0.53f}, -0.1f, 6.0f, 0.5f);
+  // Bare limbs: thin blocks that lean out from the trunk.
+  Block(&mesh, {0.44f, 0.44f, 0.56f, 0.56f}, {-0.3f, 0.46f, -0.24f, 0.52f}, 2.6f, 4.4f, 0.5f);
+  Block(&mesh, {0.44f, 0.44f, 0.56f, 0.56f}, {1.25f, 0.5f, 1.31f, 0.56f}, 3.2f, 5.0f, 0.5f);
+  Block(&mesh, {0.45f, 0.45f, 0.55f, 0.55f}, {-0.1f, 0.4f, -0.05f, 0.45f}, 4.2f, 5.6f, 0.5f);
   return mesh.Finish();
 }
 
@@ -343,13 +345,13 @@ std::vector<TerrainModel> BuildTerrainModels() {
   models.push_back({"tile_4x4", Tile(4.0f)});
   models.push_back({"tufts_4x4", Tufts(4.0f, 22, 0.35f, 11)});
   models.push_back({"reeds_4x4", Tufts(4.0f, 14, 0.9f, 23)});
-  models.push_back({"wall_1x4", Wall(4.0f, {3.5f})});
-  models.push_back({"ruin_1x4", Wall(4.0f, {3.5f, 3.2f, 3.5f, 3.3f})});
+  models.push_back({"wall_2x4", Wall(4.0f, 2.0f, {3.5f})});
+  models.push_back({"ruin_2x4", Wall(4.0f, 2.0f, {3.5f, 3.2f, 3.5f, 3.3f})});
   models.push_back({"ledge_2x4", Ledge(4.0f, 2.0f, 1.5f)});
   models.push_back({"rock_1x1", Rock(1.0f, 5)});
   models.push_back({"stone_1x1", SteppingStone(0.6f)});
   models.push_back({"fence_1x4", Fence(4.0f)});
-  models.push_back({"trunk_1x1", Trunk(2.0f, 0.34f, 0.2f)});
+  models.push_back({"trunk_1x1", Trunk(2.6f, 0.36f, 0.2f)});
   models.push_back({"crown_1x1", Crown()});
   models.push_back({"dead_tree_1x1", DeadTree()});
   models.push_back({"pond_bed_4x4", PoolBed(4.0f, 0.6f, allBanks)});
