@@ -1,7 +1,7 @@
 #include "actors/behaviour.h"
 
 #include <SDL.h>
-#include <SDL_opengl.h>
+#include <GL/gl.h>
 
 #include <cmath>
 #include <cstdlib>

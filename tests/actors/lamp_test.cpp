@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
-#include <SDL_opengl.h>
+#include <GL/gl.h>
 
 #include "actor_fixture.h"
 #include "actors/behaviour.h"
