@@ -172,7 +172,7 @@ Part AxePart() {
   Part part;
   Xform grip = Place({-90, 0, 0}, {0, 0, GRIP_Z});
   part.push_back(Lathe(BONE_HAND_R,
-                       {{-0.12f, 0.0f, 0.0f}, {-0.11f, 0.022f, 0.022f}, {0.5f, 0.02f, 0.022f}, {0.78f, 0.022f, 0.024f},
+                       {{-0.12f, 0.0f, 0.0f}, {-0.11f, 0.022f, 0.022f}, {0.0f, 0.021f, 0.021f}, {0.5f, 0.02f, 0.022f}, {0.78f, 0.022f, 0.024f},
                         {0.8f, 0.0f, 0.0f}},
                        6, skin::HAFT, grip));
   // Bearded blade below the haft's end, its edge leading the downward chop.

@@ -1,0 +1,244 @@
+// The actor models as the game loads them from the data folder.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/shared_assets.h"
+#include "assets/model.h"
+#include "tools/review/part_modes.h"
+
+namespace {
+
+// Model indices of each kind's part slots; -1 where the kind has none.
+struct KindModels {
+  int kind, animations;
+  int parts[REVIEW_PART_COUNT];   // body, head, left, right, weapon, helmet, shield, potion
+};
+const KindModels KINDS[] = {
+    {REVIEW_HERO, 14, {0, 1, 2, 3, 4, -1, -1, 5}},
+    {REVIEW_RAIDER1, 11, {6, 7, 8, 9, 10, -1, -1, -1}},
+    {REVIEW_RAIDER2, 11, {11, 12, 13, 14, 15, 16, -1, -1}},
+    {REVIEW_KNIGHT, 10, {17, 18, 19, 20, 21, 22, 23, -1}},
+};
+
+// Loads every actor model twice: as written, and with the durations the game imposes.
+class CastModels : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    const char* bin = std::getenv("DUNMARROW_BIN_DIR");
+    ASSERT_NE(bin, nullptr);
+    ASSERT_EQ(chdir(bin), 0);
+    for (int i = 0; i < ACTOR_MODEL_COUNT; ++i) {
+      loaded[i] = LoadModel(ACTOR_MODEL_FILES[i], &actorModels[i]) && LoadModel(ACTOR_MODEL_FILES[i], &asWritten[i]);
+      ASSERT_TRUE(loaded[i]) << ACTOR_MODEL_FILES[i];
+    }
+    ImposeFrameDurations();
+  }
+  static void TearDownTestSuite() {
+    for (int i = 0; i < ACTOR_MODEL_COUNT; ++i)
+      if (loaded[i]) {
+        FreeModel(&actorModels[i]);
+        FreeModel(&asWritten[i]);
+      }
+  }
+  static Model asWritten[ACTOR_MODEL_COUNT];
+  static bool loaded[ACTOR_MODEL_COUNT];
+};
+Model CastModels::asWritten[ACTOR_MODEL_COUNT];
+bool CastModels::loaded[ACTOR_MODEL_COUNT];
+
+int KindOfModel(int index) {
+  for (const KindModels& k : KINDS)
+    for (int p : k.parts)
+      if (p == index) return static_cast<int>(&k - KINDS);
+  return -1;
+}
+
+float AnimLength(const Model& m, int a) { return (m.animations[a].frameCount - 1) * m.animations[a].frameDuration; }
+
+TEST_F(CastModels, EveryModelHasItsKindsAnimationsWithinTheLimits) {
+  for (int i = 0; i < ACTOR_MODEL_COUNT; ++i) {
+    SCOPED_TRACE(ACTOR_MODEL_FILES[i]);
+    const Model& m = actorModels[i];
+    EXPECT_GT(m.vertexCount, 0);
+    EXPECT_LE(m.vertexCount, MODEL_MAX_VERTICES);
+    EXPECT_GT(m.triangleCount, 0);
+    EXPECT_LE(m.triangleCount, MODEL_MAX_TRIANGLES);
+    EXPECT_EQ(m.animationCount, KINDS[KindOfModel(i)].animations);
+    for (int a = 0; a < m.animationCount; ++a) {
+      EXPECT_GE(m.animations[a].frameCount, 1) << "animation " << a;
+      EXPECT_GT(m.animations[a].frameDuration, 0.0f) << "animation " << a;
+    }
+    for (int t = 0; t < m.triangleCount; ++t)
+      for (const ModelCorner& c : m.triangles[t].corners) ASSERT_LT(c.vertex, m.vertexCount) << "triangle " << t;
+  }
+}
+
+// The files carry the durations the game imposes, so what the review sheets
+// show is what plays; the other animations keep the file's own.
+TEST_F(CastModels, FileDurationsAreThoseTheGamePlays) {
+  for (int i = 0; i < ACTOR_MODEL_COUNT; ++i)
+    for (int a = 0; a < actorModels[i].animationCount; ++a)
+      EXPECT_NEAR(asWritten[i].animations[a].frameDuration, actorModels[i].animations[a].frameDuration, 1e-6f)
+          << ACTOR_MODEL_FILES[i] << " animation " << a;
+}
+
+// The game swaps y and z, a mirror, and shows counter-clockwise faces: so in
+// file axes each closed mesh must run clockwise seen from outside (negative
+// signed volume), with normals pointing out.
+TEST_F(CastModels, MeshesAreWoundToFaceOutwardAfterTheAxisExchange) {
+  for (int i = 0; i < ACTOR_MODEL_COUNT; ++i) {
+    const Model& m = actorModels[i];
+    for (int a = 0; a < m.animationCount; ++a)
+      for (int f = 0; f < m.animations[a].frameCount; ++f) {
+        const float* p = m.animations[a].frames[f].positions;
+        const float* n = m.animations[a].frames[f].normals;
+        double volume = 0;
+        int inward = 0;
+        for (int t = 0; t < m.triangleCount; ++t) {
+          const float* v[3];
+          for (int k = 0; k < 3; ++k) v[k] = p + 3 * m.triangles[t].corners[k].vertex;
+          double e1[3], e2[3], cross[3];
+          for (int c = 0; c < 3; ++c) {
+            e1[c] = v[1][c] - v[0][c];
+            e2[c] = v[2][c] - v[0][c];
+          }
+          cross[0] = e1[1] * e2[2] - e1[2] * e2[1];
+          cross[1] = e1[2] * e2[0] - e1[0] * e2[2];
+          cross[2] = e1[0] * e2[1] - e1[1] * e2[0];
+          volume += (v[0][0] * cross[0] + v[0][1] * cross[1] + v[0][2] * cross[2]) / 6.0;
+          double facing = 0;   // stored normals against the clockwise face's outward side
+          for (int k = 0; k < 3; ++k)
+            for (int c = 0; c < 3; ++c) facing -= n[t * 9 + k * 3 + c] * cross[c];
+          if (facing < 0) ++inward;
+        }
+        ASSERT_LT(volume, 0.0) << ACTOR_MODEL_FILES[i] << " animation " << a << " frame " << f;
+        ASSERT_EQ(inward, 0) << ACTOR_MODEL_FILES[i] << " animation " << a << " frame " << f;
+      }
+  }
+}
+
+// State timing reads the weapon model with the imposed durations: attacks
+// strike at 1.25 x (frames - 1) x duration.
+TEST_F(CastModels, BlowsLandBetweenAThirdAndHalfASecondAfterThePress) {
+  struct Case {
+    int weapon, state;
+  };
+  const Case cases[] = {{4, 6}, {4, 7}, {4, 10}, {4, 11}, {10, 6}, {10, 7}, {15, 6}, {15, 7}, {21, 6}, {21, 7}};
+  for (const Case& c : cases) {
+    float strike = 1.25f * AnimLength(actorModels[c.weapon], c.state);
+    EXPECT_GE(strike, 0.3f) << ACTOR_MODEL_FILES[c.weapon] << " state " << c.state;
+    EXPECT_LE(strike, 0.45f) << ACTOR_MODEL_FILES[c.weapon] << " state " << c.state;
+  }
+}
+
+TEST_F(CastModels, FallsRisesLeapsAndJumpsFitTheirStates) {
+  for (const KindModels& k : KINDS) {
+    const Model& weapon = actorModels[k.parts[REVIEW_WEAPON]];
+    const Model& body = actorModels[k.parts[REVIEW_BODY]];
+    SCOPED_TRACE(ACTOR_MODEL_FILES[k.parts[REVIEW_BODY]]);
+    // The knock-back lasts the fall plus 0.2 s; the fall ends before the 1 s on the ground.
+    EXPECT_GE(AnimLength(weapon, 3), 0.35f);
+    EXPECT_LE(AnimLength(weapon, 3), 0.8f);
+    EXPECT_GE(AnimLength(weapon, 4), 0.4f);   // getting up
+    EXPECT_LE(AnimLength(weapon, 4), 1.0f);
+    // A leap lasts 0.41 s: the looping shield must not run past the held parts.
+    EXPECT_GE(AnimLength(weapon, 5), 0.41f);
+    // The jump attack opens once the rise has played, well before a walking jump (0.575 s) lands.
+    EXPECT_GE(AnimLength(body, 9), 0.15f);
+    EXPECT_LE(AnimLength(body, 9), 0.4f);
+  }
+  // The bottle follows the drinking hand frame for frame.
+  const Model& potion = actorModels[5];
+  const Model& hand = actorModels[3];
+  EXPECT_EQ(potion.animations[0].frameCount, hand.animations[12].frameCount);
+  EXPECT_FLOAT_EQ(potion.animations[0].frameDuration, hand.animations[12].frameDuration);
+}
+
+// ---- Poses as the game composes them ----
+
+std::vector<float> Positions(const Model& m, const PartDraw& d) {
+  std::vector<float> out(static_cast<size_t>(m.vertexCount) * 3);
+  PartPositions(m, d, out.data());
+  return out;
+}
+
+float Gap(const std::vector<float>& a, const std::vector<float>& b) {
+  float best = 1e9f;
+  for (size_t i = 0; i < a.size(); i += 3)
+    for (size_t j = 0; j < b.size(); j += 3) {
+      float dx = a[i] - b[j], dy = a[i + 1] - b[j + 1], dz = a[i + 2] - b[j + 2];
+      best = std::min(best, dx * dx + dy * dy + dz * dz);
+    }
+  return std::sqrt(best);
+}
+
+float Lowest(const std::vector<float>& p) {
+  float z = 1e9f;
+  for (size_t i = 2; i < p.size(); i += 3) z = std::min(z, p[i]);
+  return z;
+}
+
+// State time spans worth sampling: a cycle for loops, up to the blow for attacks.
+float Span(const KindModels& k, int state) {
+  const Model& weapon = actorModels[k.parts[REVIEW_WEAPON]];
+  switch (state) {
+    case 0: case 1: case 2: return weapon.animations[state].frameCount * weapon.animations[state].frameDuration;
+    case 3: return 1.0f;
+    case 4: return AnimLength(weapon, 4);
+    case 5: return 0.41f;
+    case 8: return 0.3f;
+    case 9: return 0.6f;
+    case 12: return 0.4f;
+    case 13: return 0.5f;
+    default: return 1.25f * AnimLength(weapon, state);
+  }
+}
+
+TEST_F(CastModels, PartsStayTogetherInEveryDrawnPose) {
+  constexpr float TOUCH = 0.05f;   // metres between a part and the one it hangs on
+  for (const KindModels& k : KINDS) {
+    const Model& body = actorModels[k.parts[REVIEW_BODY]];
+    const int states = k.kind == REVIEW_HERO ? 14 : k.animations;
+    for (int state = 0; state < states; ++state) {
+      std::vector<float> times;
+      for (int s = 0; s <= 12; ++s) times.push_back(Span(k, state) * s / 12.0f * 0.9999f);
+      if (state == 9) times.push_back(5.0f);   // falling after a jump attack
+      for (float t : times) {
+        std::vector<float> at[REVIEW_PART_COUNT];
+        for (int p = 0; p < REVIEW_PART_COUNT; ++p) {
+          if (k.parts[p] < 0) continue;
+          const Model& m = actorModels[k.parts[p]];
+          PartDraw d = ChoosePartDraw(k.kind, p, state, t, body, m);
+          if (d.visible) at[p] = Positions(m, d);
+        }
+        const int weaponHand = state >= 12 ? REVIEW_HAND_LEFT : REVIEW_HAND_RIGHT;
+        const int pairs[][2] = {{REVIEW_HEAD, REVIEW_BODY},       {REVIEW_HAND_LEFT, REVIEW_BODY},
+                                {REVIEW_HAND_RIGHT, REVIEW_BODY}, {REVIEW_WEAPON, weaponHand},
+                                {REVIEW_HELMET, REVIEW_HEAD},     {REVIEW_SHIELD, REVIEW_HAND_LEFT},
+                                {REVIEW_POTION, REVIEW_HAND_RIGHT}};
+        for (const auto& pair : pairs) {
+          if (at[pair[0]].empty() || at[pair[1]].empty()) continue;
+          EXPECT_LE(Gap(at[pair[0]], at[pair[1]]), TOUCH)
+              << ACTOR_MODEL_FILES[k.parts[pair[0]]] << " off " << ACTOR_MODEL_FILES[k.parts[pair[1]]] << " in state "
+              << state << " at " << t << " s";
+        }
+        // On the ground in every grounded state: nothing sinks, nothing hovers.
+        if (state != 5 && state != 9 && state != 11) {
+          float lowest = std::min({Lowest(at[REVIEW_BODY]), Lowest(at[REVIEW_HEAD]), Lowest(at[REVIEW_HAND_LEFT]),
+                                   Lowest(at[REVIEW_HAND_RIGHT])});
+          EXPECT_GE(lowest, -0.02f) << ACTOR_MODEL_FILES[k.parts[0]] << " state " << state << " at " << t;
+          const float hover = state == 2 ? 0.1f : 0.04f;   // a run has both feet off the ground between strides
+          EXPECT_LE(lowest, hover) << ACTOR_MODEL_FILES[k.parts[0]] << " state " << state << " at " << t;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
