@@ -265,7 +265,8 @@ Samples MakeHit4() {   // the heavy blow of a running leap
 
 Samples MakeJump() {   // a whoosh of air and a short effort breath
   Samples s = Silence(0.34f);
-  AddNoiseBurst(s, 0.0f, 0.34f, 500.0f, 2600.0f, 1.1f, 0.09f, 0.07f, 1.0f, 81);
+  AddNoiseBurst(s, 0.0f, 0.34f, 450.0f, 2800.0f, 3.0f, 0.1f, 0.08f, 1.4f, 81);   // the rising swish
+  AddNoiseBurst(s, 0.0f, 0.3f, 900.0f, 1800.0f, 0.7f, 0.06f, 0.06f, 0.35f, 83);   // air around it
   VoiceShape v{0.0f, 0.12f, {{0.0f, 0.04f, 0.12f, 0.12f}, {175, 190, 160, 160}, 3}, VOWEL_U, VOWEL_AH, 0.08f, 0.015f,
                0.3f, 0.05f, 0.01f, 0.03f, 0.03f, 0.5f, 82};
   AddVoice(s, v);

@@ -94,8 +94,7 @@ TEST(MusicRender, TailsWrapAroundTheLoop) {
   for (size_t i = 0; i < 2205; ++i) head += double(loop.left[i]) * loop.left[i];
   // Just before the note starts (beat 3) the string has rung for 1.5 s since the wrap.
   for (size_t i = 0; i < 2205; ++i) quiet += double(loop.left[33075 - 2205 + i]) * loop.left[33075 - 2205 + i];
-  EXPECT_GT(head, 0.0);
-  EXPECT_GT(head, quiet) << "the tail should die away after the wrap";
+  EXPECT_GT(head, 100 * quiet) << "the note's tail is missing from the start, or never dies away";
   ExpectSeamless(loop.left, "fixture");
 }
 
