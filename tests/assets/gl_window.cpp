@@ -19,7 +19,8 @@ bool OpenTestWindow() {
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
   if (!SDL_SetVideoMode(TEST_WINDOW_SIZE, TEST_WINDOW_SIZE, 0, SDL_OPENGL)) return false;
-  std::atexit(SDL_Quit);
+  // Left open until the process ends: closing it unloads the GL driver, and
+  // the driver's own leaks would then show without a module to suppress.
   opened = true;
   return true;
 }
