@@ -82,7 +82,9 @@ void BotDecide(BotState* bot) {
   if (nearest != nullptr) {
     const float dx = nearest->x - h.x, dy = nearest->y - h.y;
     const bool level = std::fabs(nearest->z - h.z) < 1.0f;
-    if (std::fabs(dy) < 0.35f && std::fabs(dx) > 0.45f && std::fabs(dx) < 1.5f && level) {
+    // The blow's cube spans 0.55 to 1.45 ahead and 0.45 to each side: an enemy
+    // body overlapping it is in reach, even one pressed up against the hero.
+    if (std::fabs(dy) < 0.5f && std::fabs(dx) > 0.2f && std::fabs(dx) < 1.4f && level) {
       const int facing = dx >= 0.0f ? 2 : 6;
       if (h.facing != facing) {
         HoldDirections(base, facing == 2, facing == 6, false, false);
