@@ -29,12 +29,14 @@ static_assert(BIG_BOTTLE_WIDTH % 4 == 0 && LITTLE_BOTTLE_WIDTH % 4 == 0, "alpha 
 
 // A fixed pseudo-random sequence, so the painted sparkles are the same on every run.
 struct Sequence {
-  uint32_t state;
-  float Next() {
-    state = state * 1664525u + 1013904223u;
-    return static_cast<float>(state >> 8) / 16777216.0f;
-  }
+  uint32_t state;   // the generator's whole state
 };
+
+// The next value of the sequence, 0 to just below 1.
+float NextValue(Sequence& sequence) {
+  sequence.state = sequence.state * 1664525u + 1013904223u;
+  return static_cast<float>(sequence.state >> 8) / 16777216.0f;
+}
 
 bool Save(const ContentContext& context, const char* relativePath, const Canvas& canvas, bool withAlpha,
           Color transparentColor = {0, 0, 0, 0}) {
@@ -146,8 +148,8 @@ Canvas PaintExplosion() {
   float rayPhase[RAY_COUNT];
   Sequence sequence{0x0D0E0F01u};
   for (int i = 0; i < RAY_COUNT; ++i) {
-    rayLength[i] = 0.55f + 0.4f * sequence.Next();
-    rayPhase[i] = (i + 0.3f * (sequence.Next() - 0.5f)) * 2.0f * PI / RAY_COUNT;
+    rayLength[i] = 0.55f + 0.4f * NextValue(sequence);
+    rayPhase[i] = (i + 0.3f * (NextValue(sequence) - 0.5f)) * 2.0f * PI / RAY_COUNT;
   }
   for (int y = 0; y < EXPLOSION_SIZE; ++y) {
     for (int x = 0; x < EXPLOSION_SIZE; ++x) {
@@ -175,11 +177,11 @@ Canvas PaintExplosion() {
   }
   // Sparks scattered through the burst.
   for (int i = 0; i < 60; ++i) {
-    const float angle = sequence.Next() * 2.0f * PI;
-    const float radius = (0.15f + 0.65f * sequence.Next()) * centre;
+    const float angle = NextValue(sequence) * 2.0f * PI;
+    const float radius = (0.15f + 0.65f * NextValue(sequence)) * centre;
     const float sx = centre + radius * std::cos(angle), sy = centre + radius * std::sin(angle);
-    const float sparkRadius = 1.5f + 2.5f * sequence.Next();
-    const Color tint = sequence.Next() < 0.5f ? Color{0.8f, 0.9f, 1.0f, 1} : Color{0.9f, 0.6f, 1.0f, 1};
+    const float sparkRadius = 1.5f + 2.5f * NextValue(sequence);
+    const Color tint = NextValue(sequence) < 0.5f ? Color{0.8f, 0.9f, 1.0f, 1} : Color{0.9f, 0.6f, 1.0f, 1};
     for (int y = static_cast<int>(sy - 8); y <= static_cast<int>(sy + 8); ++y) {
       for (int x = static_cast<int>(sx - 8); x <= static_cast<int>(sx + 8); ++x) {
         const float d = std::hypot(x + 0.5f - sx, y + 0.5f - sy) / sparkRadius;
@@ -255,9 +257,9 @@ Canvas PaintBottle(int width, int height, float windowWidth, float windowHeight,
   // Bubbles rising in the liquid.
   Sequence sequence{0xB0771Eu + static_cast<uint32_t>(width)};
   for (int i = 0; i < 7; ++i) {
-    const float bx = shape.bodyX + (sequence.Next() - 0.5f) * shape.bodyRadius * 1.1f;
-    const float by = Mix(shape.level + shape.glass * 3, shape.bottom - shape.glass * 3, sequence.Next());
-    const float br = shape.glass * (0.4f + 0.6f * sequence.Next());
+    const float bx = shape.bodyX + (NextValue(sequence) - 0.5f) * shape.bodyRadius * 1.1f;
+    const float by = Mix(shape.level + shape.glass * 3, shape.bottom - shape.glass * 3, NextValue(sequence));
+    const float br = shape.glass * (0.4f + 0.6f * NextValue(sequence));
     if (inner(bx, by) > -br) continue;
     FillShapeIn(canvas, bx - 2 * br, by - 2 * br, bx + 2 * br, by + 2 * br,
                 [&](float x, float y) { return std::fabs(CircleDistance(x, y, bx, by, br)) - br * 0.25f; },
