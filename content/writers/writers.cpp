@@ -122,7 +122,7 @@ std::vector<uint8_t> EncodeModel(const ModelData& model) {
   static_assert(sizeof(MODEL_MAGIC) == 17, "the magic is 16 bytes without its zero");
   const int32_t triangleCount = static_cast<int32_t>(model.triangles.size());
   std::vector<uint8_t> out;
-  out.insert(out.end(), MODEL_MAGIC, MODEL_MAGIC + 16);
+  for (int i = 0; i < 16; ++i) PutU8(out, static_cast<uint8_t>(MODEL_MAGIC[i]));
   PutI32(out, 1);   // version
   PutI32(out, 0);   // reserved
   PutI32(out, 0);
