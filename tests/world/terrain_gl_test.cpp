@@ -208,9 +208,11 @@ TEST_F(TerrainGl, GeneratedStagesLoadAndDrawFromTheGameCamera) {
       for (int kind : {PIECE_SOLID, PIECE_TRANSPARENT, PIECE_GRASS}) DrawTerrain(stage, kind);
       // The ground fills the view: almost no pixel stays at the clear colour.
       int black = 0;
-      for (int y = 0; y < TEST_WINDOW_SIZE; y += 8)
-        for (int x = 0; x < TEST_WINDOW_SIZE; x += 8)
+      for (int y = 0; y < TEST_WINDOW_SIZE; y += 8) {
+        for (int x = 0; x < TEST_WINDOW_SIZE; x += 8) {
           if (IsBlack(ReadPixel(x, y))) ++black;
+        }
+      }
       EXPECT_LT(black, 32 * 32 / 10) << "camera x " << along;
       if (shots) {
         std::string file = std::string(shots) + "/stage" + std::to_string(number) + "_" +
@@ -218,7 +220,26 @@ TEST_F(TerrainGl, GeneratedStagesLoadAndDrawFromTheGameCamera) {
         EXPECT_TRUE(SaveFramebuffer(file));
       }
     }
+    // From above, window by window, the whole stage: every cell is under some piece.
     glDisable(GL_LIGHTING);
+    TopDownView(stage->length);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, stage->length, -stage->width, 0, -50, 50);
+    glMatrixMode(GL_MODELVIEW);
+    for (int x = TERRAIN_COLUMNS_LEFT; x < stage->length + TERRAIN_COLUMNS_LEFT; x += 20) {
+      cameraX = static_cast<float>(x);
+      cameraY = static_cast<float>(TERRAIN_ROWS_BEHIND);
+      for (int kind : {PIECE_SOLID, PIECE_TRANSPARENT, PIECE_GRASS}) DrawTerrain(stage, kind);
+    }
+    int holes = 0;
+    for (int y = 0; y < TEST_WINDOW_SIZE; y += 4) {
+      for (int x = 0; x < TEST_WINDOW_SIZE; x += 4) {
+        if (IsBlack(ReadPixel(x, y))) ++holes;
+      }
+    }
+    EXPECT_EQ(holes, 0) << "cells without ground";
+    if (shots) EXPECT_TRUE(SaveFramebuffer(std::string(shots) + "/stage" + std::to_string(number) + "_above.bmp"));
     glDisable(GL_LIGHT0);
     glDisable(GL_LIGHT1);
     FreeStage(&stage);
