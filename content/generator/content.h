@@ -16,3 +16,4 @@ bool GenerateCast(const ContentContext& context);       // actor models and skin
 bool GenerateSounds(const ContentContext& context);     // sounds/*.wav
 bool GenerateMusic(const ContentContext& context);      // music/*.ogg
 bool GenerateStages(const ContentContext& context);     // maps/*.dnmx, models/terrain/*, textures/terrain/*
+bool GenerateMenuScene(const ContentContext& context);  // models/menu/*, textures/menu/*

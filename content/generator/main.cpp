@@ -17,6 +17,7 @@ int main(int argc, char** argv) {
       {"texts", GenerateTexts},   {"fonts", GenerateFonts}, {"overlay", GenerateOverlay},
       {"cast", GenerateCast},     {"sounds", GenerateSounds}, {"music", GenerateMusic},
       {"stages", GenerateStages},
+      {"menu", GenerateMenuScene},
   };
   for (const Step& step : steps) {
     if (!step.run(context)) {
