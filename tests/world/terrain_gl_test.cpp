@@ -239,7 +239,9 @@ TEST_F(TerrainGl, GeneratedStagesLoadAndDrawFromTheGameCamera) {
       }
     }
     EXPECT_EQ(holes, 0) << "cells without ground";
-    if (shots) EXPECT_TRUE(SaveFramebuffer(std::string(shots) + "/stage" + std::to_string(number) + "_above.bmp"));
+    if (shots) {
+      EXPECT_TRUE(SaveFramebuffer(std::string(shots) + "/stage" + std::to_string(number) + "_above.bmp"));
+    }
     glDisable(GL_LIGHT0);
     glDisable(GL_LIGHT1);
     FreeStage(&stage);
