@@ -16,6 +16,8 @@ int FindInstrument(const std::string& name) {
 
 namespace {
 
+float Smooth(float t) { return 0.5f - 0.5f * std::cos(PI_F * t); }   // 0..1 raised cosine
+
 // Plucked string: a noise-filled delay line whose averaging loop filter
 // makes the high partials die first. An allpass tunes the fractional delay.
 Samples Pluck(float freq, float velocity, float seconds, float rate, uint32_t seed, bool lute) {
@@ -48,6 +50,8 @@ Samples Pluck(float freq, float velocity, float seconds, float rate, uint32_t se
   const float holdGain = std::pow(10.0f, -3.0f / (ring * freq));
   const float releaseGain = std::pow(10.0f, -3.0f / (release * freq));
   const size_t heldSamples = static_cast<size_t>(held * rate);
+  // A finger or plectrum takes a moment to let go: without it every pluck clicks.
+  const size_t attackSamples = static_cast<size_t>(0.002f * rate);
   float previous = 0, allpassIn = 0, allpassOut = 0;
   int at = 0;
   for (size_t i = 0; i < length; ++i) {
@@ -59,7 +63,7 @@ Samples Pluck(float freq, float velocity, float seconds, float rate, uint32_t se
     allpassOut = tuned;
     line[at] = tuned * (i < heldSamples ? holdGain : releaseGain);
     at = at + 1 == delay ? 0 : at + 1;
-    out[i] = current * velocity;
+    out[i] = current * velocity * (i < attackSamples ? Smooth(static_cast<float>(i) / attackSamples) : 1.0f);
   }
   // The body of the instrument: a gentle low-mid resonance.
   Biquad body = MakePeak(lute ? 420.0f : 260.0f, 1.2f, 3.0f, rate);

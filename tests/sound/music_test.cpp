@@ -22,7 +22,7 @@ double Rms(const DecodedMusic& m) {
 }
 
 // The second difference where the end runs into the start, against the
-// 99.99th percentile of the same measure over the whole loop: a cut-off tail
+// 99.9th percentile of the same measure over the whole loop: a cut-off tail
 // at the seam stands far above what the music's own note onsets do.
 void ExpectSeamless(const std::vector<float>& x, const std::string& what) {
   const size_t n = x.size();
@@ -31,7 +31,7 @@ void ExpectSeamless(const std::vector<float>& x, const std::string& what) {
   };
   std::vector<float> all(n);
   for (size_t i = 0; i < n; ++i) all[i] = second(i);
-  const size_t rank = n - n / 10000;
+  const size_t rank = n - n / 1000;
   std::nth_element(all.begin(), all.begin() + rank, all.end());
   const float typical = all[rank];
   float atSeam = 0;
