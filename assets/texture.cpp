@@ -6,6 +6,7 @@
 #include <GL/glu.h>
 #include <SDL.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -54,8 +55,11 @@ unsigned char* RepadRows(const SDL_Surface* colour) {
   return copy;
 }
 
+// SDL 1.2 keeps the pitch in 16 bits: a bitmap too wide for it decodes into
+// rows shorter than its width, which must not be read as full rows.
 bool LockedSurfaceUsable(const SDL_Surface* surface, int bitsPerPixel) {
-  return surface->format->BitsPerPixel == bitsPerPixel && surface->w > 0 && surface->h > 0 && surface->pixels;
+  return surface->format->BitsPerPixel == bitsPerPixel && surface->w > 0 && surface->h > 0 && surface->pixels &&
+         static_cast<int64_t>(surface->pitch) >= static_cast<int64_t>(surface->w) * (bitsPerPixel / 8);
 }
 
 }  // namespace

@@ -215,6 +215,8 @@ TEST(LoadTexture, RefusesMissingAndUnfitBitmaps) {
       {"companion narrower", EncodeBmp24(image), EncodeBmp8Alpha(Pattern(2, 4)), true},
       {"companion taller", EncodeBmp24(image), EncodeBmp8Alpha(Pattern(4, 8)), true},
       {"not a bitmap", {'B', 'M', 1, 2, 3}, {}, false},
+      // 66000-byte rows: SDL's 16-bit pitch wraps and its rows come out short.
+      {"rows too long for the decoder", EncodeBmp24(MakeImage(22000, 2, 1, 2, 3)), {}, false},
   };
   for (const Case& c : cases) {
     std::filesystem::remove(colour);
