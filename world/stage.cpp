@@ -155,8 +155,9 @@ bool ReadStage(const char* path, StageMap** map, bool withPieces) {
       for (int64_t i = 0; i < count; ++i) {
         if (!reader.Next()) return false;
         unsigned char letter = static_cast<unsigned char>(reader.token[0]);
-        // The digit's code minus '0'; a missing or other second byte gives what that makes.
-        current->cells[i].height = static_cast<float>(static_cast<int>(reader.token[1]) - '0');
+        // The second byte's value minus '0'; a missing or non-digit byte gives what that makes.
+        int code = static_cast<unsigned char>(reader.token[1]);
+        current->cells[i].height = static_cast<float>(code - '0');
         current->cells[i].area = fields.areas[letter];
       }
     } else if (reader.Is("enemy")) {

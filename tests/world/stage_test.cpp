@@ -81,6 +81,16 @@ TEST_F(StageLoad, CellsTakeTheirLetterAndBaseDigit) {
     EXPECT_FLOAT_EQ(stage->cells[e.index].height, e.height);
     EXPECT_EQ(stage->cells[e.index].area != nullptr, e.hasArea);
   }
+  FreeStage(&stage);
+  // A byte above 127 counts by its value: 200 - 48.
+  ASSERT_TRUE(LoadStageLayout(WriteMap("width 1 length 1 fields .\xC8"), &stage));
+  EXPECT_FLOAT_EQ(stage->cells[0].height, 152.0f);
+}
+
+TEST_F(StageLoad, CellsOfOneLetterShareOneArea) {
+  WriteArea("one", FLAT_1X1);
+  ASSERT_TRUE(LoadStageLayout(WriteMap("field . <NOTHING> field z one width 2 length 3 fields .3 q3 z7 z1x .: q"),
+                              &stage));
   // One area per letter, shared by every cell of that letter.
   EXPECT_EQ(stage->cells[2].area, stage->cells[3].area);
   EXPECT_EQ(areas[0], stage->cells[2].area);
