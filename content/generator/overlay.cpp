@@ -100,9 +100,13 @@ Canvas PaintIcon() {
     const float side = (x - hiltX) * sideX + (y - hiltY) * sideY;
     return side < 0 ? Color{0.96f, 0.97f, 1.0f, 1} : Color{0.58f, 0.62f, 0.72f, 1};
   });
-  const auto [guardAX, guardAY] = along(10 * u, -20 * u);
-  const auto [guardBX, guardBY] = along(10 * u, 20 * u);
-  const auto [pommelX, pommelY] = along(-14 * u, 0);
+  // Plain variables, not structured bindings: lambdas below capture them.
+  const std::pair<float, float> guardA = along(10 * u, -20 * u);
+  const std::pair<float, float> guardB = along(10 * u, 20 * u);
+  const std::pair<float, float> pommel = along(-14 * u, 0);
+  const float guardAX = guardA.first, guardAY = guardA.second;
+  const float guardBX = guardB.first, guardBY = guardB.second;
+  const float pommelX = pommel.first, pommelY = pommel.second;
   FillShape(canvas, [&](float x, float y) { return CapsuleDistance(x, y, guardAX, guardAY, guardBX, guardBY, 8 * u); },
             [](float, float) { return Color{0, 0, 0, 0.85f}; });
   FillShape(canvas, [&](float x, float y) { return CapsuleDistance(x, y, hiltX, hiltY, pommelX, pommelY, 5 * u); },
