@@ -33,11 +33,12 @@ for fuzzer in build-fuzz/fuzz/fuzz_*; do
   name=$(basename "$fuzzer")
   corpus="$scratch/corpus-$name"
   mkdir -p "$corpus"
-  seeds="build-fuzz/fuzz/seeds/$name"
-  if ! "$fuzzer" -max_total_time=15 -timeout=5 "$corpus" ${seeds:+$( [ -d "$seeds" ] && echo "$seeds")} >"$scratch/$name.log" 2>&1; then
+  dirs=("$corpus")
+  [ -d "build-fuzz/fuzz/seeds/$name" ] && dirs+=("build-fuzz/fuzz/seeds/$name")
+  if ! "$fuzzer" -max_total_time=15 -timeout=5 -print_final_stats=1 "${dirs[@]}" >"$scratch/$name.log" 2>&1; then
     echo "$name: FAILED"; tail -40 "$scratch/$name.log"; status=1
   else
-    echo "$name: $(grep -o 'stat::number_of_executed_units: [0-9]*' "$scratch/$name.log" || tail -1 "$scratch/$name.log")"
+    echo "$name: $(grep -o 'number_of_executed_units: [0-9]*' "$scratch/$name.log") executions, no finding"
   fi
 done
 exit $status
