@@ -27,6 +27,28 @@ const std::string& FuzzPath() {
 
 }  // namespace
 
+// With DUNMARROW_FUZZ_SEEDS=<folder>, a few valid areas to start from, as plain
+// text behind the byte that asks for scrambling.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  const char* seeds = std::getenv("DUNMARROW_FUZZ_SEEDS");
+  if (!seeds) return 0;
+  const char* areas[] = {
+      "Korvath Area version 1.0 heights 0.5",
+      "Korvath Area version 1.0 model 0 tile grass.bmp model 1 grass tufts tufts.bmp\n"
+      "model 5 transparent water water.bmp width 2 length 3 heights 0 0.5 1 -0.6 1e1 2",
+  };
+  int number = 0;
+  for (const char* area : areas) {
+    std::string path = std::string(seeds) + "/seed" + std::to_string(number++) + ".txt";
+    if (FILE* file = std::fopen(path.c_str(), "wb")) {
+      std::fputc(1, file);
+      std::fputs(area, file);
+      std::fclose(file);
+    }
+  }
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);

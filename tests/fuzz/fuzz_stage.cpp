@@ -41,10 +41,25 @@ bool EnterScratchFolder() {
   return true;
 }
 
+// With DUNMARROW_FUZZ_SEEDS=<folder>, a few valid maps to start from, as plain
+// text behind the byte that asks for scrambling.
+void WriteSeeds(const std::string& folder) {
+  const char* maps[] = {
+      "Korvath Map version 1.0",
+      "Korvath Map version 1.0 width 3 length 4 field a a field b b field c c field . <NOTHING>\n"
+      "player1_posx 1 player1_posy 1 player2_posx 0x2 player2_posy 010\n"
+      "fields a1 b2 .3 .4 c5 .6 .7 .8 .1 .2 .3 .4\n"
+      "enemy raider1 0 1 1 20 10 enemy raider2 1 2 2 30 5 enemy knight 2 3 0 80 12 enemy ogre 0 0 0 1 1",
+  };
+  int number = 0;
+  for (const char* map : maps) WriteFile(folder + "/seed" + std::to_string(number++) + ".txt", "\x01" + std::string(map));
+}
+
 }  // namespace
 
 // Give libFuzzer absolute corpus paths: the target moves into its own folder.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  if (const char* seeds = std::getenv("DUNMARROW_FUZZ_SEEDS")) WriteSeeds(seeds);
   if (!EnterScratchFolder()) std::abort();
   return 0;
 }
