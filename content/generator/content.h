@@ -17,3 +17,4 @@ bool GenerateSounds(const ContentContext& context);     // sounds/*.wav
 bool GenerateMusic(const ContentContext& context);      // music/*.ogg
 bool GenerateStages(const ContentContext& context);     // maps/*.dnmx, models/terrain/*, textures/terrain/*
 bool GenerateMenuScene(const ContentContext& context);  // models/menu/*, textures/menu/*
+bool GenerateDesktopIcons(const ContentContext& context);  // icons/hicolor/*/apps/dunmarrow.png, for installing

@@ -18,6 +18,7 @@ int main(int argc, char** argv) {
       {"cast", GenerateCast},     {"sounds", GenerateSounds}, {"music", GenerateMusic},
       {"stages", GenerateStages},
       {"menu", GenerateMenuScene},
+      {"desktop icons", GenerateDesktopIcons},
   };
   for (const Step& step : steps) {
     if (!step.run(context)) {

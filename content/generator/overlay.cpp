@@ -7,6 +7,7 @@
 
 #include "content/generator/content.h"
 #include "content/generator/paint.h"
+#include "content/generator/png.h"
 #include "content/writers/writers.h"
 
 namespace {
@@ -50,8 +51,8 @@ bool Save(const ContentContext& context, const char* relativePath, const Canvas&
 
 // ---- Window icon: a shield halved in the heroes' blue and red with a sword
 // laid across it, so that the emblem reads even at 32 pixels.
-Canvas PaintIcon() {
-  const int size = ICON_SIZE * SUPERSAMPLE;
+Canvas PaintIcon(int pixels) {
+  const int size = pixels * SUPERSAMPLE;
   const float u = size / 128.0f;   // the drawing below is laid out on 128 units
   Canvas canvas = MakeCanvas(size, size, {0, 0, 0, 1});
   FillShape(canvas, [&](float x, float y) { return BoxDistance(x, y, 64 * u, 64 * u, 64 * u, 64 * u, 0); },
@@ -421,10 +422,23 @@ Canvas PaintLife() {
 }  // namespace
 
 bool GenerateOverlay(const ContentContext& context) {
-  return Save(context, "textures/icons/icon32.bmp", PaintIcon(), false) &&
+  return Save(context, "textures/icons/icon32.bmp", PaintIcon(ICON_SIZE), false) &&
          Save(context, "textures/actors/shadow.bmp", PaintShadow(), false) &&
          Save(context, "textures/actors/explosion.bmp", PaintExplosion(), false) &&
          Save(context, "textures/hud/bottle_big.bmp", PaintBigBottle(), true) &&
          Save(context, "textures/hud/bottle_little.bmp", PaintLittleBottle(), true) &&
          Save(context, "textures/hud/life.bmp", PaintLife(), false);
+}
+
+// The same emblem for the desktop's icon theme, where PNG is the format.
+bool GenerateDesktopIcons(const ContentContext& context) {
+  for (int size : {48, 128, 256}) {
+    const std::string path = context.outputDir + "/icons/hicolor/" + std::to_string(size) + "x" +
+                             std::to_string(size) + "/apps/dunmarrow.png";
+    if (!WritePng(path, ToImage(PaintIcon(size)))) {
+      std::fprintf(stderr, "overlay: cannot write %s\n", path.c_str());
+      return false;
+    }
+  }
+  return true;
 }
