@@ -88,8 +88,9 @@ Part HeadPart(CastKind kind) {
                         {0.238f, 0.012f, 0.014f, 0, -0.008f}},
                        12, skin::HEAD));
   // Nose and ears give the head a front and a side at play distance.
-  part.push_back(Lathe(BONE_HEAD, {{0.0f, 0.014f, 0.01f}, {0.035f, 0.018f, 0.02f}, {0.055f, 0.01f, 0.01f}}, 6,
-                       skin::NOSE, Place({-15, 0, 0}, {0, 0.092f, 0.07f})));
+  part.push_back(Lathe(BONE_HEAD, {{0.0f, 0.012f, 0.012f}, {0.03f, 0.016f, 0.02f}, {0.045f, 0.014f, 0.014f},
+                                   {0.05f, 0.0f, 0.0f}},
+                       6, skin::NOSE, Place({-155, 0, 0}, {0, 0.088f, 0.125f})));
   for (float side : {RIGHT_X, LEFT_X})
     part.push_back(Lathe(BONE_HEAD, {{-0.01f, 0.012f, 0.025f}, {0.015f, 0.018f, 0.03f}, {0.02f, 0.005f, 0.01f}}, 6,
                          skin::EAR, Place({0, side * 90, 0}, {side * 0.088f, -0.005f, 0.11f})));
@@ -188,15 +189,18 @@ Part HelmetPart(CastKind kind) {
   Part part;
   if (kind == CAST_RAIDER2) {
     part.push_back(Lathe(BONE_HEAD,
-                         {{0.1f, 0.104f, 0.114f}, {0.13f, 0.106f, 0.116f}, {0.19f, 0.094f, 0.104f},
+                         {{0.135f, 0.104f, 0.114f}, {0.155f, 0.106f, 0.116f}, {0.2f, 0.092f, 0.102f},
                           {0.23f, 0.062f, 0.07f}, {0.255f, 0.0f, 0.0f}},
                          12, skin::DOME, Xform{}, 0.0f, true));
     for (float side : {RIGHT_X, LEFT_X}) {
-      Xform base = Place({0, side * 70, 0}, {side * 0.09f, 0, 0.17f});
-      part.push_back(Lathe(BONE_HEAD, {{0.0f, 0.026f, 0.026f}, {0.07f, 0.02f, 0.02f}, {0.1f, 0.015f, 0.015f}}, 8,
+      Xform base = Place({0, side * 75, 0}, {side * 0.085f, 0, 0.17f});
+      part.push_back(Lathe(BONE_HEAD, {{-0.01f, 0.036f, 0.036f}, {0.06f, 0.03f, 0.03f}, {0.12f, 0.023f, 0.023f}}, 8,
                            skin::HORN, base));
-      Xform tip = Compose(base, Place({0, side * -55, 0}, {0, 0, 0.095f}));
-      part.push_back(Lathe(BONE_HEAD, {{0.0f, 0.016f, 0.016f}, {0.09f, 0.008f, 0.008f}, {0.12f, 0.0f, 0.0f}}, 6,
+      Xform bend = Compose(base, Place({0, side * -45, 0}, {0, 0, 0.115f}));
+      part.push_back(Lathe(BONE_HEAD, {{0.0f, 0.024f, 0.024f}, {0.08f, 0.016f, 0.016f}, {0.11f, 0.012f, 0.012f}}, 8,
+                           skin::HORN, bend));
+      Xform tip = Compose(bend, Place({0, side * -40, 0}, {0, 0, 0.105f}));
+      part.push_back(Lathe(BONE_HEAD, {{0.0f, 0.013f, 0.013f}, {0.07f, 0.005f, 0.005f}, {0.09f, 0.0f, 0.0f}}, 6,
                            skin::HORN, tip));
     }
   } else {
@@ -225,13 +229,13 @@ Part ShieldPart() {
 
 Part PotionPart() {
   Part part;
-  Xform grip = Place({0, 0, 0}, {0, 0.0f, GRIP_Z - 0.01f});
-  // Bottle standing up out of the fist.
+  // Held like a grip: the body in the fist, the neck out past the thumb.
+  Xform grip = Place({-90, 0, 0}, {0, 0, GRIP_Z});
   part.push_back(Lathe(BONE_HAND_R,
-                       {{-0.05f, 0.0f, 0.0f}, {-0.048f, 0.038f, 0.038f}, {0.03f, 0.044f, 0.044f}, {0.06f, 0.03f, 0.03f},
-                        {0.085f, 0.014f, 0.014f}, {0.11f, 0.014f, 0.014f}},
+                       {{-0.06f, 0.0f, 0.0f}, {-0.058f, 0.036f, 0.036f}, {0.0f, 0.046f, 0.046f}, {0.035f, 0.04f, 0.04f},
+                        {0.06f, 0.016f, 0.016f}, {0.095f, 0.014f, 0.014f}, {0.1f, 0.018f, 0.018f}},
                        10, skin::GLASS, grip));
-  part.push_back(Lathe(BONE_HAND_R, {{0.105f, 0.017f, 0.017f}, {0.135f, 0.015f, 0.015f}}, 6, skin::CORK, grip));
+  part.push_back(Lathe(BONE_HAND_R, {{0.095f, 0.012f, 0.012f}, {0.125f, 0.013f, 0.013f}}, 6, skin::CORK, grip));
   return part;
 }
 

@@ -44,8 +44,26 @@ FramePose Solved(FramePose key) {
     SolveLeg(key.pose, true, key.ankleRight);
     SolveLeg(key.pose, false, key.ankleLeft);
   }
+  for (int side = 0; side < 2; ++side) {
+    if (key.reach[side]) SolveArm(key.pose, side == 0, key.wrist[side]);
+    if (key.aim[side]) AimHand(key.pose, side == 0, key.grip[side]);
+    key.reach[side] = key.aim[side] = false;   // baked into the angles
+  }
   return key;
 }
+
+// Sends a wrist to a place (x given for the right side: mirrored for the
+// left) with the grip axis along a direction.
+FramePose Reach(FramePose f, bool right, Vec3 wrist, Vec3 grip) {
+  int side = right ? 0 : 1;
+  f.reach[side] = f.aim[side] = true;
+  f.wrist[side] = wrist;
+  f.grip[side] = Normalized(grip);
+  return f;
+}
+// Right-hand side positions: x measured outward from the middle.
+Vec3 R(float out, float y, float z) { return {RIGHT_X * out, y, z}; }
+Vec3 L(float out, float y, float z) { return {LEFT_X * out, y, z}; }
 
 FramePose LerpFrame(const FramePose& a, const FramePose& b, float w) {
   FramePose f;
@@ -339,50 +357,47 @@ FramePose Turned(FramePose f, float chestYaw) {
   return f;
 }
 
-// A sideways cut from the right shoulder across the body.
+// A slanting cut from high behind the right shoulder down across the body,
+// so that it reads from the side where the camera stands.
 std::vector<FramePose> SideCut(CastKind kind, int frameCount) {
   FramePose guard = Stance(kind);
-  FramePose wind = Turned(Lunge(guard, 0.2f), 40);
-  wind = WithArms(wind, {75, 55, 0}, {70, 0, 0}, {-40, 0, 0});
-  wind.pose.rotation[BONE_UPPER_ARM_L] = {40, -30, -30};
-  FramePose cut = Turned(Lunge(guard, 1.0f), -30);
-  cut = WithArms(cut, {85, -5, -40}, {15, 0, 0}, {-80, 0, 0});
+  FramePose wind = Reach(Turned(Lunge(guard, 0.2f), 35), true, R(0.4f, -0.1f, 1.62f), R(0.3f, -0.6f, 0.75f));
+  wind.pose.rotation[BONE_UPPER_ARM_L] = {45, -30, -30};
+  FramePose cut = Reach(Turned(Lunge(guard, 1.0f), -10), true, R(0.12f, 0.55f, 1.3f), R(0.2f, 1.0f, -0.25f));
   cut.pose.rotation[BONE_UPPER_ARM_L] = {20, -40, 0};
-  FramePose follow = Turned(Lunge(guard, 1.0f), -50);
-  follow = WithArms(follow, {70, -10, -75}, {10, 0, 0}, {-85, 0, 0});
-  follow.pose.rotation[BONE_UPPER_ARM_L] = {-10, -35, 0};
+  FramePose follow = Reach(Turned(Lunge(guard, 1.0f), -35), true, L(0.22f, 0.36f, 0.95f), L(0.6f, 0.5f, -0.65f));
+  follow.pose.rotation[BONE_UPPER_ARM_L] = {-15, -35, 0};
   float n = static_cast<float>(frameCount - 1);
-  return FromKeys({{0, guard}, {n * 0.35f, wind}, {n * 0.75f, cut}, {n, follow}}, frameCount);
+  return FromKeys({{0, guard}, {n * 0.38f, wind}, {n * 0.72f, cut}, {n, follow}}, frameCount);
 }
 
-// An overhead chop, the weapon raised behind the head and brought down in front.
+// An overhead chop: the weapon raised behind the head and brought down in front.
 std::vector<FramePose> Chop(CastKind kind, int frameCount, bool armsOnly) {
   FramePose guard = Stance(kind);
-  FramePose raise = WithArms(guard, {165, 12, 0}, {45, 0, 0}, {-30, 0, 0});
-  FramePose hit = WithArms(Lunge(guard, 0.8f), {80, 6, 0}, {10, 0, 0}, {-5, 0, 0});
-  FramePose follow = WithArms(Lunge(guard, 1.0f), {45, 6, 0}, {5, 0, 0}, {5, 0, 0});
+  FramePose raise = Reach(guard, true, R(0.14f, -0.12f, 1.92f), R(0.05f, -0.7f, 0.6f));
+  FramePose hit = Reach(armsOnly ? guard : Lunge(guard, 0.8f), true, R(0.06f, 0.5f, 1.2f), R(0.0f, 1.0f, -0.1f));
+  FramePose follow = Reach(armsOnly ? guard : Lunge(guard, 1.0f), true, R(0.08f, 0.42f, 0.88f), R(0.0f, 0.6f, -0.8f));
   if (!armsOnly) {
     raise.pose.rotation[BONE_SPINE].x += 8;
     raise.pose.rotation[BONE_CHEST].x += 4;
     hit.pose.rotation[BONE_SPINE].x -= 10;
     follow.pose.rotation[BONE_SPINE].x -= 16;
-  } else {
-    hit = WithArms(guard, {80, 6, 0}, {10, 0, 0}, {-5, 0, 0});
-    follow = WithArms(guard, {45, 6, 0}, {5, 0, 0}, {5, 0, 0});
   }
   raise.pose.rotation[BONE_UPPER_ARM_L].x += 30;
+  follow.pose.rotation[BONE_UPPER_ARM_L] = {-10, -30, 0};
   float n = static_cast<float>(frameCount - 1);
-  return FromKeys({{0, guard}, {n * 0.4f, raise}, {n * 0.78f, hit}, {n, follow}}, frameCount);
+  return FromKeys({{0, guard}, {n * 0.4f, raise}, {n * 0.75f, hit}, {n, follow}}, frameCount);
 }
 
 // A thrust from the hip with a long lunge.
 std::vector<FramePose> Thrust(CastKind kind, int frameCount) {
   FramePose guard = Stance(kind);
-  FramePose draw = WithArms(Turned(guard, 30), {-35, 25, 0}, {95, 0, 0}, {-90, 0, 0});
-  FramePose thrust = WithArms(Turned(Lunge(guard, 1.4f), -15), {85, 0, 0}, {0, 0, 0}, {-90, 0, 0});
-  thrust.pose.rotation[BONE_UPPER_ARM_L] = {-20, -35, 0};
+  FramePose draw = Reach(Turned(guard, 30), true, R(0.3f, -0.18f, 1.02f), R(0.0f, 1.0f, 0.1f));
+  draw.pose.rotation[BONE_UPPER_ARM_L] = {50, -25, 0};
+  FramePose thrust = Reach(Turned(Lunge(guard, 1.4f), -15), true, R(0.08f, 0.78f, 1.22f), R(0.0f, 1.0f, 0.0f));
+  thrust.pose.rotation[BONE_UPPER_ARM_L] = {-25, -35, 0};
   float n = static_cast<float>(frameCount - 1);
-  return FromKeys({{0, guard}, {n * 0.38f, draw}, {n * 0.75f, thrust}, {n, thrust}}, frameCount);
+  return FromKeys({{0, guard}, {n * 0.38f, draw}, {n * 0.72f, thrust}, {n, thrust}}, frameCount);
 }
 
 std::vector<FramePose> Hurt(CastKind kind) {
@@ -440,31 +455,36 @@ std::vector<FramePose> Jump(CastKind kind) {
 std::vector<FramePose> JumpAttack(CastKind kind) {
   std::vector<FramePose> jump = Jump(kind);
   FramePose tuck = jump[3];
-  FramePose raise = WithArms(tuck, {170, 10, 0}, {35, 0, 0}, {-20, 0, 0});
+  FramePose raise = Reach(tuck, true, R(0.14f, -0.1f, 1.9f), R(0.05f, -0.7f, 0.6f));
   raise.pose.rotation[BONE_UPPER_ARM_L] = {120, -30, 0};
-  FramePose hit = WithArms(tuck, {70, 5, 0}, {5, 0, 0}, {10, 0, 0});
+  FramePose hit = Reach(tuck, true, R(0.06f, 0.5f, 1.1f), R(0.0f, 0.9f, -0.45f));
   hit.pose.rotation[BONE_UPPER_ARM_L] = {20, -40, 0};
-  FramePose follow = WithArms(tuck, {35, 5, 0}, {0, 0, 0}, {20, 0, 0});
+  FramePose follow = Reach(tuck, true, R(0.08f, 0.4f, 0.85f), R(0.0f, 0.45f, -0.9f));
   follow.pose.rotation[BONE_UPPER_ARM_L] = {0, -40, 0};
   return FromKeys({{0, raise}, {1.5f, raise}, {4.5f, hit}, {6, follow}}, 7);
 }
 
-// The sword goes to the left hand; the right hand raises the bottle to the mouth.
+// The sword goes to the left hand; the right hand raises the bottle to the
+// mouth, the head goes back, and with the blast the bottle is thrown up high.
 std::vector<FramePose> Drink(CastKind kind) {
   FramePose base = Stance(kind);
   Pose& b = base.pose;
   b.rotation[BONE_UPPER_ARM_L] = {10, -10, 0};
   b.rotation[BONE_FOREARM_L] = {25, 0, 0};
   b.rotation[BONE_HAND_L] = {-75, 0, 0};
-  FramePose low = WithArms(base, {25, 18, 0}, {70, 0, 0}, {0, 0, 0});
-  FramePose mouth = WithArms(base, {95, 10, -40}, {105, 0, 0}, {-60, 0, 0});
-  mouth.pose.rotation[BONE_HEAD].x += 22;
-  mouth.pose.rotation[BONE_NECK].x += 8;
-  FramePose tip = WithArms(base, {120, 10, -40}, {95, 0, 0}, {-95, 0, 0});
-  tip.pose.rotation[BONE_HEAD].x += 30;
-  tip.pose.rotation[BONE_NECK].x += 10;
-  FramePose cheer = WithArms(base, {170, 15, 0}, {15, 0, 0}, {0, 0, 0});
-  cheer.pose.rotation[BONE_HEAD].x += 10;
+  FramePose low = Reach(base, true, R(0.2f, 0.2f, 1.0f), R(0.0f, 0.3f, 1.0f));
+  auto atMouth = [&](float tilt) {
+    FramePose f = base;
+    f.pose.rotation[BONE_NECK].x += tilt * 0.3f;
+    f.pose.rotation[BONE_HEAD].x += tilt * 0.7f;
+    Vec3 mouth = BonePoint(f.pose, BONE_HEAD, {0.0f, 0.2f, 0.07f});
+    Vec3 toMouth = BonePoint(f.pose, BONE_HEAD, {0.0f, 0.09f, 0.03f}) - mouth;
+    // The wrist sits below and outside the bottle's middle.
+    return Reach(f, true, mouth + Vec3{RIGHT_X * 0.02f, 0.0f, -0.07f}, toMouth + Vec3{0, 0, 0.08f * tilt / 30});
+  };
+  FramePose mouth = atMouth(12), tip = atMouth(32);
+  FramePose cheer = Reach(base, true, R(0.28f, 0.1f, 1.95f), R(0.1f, 0.3f, 1.0f));
+  cheer.pose.rotation[BONE_HEAD].x += 8;
   return FromKeys({{0, low}, {3, mouth}, {4, tip}, {6, tip}, {8, cheer}, {9, cheer}}, 10);
 }
 

@@ -10,6 +10,12 @@ struct FramePose {
   Pose pose;
   bool footIk = false;   // place the ankles at the targets below
   Vec3 ankleRight, ankleLeft;
+  // Optional arm targets, [0] right and [1] left: the wrist's place and the
+  // direction of the grip axis (where a held blade points).
+  bool reach[2] = {false, false};
+  Vec3 wrist[2];
+  bool aim[2] = {false, false};
+  Vec3 grip[2];
 };
 
 struct AnimationPlan {

@@ -72,3 +72,48 @@ void SolveLeg(Pose& pose, bool right, Vec3 ankleTarget) {
   pose.rotation[foot].x = -(pose.rotation[BONE_ROOT].x + pose.rotation[BONE_PELVIS].x +
                             pose.rotation[thigh].x + pose.rotation[shin].x);
 }
+
+namespace {
+
+Vec3 ToLocal(const Xform& m, Vec3 world) {   // inverse of the rotation only
+  Vec3 d = world;
+  return {m.r[0][0] * d.x + m.r[1][0] * d.y + m.r[2][0] * d.z, m.r[0][1] * d.x + m.r[1][1] * d.y + m.r[2][1] * d.z,
+          m.r[0][2] * d.x + m.r[1][2] * d.y + m.r[2][2] * d.z};
+}
+
+}  // namespace
+
+Vec3 BonePoint(const Pose& pose, int bone, Vec3 local) { return Apply(PoseBones(pose)[bone], local); }
+
+void SolveArm(Pose& pose, bool right, Vec3 wristTarget) {
+  const int upper = right ? BONE_UPPER_ARM_R : BONE_UPPER_ARM_L;
+  const int fore = right ? BONE_FOREARM_R : BONE_FOREARM_L;
+  pose.rotation[upper] = pose.rotation[fore] = Vec3{};
+  BoneTransforms world = PoseBones(pose);
+  Vec3 d = ToLocal(world[BONE_CHEST], wristTarget - world[upper].t);
+  const float a = UPPER_ARM_LENGTH, b = FOREARM_LENGTH;
+  float reach = std::clamp(Length(d), 0.08f, a + b - 1e-4f);
+  d = Normalized(d) * reach;
+  float cosInner = (a * a + b * b - reach * reach) / (2 * a * b);
+  float elbow = PI - std::acos(std::clamp(cosInner, -1.0f, 1.0f));
+  // The wrist in the upper arm's space with the elbow bent forward.
+  float hy = b * std::sin(elbow), hz = -a - b * std::cos(elbow);
+  float horizontal = std::sqrt(d.x * d.x + d.y * d.y);
+  // Pitch brings the wrist to the target's height with it ahead of the shoulder.
+  float phi = std::atan2(hz, hy);
+  float pitch = std::asin(std::clamp(d.z / reach, -1.0f, 1.0f)) - phi;
+  if (hy * std::cos(pitch) - hz * std::sin(pitch) < 0) pitch = PI - std::asin(std::clamp(d.z / reach, -1.0f, 1.0f)) - phi;
+  float yaw = horizontal > 1e-5f ? std::atan2(-d.x, d.y) : 0.0f;
+  pose.rotation[upper] = {pitch / DEG, 0, yaw / DEG};
+  pose.rotation[fore] = {elbow / DEG, 0, 0};
+}
+
+void AimHand(Pose& pose, bool right, Vec3 direction) {
+  const int fore = right ? BONE_FOREARM_R : BONE_FOREARM_L;
+  const int hand = right ? BONE_HAND_R : BONE_HAND_L;
+  pose.rotation[hand] = Vec3{};
+  Vec3 local = Normalized(ToLocal(PoseBones(pose)[fore], direction));
+  float pitch = std::asin(std::clamp(local.z, -1.0f, 1.0f));
+  float yaw = std::atan2(-local.x, local.y);
+  pose.rotation[hand] = {pitch / DEG, 0, yaw / DEG};
+}

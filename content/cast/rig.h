@@ -62,3 +62,13 @@ Pose LerpPose(const Pose& a, const Pose& b, float w);
 // Sets thigh and shin pitch so that the ankle of one leg reaches target
 // (model space, only its y and z are used); out of reach the leg stretches.
 void SolveLeg(Pose& pose, bool right, Vec3 ankleTarget);
+
+// Sets the upper arm (pitch and yaw) and the elbow so that the wrist of one
+// arm reaches target (model space); the elbow bends forward and up.
+void SolveArm(Pose& pose, bool right, Vec3 wristTarget);
+// Turns the hand so that its grip axis (+y, where a blade points) runs along
+// direction (model space).
+void AimHand(Pose& pose, bool right, Vec3 direction);
+
+// Where a point given in a bone's space is in model space for a pose.
+Vec3 BonePoint(const Pose& pose, int bone, Vec3 local);

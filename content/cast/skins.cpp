@@ -170,7 +170,7 @@ Image PaintHead(const Look& k) {
     Rgb c = SkinTone(k.skin, x, y, k.seed);
     float front = std::fabs(u - 0.5f);   // 0 at the face's middle
     // Hair: the crown all round, down the back of the head.
-    float hairLine = front < 0.17f ? 0.3f : front < 0.3f ? 0.4f : 0.75f;
+    float hairLine = front < 0.14f ? 0.33f : front < 0.22f ? 0.4f : front < 0.3f ? 0.5f : 0.8f;
     if (v < hairLine) {
       c = Scale(k.hair, 0.8f + 0.35f * Noise(x * 0.8f, y * 0.15f, k.seed + 1));
       if (k.ghost) c = Mix(c, Rgb{200, 220, 230}, 0.5f);
@@ -178,20 +178,23 @@ Image PaintHead(const Look& k) {
     }
     // Eyes: white, iris, pupil, and a brow above.
     for (float side : {-1.0f, 1.0f}) {
-      float eu = 0.5f + side * 0.055f, ev = 0.43f;
-      if (Disc(u, v, eu, ev - 0.045f, 0.035f, 0.012f) > 0) return Scale(k.hair, 0.6f);
-      if (Disc(u, v, eu, ev, 0.03f, 0.022f) > 0) {
+      float eu = 0.5f + side * 0.058f, ev = 0.53f;
+      if (Disc(u, v, eu, ev - 0.055f, 0.04f, 0.014f) > 0) return Scale(k.hair, 0.55f);   // brow
+      if (Disc(u, v, eu, ev, 0.034f, 0.028f) > 0) {
         if (k.ghost) return Rgb{170, 255, 240};
-        if (Disc(u, v, eu, ev, 0.012f, 0.018f) > 0) return Disc(u, v, eu, ev, 0.006f, 0.01f) > 0 ? Rgb{15, 10, 10} : k.eyes;
-        return Rgb{235, 230, 220};
+        if (Disc(u, v, eu, ev, 0.015f, 0.024f) > 0) return Disc(u, v, eu, ev, 0.007f, 0.012f) > 0 ? Rgb{15, 10, 10} : k.eyes;
+        return Rgb{240, 235, 225};
       }
+      if (Disc(u, v, eu, ev + 0.03f, 0.034f, 0.012f) > 0) c = Scale(c, 0.88f);   // shade under the eye
     }
-    // Mouth and a shade under the nose.
-    if (Disc(u, v, 0.5f, 0.58f, 0.04f, 0.008f) > 0) return Scale(Rgb{150, 60, 55}, k.ghost ? 0.4f : 1.0f);
-    if (Disc(u, v, 0.5f, 0.5f, 0.02f, 0.012f) > 0) c = Scale(c, 0.85f);
-    if (k.beard && v > 0.52f && front < 0.22f) c = Mix(c, Scale(k.hair, 0.7f + 0.3f * Noise(x, y, 5)), 0.9f);
-    if (k.stubble && v > 0.54f && front < 0.2f && Hash(static_cast<int>(x), static_cast<int>(y), 3) > 0.6f) c = Scale(c, 0.7f);
-    if (Disc(u, v, 0.5f, 0.5f, 0.1f, 0.06f) > 0) c = Scale(c, 1.03f);     // cheeks catch the light
+    // Mouth, lips and the shade under the nose.
+    if (Disc(u, v, 0.5f, 0.75f, 0.045f, 0.012f) > 0) return Scale(Rgb{140, 55, 50}, k.ghost ? 0.4f : 1.0f);
+    if (Disc(u, v, 0.5f, 0.77f, 0.035f, 0.02f) > 0) c = Mix(c, Rgb{190, 110, 100}, 0.4f);
+    if (Disc(u, v, 0.5f, 0.68f, 0.025f, 0.015f) > 0) c = Scale(c, 0.85f);
+    if (k.beard && v > 0.64f && front < 0.24f && !Disc(u, v, 0.5f, 0.75f, 0.045f, 0.012f))
+      c = Mix(c, Scale(k.hair, 0.7f + 0.3f * Noise(x, y, 5)), 0.9f);
+    if (k.stubble && v > 0.66f && front < 0.2f && Hash(static_cast<int>(x), static_cast<int>(y), 3) > 0.6f) c = Scale(c, 0.7f);
+    if (Disc(u, v, 0.5f, 0.62f, 0.12f, 0.08f) > 0) c = Scale(c, 1.04f);     // cheeks catch the light
     return c;
   });
   PaintRect(img, skin::NECK, [&](float, float, float x, float y) { return SkinTone(Scale(k.skin, 0.9f), x, y, k.seed + 2); });

@@ -158,18 +158,20 @@ void DrawFloor() {
   glDisable(GL_TEXTURE_2D);
   glBegin(GL_QUADS);
   glColor3f(0.42f, 0.45f, 0.4f);
-  glVertex3f(-3, 0, -3);
-  glVertex3f(-3, 0, 3);
-  glVertex3f(3, 0, 3);
-  glVertex3f(3, 0, -3);
+  glVertex3f(-6, 0, -3);
+  glVertex3f(-6, 0, 3);
+  glVertex3f(6, 0, 3);
+  glVertex3f(6, 0, -3);
   glEnd();
   glBegin(GL_LINES);
   glColor3f(0.3f, 0.33f, 0.3f);
-  for (float g = -3; g <= 3.01f; g += 0.5f) {
+  for (float g = -6; g <= 6.01f; g += 0.5f) {
     glVertex3f(g, 0.002f, -3);
     glVertex3f(g, 0.002f, 3);
-    glVertex3f(-3, 0.002f, g);
-    glVertex3f(3, 0.002f, g);
+  }
+  for (float g = -3; g <= 3.01f; g += 0.5f) {
+    glVertex3f(-6, 0.002f, g);
+    glVertex3f(6, 0.002f, g);
   }
   glEnd();
   glColor3f(1, 1, 1);
@@ -338,7 +340,7 @@ bool RenderLineup(const Options& o) {
     glLightfv(GL_LIGHT1, GL_POSITION, light1);
     DrawFloor();
     for (int l = 0; l < looks; ++l) {
-      float x = -4.5f + l * 1.0f;
+      float x = -4.2f + l * 0.93f;
       // First row faces right as heroes walk; second row walks, facing left like enemies.
       if (row == 0)
         DrawActorLook(o, LOOKS[l], 0, 0.0f, 2, x, 0);
@@ -377,7 +379,7 @@ int main(int argc, char** argv) {
     for (const Look& look : LOOKS) {
       if (o.poseLook != look.name) continue;
       Sheet sheet = MakeSheet(1, 1, SCREEN_H, SCREEN_H);
-      BeginCell(SCREEN_H, SCREEN_H, 3.2f * look.scale, 12, 0, 0.9f * look.scale);
+      BeginCell(SCREEN_H, SCREEN_H, 4.6f * look.scale, 12, 0, 0.95f * look.scale);
       DrawActorLook(o, look, o.poseState, o.poseTime, o.poseFacing, 0, 0);
       Capture(sheet, 0, 0);
       ok = Save(o, "pose.png", sheet);
