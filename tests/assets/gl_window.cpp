@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 #include <SDL.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -15,10 +16,16 @@ bool HaveDisplay() {
 bool OpenTestWindow() {
   static bool opened = false;
   if (opened) return true;
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    std::fprintf(stderr, "SDL_Init: %s\n", SDL_GetError());
+    return false;
+  }
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-  if (!SDL_SetVideoMode(TEST_WINDOW_SIZE, TEST_WINDOW_SIZE, 0, SDL_OPENGL)) return false;
+  if (!SDL_SetVideoMode(TEST_WINDOW_SIZE, TEST_WINDOW_SIZE, 0, SDL_OPENGL)) {
+    std::fprintf(stderr, "SDL_SetVideoMode: %s\n", SDL_GetError());
+    return false;
+  }
   // Left open until the process ends: closing it unloads the GL driver, and
   // the driver's own leaks would then show without a module to suppress.
   opened = true;
