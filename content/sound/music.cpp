@@ -161,9 +161,17 @@ StereoLoop RenderSong(const Song& song, int sampleRate) {
     for (size_t k = 0; k < track.notes.size(); ++k) {
       const NoteEvent& note = track.notes[k];
       const uint32_t seed = static_cast<uint32_t>(t * 100003u + k * 7919u + 17u);
-      const Samples sound = RenderNote(instrument, note.pitch, note.velocity,
+      // A player is never exact: small, repeatable variations in touch, and for
+      // the melodic instruments in timing; bass and drums stay on the grid.
+      NoiseSource feel = MakeNoise(seed ^ 0x5bd1e995u);
+      const float velocity = std::min(1.0f, note.velocity * (1.0f + 0.07f * NextNoise(feel)));
+      const bool loose = instrument != INSTRUMENT_BASS && instrument != INSTRUMENT_FRAME_DRUM &&
+                         instrument != INSTRUMENT_TAMBOURINE;
+      const long shift = loose ? std::lround(0.004f * rate * NextNoise(feel)) : 0;
+      const Samples sound = RenderNote(instrument, note.pitch, velocity,
                                        static_cast<float>(note.length * secondsPerBeat), rate, seed);
-      const size_t start = static_cast<size_t>(std::llround(note.beat * secondsPerBeat * rate));
+      const long onset = std::lround(note.beat * secondsPerBeat * rate) + shift;
+      const size_t start = static_cast<size_t>((onset % static_cast<long>(n) + static_cast<long>(n)) % static_cast<long>(n));
       AddWrapped(loop.left, sound, start, gainLeft);
       AddWrapped(loop.right, sound, start, gainRight);
       AddWrapped(send, sound, start, track.volume * track.reverb);

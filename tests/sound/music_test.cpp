@@ -92,8 +92,10 @@ TEST(MusicRender, TailsWrapAroundTheLoop) {
   ASSERT_EQ(loop.left.size(), 44100u);   // two seconds
   double head = 0, quiet = 0;
   for (size_t i = 0; i < 2205; ++i) head += double(loop.left[i]) * loop.left[i];
-  // Just before the note starts (beat 3) the string has rung for 1.5 s since the wrap.
-  for (size_t i = 0; i < 2205; ++i) quiet += double(loop.left[33075 - 2205 + i]) * loop.left[33075 - 2205 + i];
+  // Shortly before the note starts (beat 3, played a few ms early or late) the
+  // tail has died away.
+  const size_t quietStart = 33075 - 441 - 2205;
+  for (size_t i = 0; i < 2205; ++i) quiet += double(loop.left[quietStart + i]) * loop.left[quietStart + i];
   EXPECT_GT(head, 100 * quiet) << "the note's tail is missing from the start, or never dies away";
   ExpectSeamless(loop.left, "fixture");
 }
