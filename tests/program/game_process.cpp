@@ -183,6 +183,8 @@ void GameRun::Start() {
   environment.push_back("XDG_CONFIG_HOME=" + home + "/config");
   environment.push_back("XDG_DATA_HOME=" + home + "/data");
   environment.push_back("LC_ALL=C.UTF-8");   // the error texts arrive on stderr as UTF-8
+  // Under the sanitizer build, leaks of the libraries below the game must not change its exit code.
+  if (!std::getenv("LSAN_OPTIONS")) environment.push_back(std::string("LSAN_OPTIONS=suppressions=") + DM_LSAN_SUPPRESSIONS);
   for (const std::string& extra : extraEnvironment) environment.push_back(extra);
   std::vector<std::string> arguments = {argv0.empty() ? program : argv0};
   std::vector<char*> argumentPointers = Pointers(arguments);

@@ -1,9 +1,10 @@
 // Dunmarrow-testframe: the game's start-up and event dispatch with a frame
 // that draws a known picture instead of the game, so that screenshots can be
-// checked pixel by pixel. After its first frames it renames its window to
-// "Dunmarrow pattern", which tells the test that the picture is up.
+// checked pixel by pixel. After its first frames it writes the file
+// "pattern-shown" into its folder, which tells the test that the picture is up.
 #include <GL/gl.h>
 #include <SDL.h>
+#include <cstdio>
 
 #include "app/controls.h"
 #include "app/main_loop.h"
@@ -41,6 +42,9 @@ int main(int argc, char** argv) {
     DrawPattern(videoSurface->w, videoSurface->h);
     SwapFrameBuffers();
     PromoteControls();
-    if (++frames == 3) SDL_WM_SetCaption("Dunmarrow pattern", nullptr);
+    if (++frames == 3) {
+      std::FILE* flag = std::fopen("pattern-shown", "w");
+      if (flag) std::fclose(flag);
+    }
   }
 }

@@ -180,9 +180,18 @@ TEST(Program, F12WritesNumberedUprightScreenshots) {
   std::string bin = run.CopyOfBin();
   fs::copy_file(DM_TESTFRAME, bin + "/Dunmarrow-testframe");
   run.game.program = bin + "/Dunmarrow-testframe";
+  // Under the sanitizer build, the GL driver's compiled scissored clears leave
+  // allocations without a module name behind; the game itself is leak-checked
+  // by the other tests, this picture-drawing stand-in is not.
+  run.game.extraEnvironment = {"ASAN_OPTIONS=detect_leaks=0"};
   run.game.Start();
-  std::string window = run.game.WaitForWindow(60, "Dunmarrow pattern");
+  std::string window = run.game.WaitForWindow();
   ASSERT_FALSE(window.empty()) << run.game.Stderr();
+  auto shown = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!FileExists(bin + "/pattern-shown") && run.game.Running() && std::chrono::steady_clock::now() < shown) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_TRUE(FileExists(bin + "/pattern-shown")) << run.game.Stderr();
   ASSERT_TRUE(run.game.SendKeys(window, {"F12", "F12", "F12"}));
   // The pictures are taken from the next frame; Alt+F4 in the same batch of events would end the game first.
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
