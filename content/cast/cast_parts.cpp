@@ -119,6 +119,13 @@ Part HandPart(CastKind kind, bool right) {
                        {{-0.11f, 0.026f, 0.03f, 0, 0.005f}, {-0.095f, 0.04f, 0.048f, 0, 0.008f},
                         {-0.035f, 0.044f, 0.05f, 0, 0.008f}, {0.0f, 0.034f, 0.036f}},
                        8, skin::FIST));
+  if (kind == CAST_HERO) {
+    // Leather pauldrons: the heroes' shoulders read broader than the raiders'.
+    float side = right ? RIGHT_X : LEFT_X;
+    part.push_back(Lathe(upper,
+                         {{-0.06f, 0.072f, 0.078f}, {0.0f, 0.08f, 0.085f}, {0.05f, 0.062f, 0.07f}, {0.075f, 0.015f, 0.02f}},
+                         10, skin::SHOULDER, Place({0, side * -10, 0}, {side * 0.008f, 0, 0}), 0.0f, true));
+  }
   if (b.armoured) {
     float side = right ? RIGHT_X : LEFT_X;
     part.push_back(Lathe(upper,

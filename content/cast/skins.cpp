@@ -97,7 +97,7 @@ Rgb Rivets(Rgb c, float u, float v, float rowV, int count, float size) {
 struct Look {
   Rgb tunic, trousers, boots, belt, buckle, skin, hair, eyes, sleeve, bracer;
   int seed;
-  bool rags = false, ghost = false, plate = false, fur = false, beard = false, stubble = false;
+  bool rags = false, ghost = false, plate = false, fur = false, beard = false, stubble = false, emblem = false;
 };
 
 Image PaintBody(const Look& k) {
@@ -112,6 +112,16 @@ Image PaintBody(const Look& k) {
       return c;
     }
     c = k.fur ? Leather(k.tunic, x * 2, y * 3, k.seed) : Cloth(k.tunic, x, y, u, k.seed);
+    if (k.emblem) {
+      // A gold sun on the chest, a baldric from the right shoulder to the left hip.
+      float du = (u - 0.5f) * 4.0f, dv = (v - 0.45f) * 1.3f;
+      float r = std::sqrt(du * du + dv * dv), a = std::atan2(dv, du);
+      if (r < 0.16f || (r < 0.26f && std::cos(a * 8) > 0.3f)) c = Scale(k.buckle, 0.95f + 0.1f * Noise(x, y, 2));
+      else if (r < 0.3f) c = Scale(c, 0.75f);
+      float strap = (u - 0.5f) - (0.62f - v) * 0.35f;   // front: shoulder high at u < 0.5
+      if (std::fabs(strap + 0.12f) < 0.03f && u > 0.25f && u < 0.75f) c = Leather(k.belt, x, y, k.seed + 12);
+      if (v > 0.9f && static_cast<int>(x) % 4 < 2) c = Scale(k.buckle, 0.8f);   // hem braid
+    }
     if (k.rags && Fbm(x * 0.08f, y * 0.08f, k.seed + 9) > 0.62f) c = Scale(k.trousers, 0.8f);   // patches
     if (std::fabs(u - 0.5f) < 0.012f && v < 0.45f) c = Scale(c, 0.55f);    // neck opening lacing
     if (std::fabs(u - 0.5f) < 0.03f && v < 0.4f && static_cast<int>(y) % 8 < 2) c = Rgb{200, 180, 140};
@@ -228,6 +238,12 @@ Image PaintHands(const Look& k) {
     return c;
   });
   PaintRect(img, skin::SHOULDER, [&](float u, float v, float x, float y) {
+    if (!k.plate) {   // boiled leather with a stitched rim and brass studs
+      Rgb c = Leather(k.bracer, x, y, k.seed + 3);
+      if (v > 0.82f) c = Scale(k.tunic, 0.9f);
+      if (std::fabs(v - 0.78f) < 0.02f && static_cast<int>(x) % 6 < 3) c = Rgb{210, 190, 150};
+      return Rivets(c, u, v, 0.45f, 10, 0.05f);
+    }
     Rgb c = Metal(k.tunic, u, v, x, y, k.seed + 3);
     if (v > 0.3f && v < 0.36f) c = k.buckle;
     return Rivets(c, u, v, 0.6f, 8, 0.05f);
@@ -370,6 +386,7 @@ Look HeroLook(bool second) {
   k.sleeve = second ? Rgb{150, 30, 30} : Rgb{35, 65, 160};
   k.bracer = Rgb{120, 80, 45};
   k.seed = second ? 20 : 10;
+  k.emblem = true;
   return k;
 }
 
