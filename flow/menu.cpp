@@ -45,7 +45,8 @@ constexpr bool TEXTURE_HAS_ALPHA[MENU_TEXTURE_COUNT] = {false, false, false, tru
 constexpr float WATER_LOOP = 15.0f;            // seconds; 10 key frames of 1.5 s
 constexpr float WATER_FRAME_DURATION = 1.5f;   // seconds per key frame, whatever the file says
 constexpr float TWO_PI = 6.283185f;
-constexpr char CREDITS[] = "Dunmarrow (c) 2026 Hollow Lantern Games\nwww.hollowlantern.example";
+// Short enough to end before the logo at the bottom right (x 474).
+constexpr char CREDITS[] = "(c) 2026 Hollow Lantern\nwww.hollowlantern.example";
 
 const char* Text(int index) {
   return texts[index] ? texts[index] : "";

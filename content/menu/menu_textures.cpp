@@ -82,8 +82,8 @@ Image GroundTexture() {
     const float grit = Fbm(u, v, 32, 2, 37);
     Rgba c = MixRgba({0.2f, 0.15f, 0.1f}, {0.36f, 0.28f, 0.18f}, soil);
     c = MixRgba(c, {0.2f, 0.3f, 0.11f}, moss * 0.8f);
-    const float pebble = SmoothStep(0.72f, 0.78f, grit);
-    c = MixRgba(c, {0.45f, 0.43f, 0.38f}, pebble * 0.7f);
+    const float pebble = SmoothStep(0.74f, 0.8f, grit);
+    c = MixRgba(c, {0.34f, 0.32f, 0.28f}, pebble * 0.6f);
     return c;
   });
 }
@@ -318,9 +318,9 @@ bool WriteTitle(const std::string& menuDir) {
   // "Dun" ends at the left window's right edge and "marrow" starts at the right
   // window's left edge, so the two quads read as one word.
   Coverage left = MakeCoverage(WIDTH, HEIGHT);
-  type.Draw(left, "Dun", 240 - type.Measure("Dun"), baseline);
+  type.Draw(left, "Dun", 244 - type.Measure("Dun"), baseline);
   Coverage right = MakeCoverage(WIDTH, HEIGHT);
-  type.Draw(right, "marrow", 6, baseline);
+  type.Draw(right, "marrow", 3, baseline);
   return WriteTexture(menuDir + "kestrune.bmp", Gild(left, top, baseline), true) &&
          WriteTexture(menuDir + "valdeny.bmp", Gild(right, top, baseline), true);
 }
@@ -356,9 +356,10 @@ bool WriteYearLogo(const std::string& menuDir) {
   if (!type.Open()) return false;
   FT_Set_Pixel_Sizes(type.face, 0, 34);
   Coverage year = MakeCoverage(256, 128);
-  type.Draw(year, "2026", 50, 50);
-  FT_Set_Pixel_Sizes(type.face, 0, 13);
-  type.Draw(year, "BORDER TALES", 52, 67);
+  type.Draw(year, "2026", 52, 50);
+  FT_Set_Pixel_Sizes(type.face, 0, 10);
+  // Both lines end inside the 151 pixels the quad shows.
+  type.Draw(year, "BORDER TALES", 54, 66);
   Image image = Gild(year, 22, 50);
   for (int y = 0; y < 128; ++y) {
     for (int x = 0; x < 256; ++x) {

@@ -1,0 +1,231 @@
+// The high-score tables: file format, defaults, insertion and short files.
+#include "flow/high_scores.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "actors/actor.h"
+#include "flow/game_state.h"
+#include "flow/menu.h"
+#include "settings/settings.h"
+
+namespace {
+
+class HighScores : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/dm_scores_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    folder = pattern;
+    cfgPath = folder + "/Dunmarrow.cfg";
+    savedSettingsPath = settingsPath;
+    settingsPath = const_cast<char*>(cfgPath.c_str());
+    playTime = 0.0f;
+    settings.numplayers = 1;
+    std::memset(actors, 0, sizeof(Actor) * 2);
+    SetDefaultHighScores();
+  }
+  void TearDown() override {
+    settingsPath = savedSettingsPath;
+    std::filesystem::remove_all(folder);
+  }
+  std::vector<uint8_t> ReadBack() {
+    std::ifstream in(HighScorePath(), std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+  }
+  void WriteRaw(const uint8_t* bytes, size_t size) {
+    std::ofstream out(HighScorePath(), std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(size));
+  }
+  void SetHero(int slot, int life, int score, int lives, int potions) {
+    actors[slot].active = true;
+    actors[slot].life = life;
+    actors[slot].score = score;
+    actors[slot].extraLives = lives;
+    actors[slot].potions = potions;
+  }
+  std::string folder, cfgPath;
+  char* savedSettingsPath = nullptr;
+};
+
+int32_t LittleEndianAt(const std::vector<uint8_t>& bytes, size_t offset) {
+  return static_cast<int32_t>(bytes[offset] | bytes[offset + 1] << 8 | bytes[offset + 2] << 16 |
+                              static_cast<uint32_t>(bytes[offset + 3]) << 24);
+}
+
+// Distinct, recognisable rows in both tables.
+void FillSample() {
+  for (int j = 0; j < HIGH_SCORE_COUNT; ++j) {
+    highScores[0][j].score = 100000 + j;
+    highScores[1][j].score = -(j + 1) * 70000;   // negative: the sign bytes must survive
+    std::snprintf(highScores[0][j].date, HIGH_SCORE_DATE_SIZE, "2025-01-0%d 10:11:12", j + 1);
+    std::snprintf(highScores[1][j].date, HIGH_SCORE_DATE_SIZE, "2026-12-3%d 23:59:5%d", j % 2, j);
+  }
+}
+
+TEST_F(HighScores, PathReplacesTheExtension) {
+  EXPECT_EQ(HighScorePath(), folder + "/Dunmarrow.his");
+}
+
+TEST_F(HighScores, FileIsTheRecordsByteForByte) {
+  FillSample();
+  playTime = 3.0f;
+  StoreHighScores();
+  const std::vector<uint8_t> bytes = ReadBack();
+  ASSERT_EQ(bytes.size(), 368u);
+  for (int j = 0; j < HIGH_SCORE_COUNT; ++j) {
+    const size_t record = 46u * j;
+    EXPECT_EQ(LittleEndianAt(bytes, record + 0), 100000 + j) << "row " << j;
+    EXPECT_EQ(LittleEndianAt(bytes, record + 4), -(j + 1) * 70000) << "row " << j;
+    EXPECT_EQ(std::string(bytes.begin() + record + 8, bytes.begin() + record + 27), highScores[0][j].date);
+    EXPECT_EQ(std::string(bytes.begin() + record + 27, bytes.begin() + record + 46), highScores[1][j].date);
+  }
+  // And the reader takes back exactly what was written.
+  HighScoreEntry written[2][HIGH_SCORE_COUNT];
+  std::memcpy(written, highScores, sizeof(written));
+  playTime = 0.0f;
+  ReadAndRecordHighScores();
+  for (int t = 0; t < 2; ++t) {
+    for (int j = 0; j < HIGH_SCORE_COUNT; ++j) {
+      EXPECT_EQ(highScores[t][j].score, written[t][j].score);
+      EXPECT_STREQ(highScores[t][j].date, written[t][j].date);
+    }
+  }
+}
+
+TEST_F(HighScores, FirstRunShowsDefaultsAndWritesNothing) {
+  FillSample();
+  ReadAndRecordHighScores();
+  for (int t = 0; t < 2; ++t) {
+    for (int k = 0; k < HIGH_SCORE_COUNT; ++k) {
+      EXPECT_EQ(highScores[t][k].score, 1600 - 200 * k);
+      EXPECT_STREQ(highScores[t][k].date, "2003-11-14 22:00:00");
+    }
+  }
+  EXPECT_EQ(newHighScoreIndex, -1);
+  LeaveMenu();   // no game played: the file is not created
+  EXPECT_FALSE(std::filesystem::exists(HighScorePath()));
+}
+
+TEST_F(HighScores, InsertionRule) {
+  struct Case {
+    int32_t total;
+    int expectedRow;
+    std::vector<int32_t> expectedScores;
+  };
+  const Case cases[] = {
+      // Equal to a row: below all rows of that score.
+      {1400, 2, {1600, 1400, 1400, 1200, 1000, 800, 600, 400}},
+      {200, -1, {1600, 1400, 1200, 1000, 800, 600, 400, 200}},
+      {-50, -1, {1600, 1400, 1200, 1000, 800, 600, 400, 200}},
+      {201, 7, {1600, 1400, 1200, 1000, 800, 600, 400, 201}},
+      // Row 0 pushes the rest down and drops the old last row.
+      {5000, 0, {5000, 1600, 1400, 1200, 1000, 800, 600, 400}},
+  };
+  for (const Case& c : cases) {
+    SetDefaultHighScores();
+    EXPECT_EQ(InsertHighScore(1, c.total, "2030-02-03 04:05:06"), c.expectedRow) << "total " << c.total;
+    for (int k = 0; k < HIGH_SCORE_COUNT; ++k) {
+      EXPECT_EQ(highScores[0][k].score, c.expectedScores[k]) << "total " << c.total << " row " << k;
+      EXPECT_EQ(highScores[1][k].score, 1600 - 200 * k) << "the other table stays";
+    }
+    if (c.expectedRow >= 0) {
+      EXPECT_STREQ(highScores[0][c.expectedRow].date, "2030-02-03 04:05:06");
+      // The row pushed down keeps its own date.
+      if (c.expectedRow < 7) {
+        EXPECT_STREQ(highScores[0][c.expectedRow + 1].date, "2003-11-14 22:00:00");
+      }
+    }
+  }
+}
+
+TEST_F(HighScores, GameIsRecordedInItsPlayersTable) {
+  struct Case {
+    int players;
+    int32_t expectedTotal;
+    int expectedTable;
+  };
+  const Case cases[] = {
+      // 40 + 900 + 100*2 + 50*1; the second hero does not count with one player.
+      {1, 1190, 0},
+      // Both heroes; the second lost his last life: life 0, -1 lives.
+      {2, 1190 + (0 + 1000 - 100 + 0), 1},
+  };
+  for (const Case& c : cases) {
+    SetHero(0, 40, 900, 2, 1);
+    SetHero(1, 0, 1000, -1, 0);
+    settings.numplayers = c.players;
+    playTime = 42.0f;
+    ReadAndRecordHighScores();
+    EXPECT_EQ(newHighScoreTable, c.players);
+    ASSERT_GE(newHighScoreIndex, 0);
+    EXPECT_EQ(highScores[c.expectedTable][newHighScoreIndex].score, c.expectedTotal);
+    EXPECT_EQ(highScores[1 - c.expectedTable][newHighScoreIndex].score, 1600 - 200 * newHighScoreIndex);
+    // A fresh local date in the 19-character form.
+    const char* date = highScores[c.expectedTable][newHighScoreIndex].date;
+    EXPECT_EQ(std::strlen(date), 19u);
+    EXPECT_EQ(date[4], '-');
+    EXPECT_EQ(date[10], ' ');
+    EXPECT_EQ(date[13], ':');
+  }
+}
+
+// However the game ended (the second Escape included), the menu records it
+// from the heroes as they stand, and LeaveMenu puts the row in the file.
+TEST_F(HighScores, AbandonedGameReachesTheFile) {
+  SetHero(0, 150, 1700, 5, 3);   // 150 + 1700 + 500 + 150 = 2500
+  playTime = 0.5f;
+  ReadAndRecordHighScores();
+  EXPECT_EQ(newHighScoreIndex, 0);
+  LeaveMenu();
+  playTime = 0.0f;   // a new run of the program
+  ReadAndRecordHighScores();
+  EXPECT_EQ(highScores[0][0].score, 2500);
+  EXPECT_EQ(highScores[0][1].score, 1600);
+  EXPECT_EQ(newHighScoreIndex, -1);
+}
+
+TEST_F(HighScores, ShortFileKeepsWholeRowsAndDefaultsTheRest) {
+  FillSample();
+  uint8_t full[HIGH_SCORE_FILE_SIZE];
+  EncodeHighScores(full);
+  HighScoreEntry sample[2][HIGH_SCORE_COUNT];
+  std::memcpy(sample, highScores, sizeof(sample));
+  for (size_t length : {0u, 4u, 27u, 46u, 100u, 367u}) {
+    WriteRaw(full, length);
+    ReadAndRecordHighScores();
+    const int wholeRows = static_cast<int>(length / 46);
+    for (int t = 0; t < 2; ++t) {
+      for (int j = 0; j < HIGH_SCORE_COUNT; ++j) {
+        if (j < wholeRows) {
+          EXPECT_EQ(highScores[t][j].score, sample[t][j].score) << length << " bytes, row " << j;
+          EXPECT_STREQ(highScores[t][j].date, sample[t][j].date) << length << " bytes, row " << j;
+        } else {
+          EXPECT_EQ(highScores[t][j].score, 1600 - 200 * j) << length << " bytes, row " << j;
+          EXPECT_STREQ(highScores[t][j].date, "2003-11-14 22:00:00") << length << " bytes, row " << j;
+        }
+      }
+    }
+  }
+}
+
+TEST_F(HighScores, UnwritableFolderIsSkippedSilently) {
+  const std::string missing = folder + "/no/such/folder/Dunmarrow.cfg";
+  settingsPath = const_cast<char*>(missing.c_str());
+  playTime = 1.0f;
+  StoreHighScores();
+  EXPECT_FALSE(std::filesystem::exists(HighScorePath()));
+  // And the tables of this run stay as they were.
+  EXPECT_EQ(highScores[0][0].score, 1600);
+}
+
+}  // namespace

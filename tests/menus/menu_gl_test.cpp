@@ -1,0 +1,284 @@
+// The title scene in a real GL window (Xvfb + Mesa), drawn from the generated
+// data folder: loading, the water's timing, the composition, the pages, and
+// the menu's entry and exit with the high-score file. Pictures of the main
+// and high-score pages in both languages land in the build folder.
+#include <GL/gl.h>
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "actors/actor.h"
+#include "app/frame_timer.h"
+#include "app/shared_assets.h"
+#include "assets/font.h"
+#include "assets/texture.h"
+#include "flow/game_state.h"
+#include "flow/high_scores.h"
+#include "flow/menu.h"
+#include "scene/camera.h"
+#include "settings/settings.h"
+#include "settings/texts.h"
+
+namespace {
+
+constexpr int WIDTH = 640, HEIGHT = 480;
+
+bool HaveDisplay() {
+  const char* display = std::getenv("DISPLAY");
+  return display && *display;
+}
+
+bool OpenWindow() {
+  static bool opened = false;
+  if (opened) return true;
+  // The X server of the test run may still be starting: give it two seconds.
+  int status = -1;
+  for (int attempt = 0; attempt < 20 && status != 0; ++attempt) {
+    status = SDL_Init(SDL_INIT_VIDEO);
+    if (status != 0) SDL_Delay(100);
+  }
+  if (status != 0) return false;
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+  if (!SDL_SetVideoMode(WIDTH, HEIGHT, 0, SDL_OPENGL)) return false;
+  // Left open until the process ends: closing it unloads the GL driver.
+  opened = true;
+  return true;
+}
+
+// What start-up sets once for the whole run.
+void StartUpGlState() {
+  glClearColor(0, 0, 0, 0);
+  glShadeModel(GL_SMOOTH);
+  glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+  glEnable(GL_DEPTH_TEST);
+  glEnable(GL_TEXTURE_2D);
+  glEnable(GL_NORMALIZE);
+  glEnable(GL_LIGHTING);
+  glEnable(GL_CULL_FACE);
+  glFrontFace(GL_CCW);
+  glViewport(0, 0, WIDTH, HEIGHT);
+  glMateriali(GL_FRONT, GL_SHININESS, 128);
+  const GLfloat ambient[] = {0.2f, 0.2f, 0.2f, 1.0f};
+  const GLfloat diffuse[] = {0.8f, 0.8f, 0.8f, 1.0f};
+  glMaterialfv(GL_FRONT, GL_AMBIENT, ambient);
+  glMaterialfv(GL_FRONT, GL_DIFFUSE, diffuse);
+  glReadBuffer(GL_BACK);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+}
+
+using Picture = std::vector<uint8_t>;   // RGB, bottom row first
+
+Picture ReadPicture() {
+  Picture rgb(WIDTH * HEIGHT * 3);
+  glFinish();
+  glReadPixels(0, 0, WIDTH, HEIGHT, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+  return rgb;
+}
+
+const uint8_t* PixelAt(const Picture& picture, int x, int y) { return &picture[(y * WIDTH + x) * 3]; }
+
+bool SavePicture(const Picture& rgb, const std::string& path) {
+  SDL_Surface* surface = SDL_CreateRGBSurface(SDL_SWSURFACE, WIDTH, HEIGHT, 24, 0x0000FF, 0x00FF00, 0xFF0000, 0);
+  if (!surface) return false;
+  for (int y = 0; y < HEIGHT; ++y) {
+    std::memcpy(static_cast<uint8_t*>(surface->pixels) + y * surface->pitch,
+                &rgb[static_cast<size_t>(HEIGHT - 1 - y) * WIDTH * 3], WIDTH * 3);
+  }
+  const bool saved = SDL_SaveBMP(surface, path.c_str()) == 0;
+  SDL_FreeSurface(surface);
+  return saved;
+}
+
+class TitleScene : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* bin = std::getenv("DUNMARROW_BIN_DIR");
+    if (!bin || !HaveDisplay()) GTEST_SKIP() << "needs a display and the data folder";
+    ASSERT_TRUE(OpenWindow()) << SDL_GetError();
+    ASSERT_EQ(chdir(bin), 0);
+    StartUpGlState();
+    if (!fontListBase) BuildFont();
+    UseLanguage("English");
+    char pattern[] = "/tmp/dm_menu_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    folder = pattern;
+    cfgPath = folder + "/Dunmarrow.cfg";
+    settingsPath = &cfgPath[0];
+    settings = Settings();
+    fadeLevel = 1.0f;
+    frameDelta = 0.02f;
+    playTime = 0.0f;
+    showFps = false;
+    menuPage = previousMenuPage = MENU_PAGE_MAIN;
+    menuPageFade = 1.0f;
+  }
+  void TearDown() override {
+    FreeMenuScene();
+    settingsPath = nullptr;
+    if (!folder.empty()) std::filesystem::remove_all(folder);
+  }
+  void UseLanguage(const std::string& language) {
+    ASSERT_TRUE(LoadTexts(("texts/" + language + ".lng").c_str()));
+    FreeTexture(&textureIds[FONT_TEXTURE_INDEX]);
+    ASSERT_TRUE(LoadTexture(("texts/" + language + "_font.bmp").c_str(), &textureIds[FONT_TEXTURE_INDEX], true));
+  }
+  // One menu frame as DrawMenuFrame draws it, read back before the swap.
+  Picture DrawFrame(int page) {
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    DrawMenuScene();
+    DrawMenuPage(page, 1.0f);
+    Picture picture = ReadPicture();
+    glDisable(GL_BLEND);
+    glEnable(GL_LIGHTING);
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glEnable(GL_DEPTH_TEST);
+    SDL_GL_SwapBuffers();
+    return picture;
+  }
+  std::string folder, cfgPath;
+};
+
+int DifferentPixels(const Picture& a, const Picture& b, int x0, int y0, int x1, int y1) {
+  int count = 0;
+  for (int y = y0; y < y1; ++y) {
+    for (int x = x0; x < x1; ++x) {
+      const uint8_t* p = PixelAt(a, x, y);
+      const uint8_t* q = PixelAt(b, x, y);
+      if (std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 30) ++count;
+    }
+  }
+  return count;
+}
+
+TEST_F(TitleScene, LoadsEverythingWithTheWaterOnA15SecondLoop) {
+  LoadMenuScene();
+  ASSERT_NE(menuScene, nullptr);
+  EXPECT_FLOAT_EQ(menuScene->waterTime, 0.0f);
+  EXPECT_FLOAT_EQ(menuScene->swayAngle, 0.0f);
+  ASSERT_GE(menuScene->water.animationCount, 1);
+  EXPECT_FLOAT_EQ(menuScene->water.animations[0].frameDuration, 1.5f);
+  EXPECT_EQ(menuScene->water.animations[0].frameCount, 10);
+  for (int slot = 0; slot < MENU_TEXTURE_COUNT; ++slot) EXPECT_NE(menuScene->textures[slot], 0u) << slot;
+  FreeMenuScene();
+  EXPECT_EQ(menuScene, nullptr);
+  FreeMenuScene();   // nothing loaded: nothing to do
+}
+
+TEST_F(TitleScene, StillLifeFillsTheViewAndTheLogosShow) {
+  LoadMenuScene();
+  const Picture empty = DrawFrame(-1);
+  // Everything below the backdrop's top edge (y 399) is scene, not clear colour.
+  int black = 0;
+  for (int y = 0; y < 395; ++y) {
+    for (int x = 0; x < WIDTH; ++x) {
+      const uint8_t* p = PixelAt(empty, x, y);
+      if (p[0] + p[1] + p[2] < 6) ++black;
+    }
+  }
+  EXPECT_LT(black, WIDTH * 395 / 100) << "more than 1% of the view is empty";
+  // The title's gilded letters: warm, bright pixels inside its quads.
+  int gold = 0;
+  for (int y = 425; y < 475; ++y) {
+    for (int x = 7; x < 518; ++x) {
+      const uint8_t* p = PixelAt(empty, x, y);
+      if (p[0] > 150 && p[0] > p[2] + 60 && p[1] > p[2]) ++gold;
+    }
+  }
+  EXPECT_GT(gold, 1500);
+}
+
+TEST_F(TitleScene, GrassOnlyInHighDetail) {
+  LoadMenuScene();
+  settings.highdetails = true;
+  const Picture high = DrawFrame(-1);
+  settings.highdetails = false;
+  const Picture low = DrawFrame(-1);
+  // The logos and credits are blended in both, so only the scene differs.
+  EXPECT_GT(DifferentPixels(high, low, 0, 0, WIDTH, 400), 500);
+  EXPECT_EQ(DifferentPixels(high, low, 7, 425, 518, 475), 0);
+}
+
+TEST_F(TitleScene, PagesDrawOverTheSceneInBothLanguages) {
+  LoadMenuScene();
+  SetDefaultHighScores();
+  highScores[0][0].score = 1234;
+  newHighScoreIndex = 0;
+  newHighScoreTable = 1;
+  // The scene without a page: the water moves, so compare at the same clock.
+  for (const char* language : {"English", "Cestina"}) {
+    UseLanguage(language);
+    struct Shot {
+      int page;
+      const char* name;
+      int x0, y0, x1, y1;   // where the page's text must show
+    };
+    for (const Shot& shot : {Shot{MENU_PAGE_MAIN, "main", 278, 189, 520, 370},
+                             Shot{MENU_PAGE_HIGH_SCORES, "scores", 10, 188, 360, 415}}) {
+      menuScene->waterTime = 3.0f;
+      menuScene->swayAngle = 1.0f;
+      frameDelta = 0.0f;
+      const Picture bare = DrawFrame(-1);
+      const Picture page = DrawFrame(shot.page);
+      EXPECT_GT(DifferentPixels(bare, page, shot.x0, shot.y0, shot.x1, shot.y1), 400) << language << " " << shot.name;
+      // Nothing of the page outside its text block.
+      EXPECT_EQ(DifferentPixels(bare, page, 0, 0, WIDTH, 150), 0) << language << " " << shot.name;
+      const std::string path = std::string(MENU_SHOT_DIR) + "/menu_" + shot.name + "_" + language + ".bmp";
+      EXPECT_TRUE(SavePicture(page, path)) << path;
+    }
+  }
+  UseLanguage("English");
+}
+
+TEST_F(TitleScene, MenuFrameAdvancesTheClocksAndRestoresTheState) {
+  EnterMenu();
+  ASSERT_NE(menuScene, nullptr);
+  EXPECT_FLOAT_EQ(menuPulseTime, 0.0f);
+  frameDelta = 0.05f;
+  menuPulseTime = 7.98f;
+  menuPageFade = 0.5f;
+  for (int i = 0; i < 300; ++i) DrawMenuFrame();   // 15 s: the water clock wraps once
+  EXPECT_NEAR(menuScene->waterTime, 0.0f, 0.01f);
+  EXPECT_NEAR(menuPulseTime, 7.98f + 15.0f - 16.0f, 0.01f);
+  EXPECT_GE(menuPageFade, 1.0f);
+  EXPECT_LT(menuPageFade, 1.05f);
+  // Back to the 3D state the scene set up: the projection pushed by the scene is popped.
+  GLint depth = 0;
+  glGetIntegerv(GL_PROJECTION_STACK_DEPTH, &depth);
+  EXPECT_EQ(depth, 1);
+  EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
+  EXPECT_TRUE(glIsEnabled(GL_LIGHTING));
+  EXPECT_FALSE(glIsEnabled(GL_BLEND));
+  LeaveMenu();
+  EXPECT_EQ(menuScene, nullptr);
+}
+
+TEST_F(TitleScene, GamePlayedThenMenuLeftKeepsTheRow) {
+  std::memset(actors, 0, sizeof(Actor) * 2);
+  actors[0].active = true;
+  actors[0].life = 100;
+  actors[0].score = 1450;   // 1550 in all: row 1 of the defaults
+  playTime = 30.0f;
+  EnterMenu();
+  EXPECT_EQ(newHighScoreIndex, 1);
+  EXPECT_EQ(newHighScoreTable, 1);
+  LeaveMenu();
+  ASSERT_TRUE(std::filesystem::exists(HighScorePath()));
+  EXPECT_EQ(std::filesystem::file_size(HighScorePath()), 368u);
+  playTime = 0.0f;
+  EnterMenu();
+  EXPECT_EQ(highScores[0][1].score, 1550);
+  EXPECT_EQ(newHighScoreIndex, -1);
+  LeaveMenu();
+}
+
+}  // namespace
