@@ -136,12 +136,6 @@ void FadeEnds(Samples& samples, float rate, float fadeIn, float fadeOut) {
   }
 }
 
-float Peak(const Samples& samples) {
-  float peak = 0;
-  for (float s : samples) peak = std::max(peak, std::fabs(s));
-  return peak;
-}
-
 float LoudestWindowRms(const Samples& samples, float rate, float window) {
   const size_t length = std::max<size_t>(1, static_cast<size_t>(window * rate));
   if (samples.size() <= length) {

@@ -51,12 +51,11 @@ using Samples = std::vector<float>;
 void RemoveDc(Samples& samples, float rate);
 // Short raised-cosine fades so the first and last samples are zero.
 void FadeEnds(Samples& samples, float rate, float fadeIn, float fadeOut);
-float Peak(const Samples& samples);
 // Loudness of an effect: RMS over its loudest window of this many seconds.
 constexpr float EFFECT_LOUDNESS_WINDOW = 0.1f;
 // RMS of the loudest window of the given length (seconds).
 float LoudestWindowRms(const Samples& samples, float rate, float window);
 // Gain to a target RMS of the loudest window, then a soft limiter keeps the
-// peak below limit; finally the ends are faded and DC removed again.
+// peak below limit; finally the ends are faded to silence.
 void Normalise(Samples& samples, float rate, float targetRms, float limit);
 std::vector<int16_t> ToPcm16(const Samples& samples);
