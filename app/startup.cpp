@@ -17,6 +17,7 @@
 #include "app/shared_assets.h"
 #include "assets/font.h"
 #include "flow/game_state.h"
+#include "flow/high_scores.h"
 #include "platform/core/paths.h"
 #include "platform/game/system.h"
 #include "settings/settings.h"
@@ -169,7 +170,10 @@ void StartUp(int argc, char** argv) {
 
 void ShutDown() {
   RestoreScreenSaverRequest();   // SDL_Quit below brings the server's saver settings back
-  // Later: LeaveMenu when gameState is GAME_MENU_FADE_IN, GAME_MENU, GAME_MENU_FADE_OUT or GAME_QUIT_FADE_OUT.
+  if (gameState == GAME_MENU_FADE_IN || gameState == GAME_MENU || gameState == GAME_MENU_FADE_OUT ||
+      gameState == GAME_QUIT_FADE_OUT) {
+    LeaveMenu();   // stores the high scores of a game just played and frees the title scene
+  }
   FreeFont();
   Mix_HaltChannel(-1);   // every channel stops before any chunk is freed
   FreeSounds();

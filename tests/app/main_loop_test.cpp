@@ -4,6 +4,7 @@
 #include "app/controls.h"
 #include "app/frame_timer.h"
 #include "app/main_loop.h"
+#include "app/screenshot.h"
 #include "flow/game_state.h"
 #include "settings/settings.h"
 
@@ -102,6 +103,18 @@ TEST_F(DispatchTest, F11TogglesTheFrameRateInEveryState) {
     DispatchEvent(Key(SDL_KEYDOWN, SDLK_F11));
     EXPECT_FALSE(showFps);
   }
+}
+
+TEST_F(DispatchTest, F12AsksForOneScreenshotPerPressInEveryState) {
+  screenshotsPending = 0;
+  for (int state : {GAME_MENU, GAME_PLAY, GAME_STAGE_FADE_OUT}) {
+    gameState = state;
+    DispatchEvent(Key(SDL_KEYDOWN, SDLK_F12));
+  }
+  EXPECT_EQ(screenshotsPending, 3);
+  EXPECT_EQ(PressedSlots(), 0);
+  EXPECT_EQ(menuPage, MENU_PAGE_MAIN);
+  screenshotsPending = 0;
 }
 
 TEST_F(DispatchTest, AltF4AndCloseRequestExitWithZero) {
