@@ -1,0 +1,40 @@
+// Drawing of the actors from their part models, their shadows and the heroes' potion blasts.
+#pragma once
+
+#include "actors/actor.h"
+
+// How one part of an actor is drawn in an animation.
+enum PartMode {
+  PART_MODE_FIRST = 0,   // the first key frame of the animation
+  PART_MODE_LOOP = 1,    // the animation playing, time wrapped into its length
+  PART_MODE_HOLD = 2,    // the animation playing once, then its last key frame
+};
+
+// The table of modes for the parts that every actor draws from its own
+// animation (body .. shield); the potion has its own rule.
+PartMode PartModeFor(int kind, int part, int animation);
+
+// What one part of an actor shows: no GL, so the choice can be checked headless.
+struct PartDraw {
+  bool draw;        // false: the part is not drawn (no model, or the potion outside the drink)
+  int animation;    // animation index of the part's model
+  bool keyFrame;    // true: DrawModelFrame at frame; false: DrawModelAnimated at time
+  int frame;        // key frame when keyFrame
+  float time;       // seconds into the animation when !keyFrame; always in [0, length)
+};
+
+// The animation and time an actor is drawn with: its state and stateTime,
+// except the blast, which shows the drink 0.4 s further on.
+void ActorAnimation(const Actor* actor, int* animation, float* time);
+PartDraw ChoosePartDraw(const Actor* actor, int part);
+
+// Knights are drawn larger than their models; 1 for everyone else.
+float ActorDrawScale(const Actor* actor);
+
+// Called with lighting on, the camera's model-view matrix in place and
+// blending off; leaves the matrix and blending as they were.
+void DrawActor(const Actor* actor);
+// High detail only: a dark square under every living actor near the camera.
+void DrawShadows();
+// High detail only: the heroes' potion blasts.
+void DrawExplosions();
