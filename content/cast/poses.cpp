@@ -180,7 +180,7 @@ std::vector<FramePose> Gait(CastKind kind, int frameCount, bool run) {
       p.rotation[BONE_NECK].x += 10;
       p.rotation[BONE_HEAD].x += 6;
     } else {
-      p.rootPosition.z = -0.06f + 0.022f * bob;
+      p.rootPosition.z = -0.04f + 0.025f * bob;
       p.rotation[BONE_SPINE].x += -4;
       p.rotation[BONE_NECK].x += 3;
     }
