@@ -357,6 +357,13 @@ FramePose Turned(FramePose f, float chestYaw) {
   return f;
 }
 
+// The knight's shield stays up in front while his sword works.
+void KeepShieldUp(CastKind kind, const FramePose& guard, std::initializer_list<FramePose*> keys) {
+  if (kind != CAST_KNIGHT) return;
+  for (FramePose* key : keys)
+    for (int bone : {BONE_UPPER_ARM_L, BONE_FOREARM_L, BONE_HAND_L}) key->pose.rotation[bone] = guard.pose.rotation[bone];
+}
+
 // A slanting cut from high behind the right shoulder down across the body,
 // so that it reads from the side where the camera stands.
 std::vector<FramePose> SideCut(CastKind kind, int frameCount) {
@@ -367,6 +374,7 @@ std::vector<FramePose> SideCut(CastKind kind, int frameCount) {
   cut.pose.rotation[BONE_UPPER_ARM_L] = {20, -40, 0};
   FramePose follow = Reach(Turned(Lunge(guard, 1.0f), -35), true, L(0.22f, 0.36f, 0.95f), L(0.6f, 0.5f, -0.65f));
   follow.pose.rotation[BONE_UPPER_ARM_L] = {-15, -35, 0};
+  KeepShieldUp(kind, guard, {&wind, &cut, &follow});
   float n = static_cast<float>(frameCount - 1);
   return FromKeys({{0, guard}, {n * 0.38f, wind}, {n * 0.72f, cut}, {n, follow}}, frameCount);
 }
@@ -385,6 +393,7 @@ std::vector<FramePose> Chop(CastKind kind, int frameCount, bool armsOnly) {
   }
   raise.pose.rotation[BONE_UPPER_ARM_L].x += 30;
   follow.pose.rotation[BONE_UPPER_ARM_L] = {-10, -30, 0};
+  KeepShieldUp(kind, guard, {&raise, &hit, &follow});
   float n = static_cast<float>(frameCount - 1);
   return FromKeys({{0, guard}, {n * 0.4f, raise}, {n * 0.75f, hit}, {n, follow}}, frameCount);
 }
