@@ -281,4 +281,31 @@ TEST_F(TitleScene, GamePlayedThenMenuLeftKeepsTheRow) {
   LeaveMenu();
 }
 
+// A damaged data folder ends the program with the file's name in the message.
+TEST_F(TitleScene, MissingFileIsFatal) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  struct Case {
+    const char* removed;
+  };
+  for (const Case c : {Case{"models/menu/water.dnm"}, Case{"models/menu/grass_right.dnm"},
+                       Case{"textures/menu/kestrune_a.bmp"}, Case{"textures/menu/bg2003.bmp"}}) {
+    const std::string data = folder + "/data";
+    std::filesystem::remove_all(data);
+    for (const char* sub : {"models/menu", "textures/menu"}) {
+      std::filesystem::create_directories(data + "/" + sub);
+      std::filesystem::copy(sub, data + "/" + sub, std::filesystem::copy_options::recursive);
+    }
+    std::filesystem::remove(data + "/" + c.removed);
+    const std::string bin = std::filesystem::current_path();
+    ASSERT_EQ(chdir(data.c_str()), 0);
+    // A companion's failure names the bitmap it belongs to.
+    std::string named = c.removed;
+    const size_t companion = named.find("_a.bmp");
+    if (companion != std::string::npos) named = named.substr(0, companion) + ".bmp";
+    EXPECT_EXIT(LoadMenuScene(), ::testing::ExitedWithCode(1), named) << c.removed;
+    ASSERT_EQ(chdir(bin.c_str()), 0);
+    EXPECT_EQ(menuScene, nullptr);
+  }
+}
+
 }  // namespace
