@@ -31,6 +31,22 @@ PartDraw ChoosePartDraw(const Actor* actor, int part);
 // Knights are drawn larger than their models; 1 for everyone else.
 float ActorDrawScale(const Actor* actor);
 
+// The see-through or fading look of a dying, protected or ghostly actor.
+struct ActorEffect {
+  bool applies;        // false: drawn with the plain material, nothing to undo
+  bool blend;          // alpha blending on while the actor is drawn
+  float diffuse[4];    // front diffuse material while the actor is drawn
+  float sink;          // units the body is lowered into the ground
+};
+ActorEffect ChooseActorEffect(const Actor* actor, bool highDetails);
+// The GL state of an effect, set before the parts and undone after them.
+void BeginActorEffect(const ActorEffect& effect);
+void EndActorEffect(const ActorEffect& effect);
+
+// The two skins whose identity changes how an actor is drawn.
+bool HasGhostSkin(const Actor* actor);      // raider1 body3: the half-transparent raider
+bool HasBigKnightSkin(const Actor* actor);  // knight body2: the knight drawn at 1.4
+
 // Called with lighting on, the camera's model-view matrix in place and
 // blending off; leaves the matrix and blending as they were.
 void DrawActor(const Actor* actor);
