@@ -17,6 +17,7 @@
 #include "app/shared_assets.h"
 #include "assets/font.h"
 #include "flow/game_state.h"
+#include "flow/music.h"
 #include "flow/high_scores.h"
 #include "platform/core/paths.h"
 #include "platform/game/system.h"
@@ -177,7 +178,7 @@ void ShutDown() {
   FreeFont();
   Mix_HaltChannel(-1);   // every channel stops before any chunk is freed
   FreeSounds();
-  // Later: FreeMusic.
+  FreeMusic();
   Mix_CloseAudio();
   FreeStage(&stage);   // nothing when no stage is loaded
   FreeSharedTextures();

@@ -1,14 +1,27 @@
-// The game-state globals and the menu page switch. GameFrame here is a
-// stand-in that only runs the clock and shows a black frame; the state
-// machine with its menus, stages and fades replaces it.
+// The game state machine: the menu, a game's stages with their fades, the
+// return to the menu and the fade before the program ends.
 #include "flow/game_state.h"
 
-#include <SDL.h>
 #include <GL/gl.h>
+#include <GL/glu.h>
 
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "actors/actor.h"
+#include "actors/behaviour.h"
 #include "app/controls.h"
+#include "app/errors.h"
 #include "app/frame_timer.h"
-#include "app/screenshot.h"
+#include "flow/high_scores.h"
+#include "flow/menu.h"
+#include "flow/music.h"
+#include "scene/camera.h"
+#include "scene/frame.h"
+#include "settings/settings.h"
+#include "settings/texts.h"
+#include "world/stage.h"
 
 int32_t gameState = GAME_START;
 float gameStateTime = 0.0f;
@@ -22,6 +35,11 @@ float menuPageFade = 1.0f;
 
 float quitRequestTime = 0.0f;
 
+bool drawFrames = true;
+
+constexpr float FADE_SECONDS = 1.0f;
+constexpr float STATE_CLOCK_STOP = 4.0f;
+
 void SetMenuPage(int page, bool animate) {
   if (animate) {
     previousMenuPage = menuPage;
@@ -32,9 +50,185 @@ void SetMenuPage(int page, bool animate) {
   menuPage = page;
 }
 
+namespace {
+
+void ChangeState(int32_t state) {
+  gameState = state;
+  gameStateTime = 0.0f;
+}
+
+void ShowMenu(int page) {
+  EnterMenu();
+  SetMenuPage(page, false);
+  ChangeState(GAME_MENU_FADE_IN);
+  PlayMusic(MENU_MUSIC_FILE, MENU_MUSIC_VOLUME);
+}
+
+void SetPlayProjection() {
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  gluPerspective(30.0, 4.0 / 3.0, 6.0, 27.0);
+  glMatrixMode(GL_MODELVIEW);
+}
+
+void SetWorldLights() {
+  const GLfloat position0[] = {-20.0f, 100.0f, -20.0f, 0.0f};
+  const GLfloat direction0[] = {0.2f, -1.0f, 0.0f};
+  const GLfloat position1[] = {0.0f, 100.0f, 100.0f, 0.0f};
+  const GLfloat direction1[] = {0.0f, 1.0f, 0.0f};
+  glLightfv(GL_LIGHT0, GL_POSITION, position0);
+  glLightfv(GL_LIGHT0, GL_SPOT_DIRECTION, direction0);
+  glLightfv(GL_LIGHT1, GL_POSITION, position1);
+  glLightfv(GL_LIGHT1, GL_SPOT_DIRECTION, direction1);
+  glEnable(GL_LIGHT0);
+  glEnable(GL_LIGHT1);
+}
+
+// Fatal when the map can't be read: there is no way back to the menu.
+void LoadStageNumber(int number) {
+  char path[64];
+  std::snprintf(path, sizeof path, "maps/stage%d.dnmx", number);
+  if (!LoadStage(path, &stage)) FatalErrorF(texts[TEXT_STAGE_LOAD_FAILED], path);
+}
+
+// After LoadStage has placed the heroes: the first scroll limit past the
+// furthest hero, and the heroes' lamps on the night stages.
+void SetUpStageStart() {
+  double furthest = 0.0;
+  bool any = false;
+  for (int slot = 0; slot < 2; ++slot) {
+    if (!actors[slot].active) continue;
+    const double x = actors[slot].x;
+    if (!any || x > furthest) furthest = x;
+    any = true;
+  }
+  scrollLimit = static_cast<float>(8.0 * std::floor(furthest / 8.0) + 8.0);
+  const GLenum lamps[2] = {GL_LIGHT2, GL_LIGHT3};
+  for (int slot = 0; slot < 2; ++slot) {
+    if (!actors[slot].active) continue;   // a lost hero's lamp went out already
+    if (stageNumber > 2) {
+      glEnable(lamps[slot]);
+    } else {
+      glDisable(lamps[slot]);
+    }
+  }
+}
+
+void StartNewGame() {
+  LeaveMenu();
+  ChangeState(GAME_STAGE_FADE_IN);
+  playTime = 0.0f;
+  SetPlayProjection();
+  SetWorldLights();
+  ResetHeroesForGame(difficulty);
+  stageNumber = 1;
+  cameraX = 0.0f;
+  paused = false;
+  LoadStageNumber(stageNumber);
+  actors[0].active = true;
+  actors[1].active = settings.numplayers == 2;
+  SetUpStageStart();
+  PlayMusic(GAME_MUSIC_FILE, GAME_MUSIC_VOLUME);
+}
+
+void EndStage() {
+  if (quitRequested || (!actors[0].active && !actors[1].active)) {
+    // Abandoned or lost.
+    quitRequested = false;
+    FreeStage(&stage);
+    ShowMenu(MENU_PAGE_HIGH_SCORES);
+    return;
+  }
+  FreeStage(&stage);
+  if (stageNumber == LAST_STAGE) {
+    ShowMenu(MENU_PAGE_COMPLETED);
+    return;
+  }
+  // The music, the pause flag and the heroes' records carry over.
+  ++stageNumber;
+  LoadStageNumber(stageNumber);
+  SetUpStageStart();
+  cameraX = 0.0f;
+  ChangeState(GAME_STAGE_FADE_IN);
+}
+
+bool StageOver() {
+  if (!actors[0].active && !actors[1].active) return true;
+  for (int i = FIRST_ENEMY_SLOT; i < ACTOR_COUNT; ++i) {
+    if (actors[i].active) return false;
+  }
+  return true;
+}
+
+bool ShowsStage(int32_t state) {
+  return state == GAME_STAGE_FADE_IN || state == GAME_PLAY || state == GAME_STAGE_FADE_OUT;
+}
+
+}  // namespace
+
 void GameFrame() {
   // The clock stops at the first value at or above 4 s.
-  if (gameStateTime < 4.0f) gameStateTime += frameDelta;
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  SwapFrameBuffers();
+  if (gameStateTime < STATE_CLOCK_STOP) gameStateTime += frameDelta;
+
+  // At most one timed transition, chosen by the state the frame began in.
+  switch (gameState) {
+    case GAME_START:
+      ShowMenu(MENU_PAGE_MAIN);
+      break;
+    case GAME_MENU_FADE_IN:
+      if (gameStateTime > FADE_SECONDS) {
+        gameState = GAME_MENU;
+        SetFadeLevel(1.0f);
+      }
+      break;
+    case GAME_QUIT_FADE_OUT:
+      if (gameStateTime > FADE_SECONDS) std::exit(0);   // the exit handler saves and frees
+      break;
+    case GAME_MENU_FADE_OUT:
+      if (gameStateTime > FADE_SECONDS) StartNewGame();
+      break;
+    case GAME_STAGE_FADE_IN:
+      // The clock runs on: the stage title phase of play is timed by it.
+      if (gameStateTime > FADE_SECONDS) {
+        gameState = GAME_PLAY;
+        SetFadeLevel(1.0f);
+      }
+      break;
+    case GAME_STAGE_FADE_OUT:
+      if (gameStateTime > FADE_SECONDS) EndStage();
+      break;
+    default:
+      break;
+  }
+
+  // A lost game and a cleared stage fade out alike; the end of the fade tells them apart.
+  if (gameState == GAME_PLAY && StageOver()) ChangeState(GAME_STAGE_FADE_OUT);
+
+  switch (gameState) {
+    case GAME_MENU_FADE_IN:
+    case GAME_STAGE_FADE_IN:
+      SetFadeLevel(gameStateTime);
+      break;
+    case GAME_MENU_FADE_OUT:
+    case GAME_STAGE_FADE_OUT:
+    case GAME_QUIT_FADE_OUT:
+      SetFadeLevel(1.0f - gameStateTime);
+      break;
+    default:
+      break;
+  }
+
+  if (ShowsStage(gameState)) {
+    if (!paused) {
+      UpdateActors();
+      playTime += frameDelta;
+    }
+    if (drawFrames) {
+      DrawStageFrame();
+    } else {
+      UpdateCamera();
+    }
+  } else if (gameState != GAME_START && drawFrames) {
+    DrawMenuFrame();
+  }
 }

@@ -36,5 +36,9 @@ extern int32_t menuPage;
 extern int32_t previousMenuPage;
 extern float menuPageFade;      // 0..1, 1 = cross-fade finished
 
+// True in the game. False lets a run without a window drive the machine: the
+// camera still moves with the stage, but no frame is drawn or presented.
+extern bool drawFrames;
+
 void GameFrame();
 void SetMenuPage(int page, bool animate);
