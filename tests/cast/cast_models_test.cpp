@@ -8,22 +8,24 @@
 #include <string>
 #include <vector>
 
+#include "actors/actor.h"
+#include "actors/actor_draw.h"
 #include "app/shared_assets.h"
 #include "assets/model.h"
-#include "tools/review/part_modes.h"
 
 namespace {
 
 // Model indices of each kind's part slots; -1 where the kind has none.
 struct KindModels {
   int kind, animations;
-  int parts[REVIEW_PART_COUNT];   // body, head, left, right, weapon, helmet, shield, potion
+  int parts[ACTOR_PART_COUNT];   // body, head, left, right, weapon, helmet, shield, potion
+  int slot;                      // the roster slot the fixture fills with this kind
 };
 const KindModels KINDS[] = {
-    {REVIEW_HERO, 14, {0, 1, 2, 3, 4, -1, -1, 5}},
-    {REVIEW_RAIDER1, 11, {6, 7, 8, 9, 10, -1, -1, -1}},
-    {REVIEW_RAIDER2, 11, {11, 12, 13, 14, 15, 16, -1, -1}},
-    {REVIEW_KNIGHT, 10, {17, 18, 19, 20, 21, 22, 23, -1}},
+    {KIND_HERO, 14, {0, 1, 2, 3, 4, -1, -1, 5}, 0},
+    {KIND_RAIDER1, 11, {6, 7, 8, 9, 10, -1, -1, -1}, 2},
+    {KIND_RAIDER2, 11, {11, 12, 13, 14, 15, 16, -1, -1}, 3},
+    {KIND_KNIGHT, 10, {17, 18, 19, 20, 21, 22, 23, -1}, 4},
 };
 
 // Loads every actor model twice: as written, and with the durations the game imposes.
@@ -38,6 +40,10 @@ class CastModels : public ::testing::Test {
       ASSERT_TRUE(loaded[i]) << ACTOR_MODEL_FILES[i];
     }
     ImposeFrameDurations();
+    // The roster points at the shared models the way the game fills it.
+    InitHeroes();
+    for (const KindModels& k : KINDS)
+      if (k.kind != KIND_HERO) SetUpEnemy(k.slot, k.kind, 0, 0, 0, 100, 10);
   }
   static void TearDownTestSuite() {
     for (int i = 0; i < ACTOR_MODEL_COUNT; ++i)
@@ -139,9 +145,9 @@ TEST_F(CastModels, BlowsLandBetweenAThirdAndHalfASecondAfterThePress) {
 
 TEST_F(CastModels, FallsRisesLeapsAndJumpsFitTheirStates) {
   for (const KindModels& k : KINDS) {
-    const Model& weapon = actorModels[k.parts[REVIEW_WEAPON]];
-    const Model& body = actorModels[k.parts[REVIEW_BODY]];
-    SCOPED_TRACE(ACTOR_MODEL_FILES[k.parts[REVIEW_BODY]]);
+    const Model& weapon = actorModels[k.parts[PART_WEAPON]];
+    const Model& body = actorModels[k.parts[PART_BODY]];
+    SCOPED_TRACE(ACTOR_MODEL_FILES[k.parts[PART_BODY]]);
     // The knock-back lasts the fall plus 0.2 s; the fall ends before the 1 s on the ground.
     EXPECT_GE(AnimLength(weapon, 3), 0.35f);
     EXPECT_LE(AnimLength(weapon, 3), 0.8f);
@@ -162,9 +168,20 @@ TEST_F(CastModels, FallsRisesLeapsAndJumpsFitTheirStates) {
 
 // ---- Poses as the game composes them ----
 
+// Vertex positions of a part as the drawing blends them for a choice.
 std::vector<float> Positions(const Model& m, const PartDraw& d) {
+  const ModelAnimation& anim = m.animations[d.animation];
   std::vector<float> out(static_cast<size_t>(m.vertexCount) * 3);
-  PartPositions(m, d, out.data());
+  if (d.keyFrame) {
+    for (size_t i = 0; i < out.size(); ++i) out[i] = anim.frames[d.frame].positions[i];
+    return out;
+  }
+  float q = d.time / anim.frameDuration;
+  int i0 = static_cast<int>(q);
+  int i1 = i0 + 1 == anim.frameCount ? 0 : i0 + 1;
+  float w = q - i0;
+  for (size_t i = 0; i < out.size(); ++i)
+    out[i] = (1 - w) * anim.frames[i0].positions[i] + w * anim.frames[i1].positions[i];
   return out;
 }
 
@@ -186,7 +203,7 @@ float Lowest(const std::vector<float>& p) {
 
 // State time spans worth sampling: a cycle for loops, up to the blow for attacks.
 float Span(const KindModels& k, int state) {
-  const Model& weapon = actorModels[k.parts[REVIEW_WEAPON]];
+  const Model& weapon = actorModels[k.parts[PART_WEAPON]];
   switch (state) {
     case 0: case 1: case 2: return weapon.animations[state].frameCount * weapon.animations[state].frameDuration;
     case 3: return 1.0f;
@@ -203,25 +220,26 @@ float Span(const KindModels& k, int state) {
 TEST_F(CastModels, PartsStayTogetherInEveryDrawnPose) {
   constexpr float TOUCH = 0.05f;   // metres between a part and the one it hangs on
   for (const KindModels& k : KINDS) {
-    const Model& body = actorModels[k.parts[REVIEW_BODY]];
-    const int states = k.kind == REVIEW_HERO ? 14 : k.animations;
+    Actor& actor = actors[k.slot];
+    ASSERT_EQ(actor.models[PART_BODY], &actorModels[k.parts[PART_BODY]]);
+    const int states = k.kind == KIND_HERO ? ACTOR_STATE_COUNT : k.animations;
     for (int state = 0; state < states; ++state) {
       std::vector<float> times;
       for (int s = 0; s <= 12; ++s) times.push_back(Span(k, state) * s / 12.0f * 0.9999f);
-      if (state == 9) times.push_back(5.0f);   // falling after a jump attack
+      if (state == STATE_JUMP) times.push_back(5.0f);   // falling after a jump attack
       for (float t : times) {
-        std::vector<float> at[REVIEW_PART_COUNT];
-        for (int p = 0; p < REVIEW_PART_COUNT; ++p) {
-          if (k.parts[p] < 0) continue;
-          const Model& m = actorModels[k.parts[p]];
-          PartDraw d = ChoosePartDraw(k.kind, p, state, t, body, m);
-          if (d.visible) at[p] = Positions(m, d);
+        actor.state = state;
+        actor.stateTime = t;
+        std::vector<float> at[ACTOR_PART_COUNT];
+        for (int p = 0; p < ACTOR_PART_COUNT; ++p) {
+          PartDraw d = ChoosePartDraw(&actor, p);
+          if (d.draw) at[p] = Positions(*actor.models[p], d);
         }
-        const int weaponHand = state >= 12 ? REVIEW_HAND_LEFT : REVIEW_HAND_RIGHT;
-        const int pairs[][2] = {{REVIEW_HEAD, REVIEW_BODY},       {REVIEW_HAND_LEFT, REVIEW_BODY},
-                                {REVIEW_HAND_RIGHT, REVIEW_BODY}, {REVIEW_WEAPON, weaponHand},
-                                {REVIEW_HELMET, REVIEW_HEAD},     {REVIEW_SHIELD, REVIEW_HAND_LEFT},
-                                {REVIEW_POTION, REVIEW_HAND_RIGHT}};
+        const int weaponHand = state >= STATE_DRINK ? PART_LEFT_HAND : PART_RIGHT_HAND;
+        const int pairs[][2] = {{PART_HEAD, PART_BODY},       {PART_LEFT_HAND, PART_BODY},
+                                {PART_RIGHT_HAND, PART_BODY}, {PART_WEAPON, weaponHand},
+                                {PART_HELMET, PART_HEAD},     {PART_SHIELD, PART_LEFT_HAND},
+                                {PART_POTION, PART_RIGHT_HAND}};
         for (const auto& pair : pairs) {
           if (at[pair[0]].empty() || at[pair[1]].empty()) continue;
           EXPECT_LE(Gap(at[pair[0]], at[pair[1]]), TOUCH)
@@ -229,11 +247,11 @@ TEST_F(CastModels, PartsStayTogetherInEveryDrawnPose) {
               << state << " at " << t << " s";
         }
         // On the ground in every grounded state: nothing sinks, nothing hovers.
-        if (state != 5 && state != 9 && state != 11) {
-          float lowest = std::min({Lowest(at[REVIEW_BODY]), Lowest(at[REVIEW_HEAD]), Lowest(at[REVIEW_HAND_LEFT]),
-                                   Lowest(at[REVIEW_HAND_RIGHT])});
+        if (state != STATE_LEAP && state != STATE_JUMP && state != STATE_JUMP_ATTACK) {
+          float lowest = std::min({Lowest(at[PART_BODY]), Lowest(at[PART_HEAD]), Lowest(at[PART_LEFT_HAND]),
+                                   Lowest(at[PART_RIGHT_HAND])});
           EXPECT_GE(lowest, -0.02f) << ACTOR_MODEL_FILES[k.parts[0]] << " state " << state << " at " << t;
-          const float hover = state == 2 ? 0.1f : 0.04f;   // a run has both feet off the ground between strides
+          const float hover = state == STATE_RUN ? 0.1f : 0.04f;   // a run has both feet off the ground between strides
           EXPECT_LE(lowest, hover) << ACTOR_MODEL_FILES[k.parts[0]] << " state " << state << " at " << t;
         }
       }

@@ -5,9 +5,10 @@
 #include <cmath>
 #include <vector>
 
+#include "actors/actor.h"
+#include "actors/actor_draw.h"
 #include "content/cast/poses.h"
 #include "content/cast/rig.h"
-#include "tools/review/part_modes.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ Timing TimingOf(CastKind kind, bool potion) {
 // A point carried by a part, blended between key frames exactly as the
 // drawing blends the part's vertices.
 Vec3 Carried(const std::vector<BoneTransforms>& frames, int bone, const PartDraw& d, float duration) {
-  if (d.atFrame) return frames[d.frame][bone].t;
+  if (d.keyFrame) return frames[d.frame][bone].t;
   float q = d.time / duration;
   int i0 = static_cast<int>(q);
   int i1 = i0 + 1 == static_cast<int>(frames.size()) ? 0 : i0 + 1;
@@ -81,11 +82,18 @@ TEST(CastRig, JointsMeetUnderEveryPartMode) {
       if (CastPartFile(kind, CAST_SHIELD)) joints.push_back({CAST_SHIELD, CAST_HAND_LEFT, BONE_FOREARM_L});
       if (drawn == 12 && CastPartFile(kind, CAST_POTION)) joints.push_back({CAST_POTION, CAST_HAND_RIGHT, BONE_HAND_R});
       const float longest = LongestStay(PlanAnimation(kind, state), state);
+      // An actor record whose parts carry this kind's frame counts and durations.
+      Actor actor{};
+      actor.kind = kind;   // the cast's kinds are numbered as the game's
+      actor.state = state;
+      for (int p = 0; p < ACTOR_PART_COUNT; ++p)
+        if (CastPartFile(kind, static_cast<CastPart>(p))) actor.models[p] = p == CAST_POTION ? &potionTiming.model : &timing.model;
       for (int s = 0; s <= 60; ++s) {
         float t = longest * s / 60.0f * 0.9999f;
+        actor.stateTime = t;
         auto where = [&](int part, int bone) {
-          const Timing& own = part == CAST_POTION ? potionTiming : timing;
-          PartDraw d = ChoosePartDraw(kind, part, state, t, timing.model, own.model);
+          PartDraw d = ChoosePartDraw(&actor, part);
+          EXPECT_TRUE(d.draw) << CastPartFile(kind, static_cast<CastPart>(part)) << " state " << state;
           return Carried(frames, bone, d, plan.frameDuration);
         };
         for (const Joint& j : joints) {

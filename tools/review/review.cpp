@@ -4,17 +4,22 @@
 #include <GL/glu.h>
 #include <SDL.h>
 
+#include <unistd.h>
+
+#include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "actors/actor.h"
+#include "actors/actor_draw.h"
+#include "app/shared_assets.h"
 #include "assets/model.h"
-#include "assets/model_draw.h"
 #include "assets/texture.h"
-#include "tools/review/part_modes.h"
+#include "settings/settings.h"
 #include "tools/review/png.h"
 
 namespace {
@@ -22,35 +27,21 @@ namespace {
 constexpr int SCREEN_W = 640, SCREEN_H = 480;   // window; cells use its lower-left corner
 constexpr int GAP = 2;                            // pixels between cells
 
-const char* const KIND_FOLDERS[] = {"hero", "raider1", "raider2", "knight"};
-const char* const PART_FILES[4][REVIEW_PART_COUNT] = {
-    {"body", "head", "hand_left", "hand_right", "sword", nullptr, nullptr, "potion"},
-    {"body", "head", "hand_left", "hand_right", "club", nullptr, nullptr, nullptr},
-    {"body", "head", "hand_left", "hand_right", "axe", "helmet", nullptr, nullptr},
-    {"body", "head", "hand_left", "hand_right", "sword", "helmet", "shield", nullptr},
-};
+constexpr int ACTOR_TEXTURE_COUNT = 38;   // the skins; shadow, explosion, HUD and font are not the cast's
 
-// One look: a kind with the skins of one of its variants (the game's skin table).
+// One look: a roster slot filled the way the game fills it (heroes at
+// start-up, enemies from a stage line of kind and variant).
 struct Look {
   const char* name;
-  int kind;
-  const char* skins[7];   // body, head, hands, weapon, helmet, shield, potion; under textures/actors/
-  float scale;
-  bool ghost;             // drawn half transparent
+  int kind, variant;
+  int slot;
 };
 const Look LOOKS[] = {
-    {"hero1", REVIEW_HERO, {"hero/body1", "hero/head1", "hero/hand1", "hero/sword", nullptr, nullptr, "hero/potion"}, 1.0f, false},
-    {"hero2", REVIEW_HERO, {"hero/body2", "hero/head2", "hero/hand2", "hero/sword", nullptr, nullptr, "hero/potion"}, 1.0f, false},
-    {"raider1-0", REVIEW_RAIDER1, {"raider1/body1", "raider1/head1", "raider1/hand1", "raider1/club1"}, 1.0f, false},
-    {"raider1-1", REVIEW_RAIDER1, {"raider1/body2", "raider1/head2", "raider1/hand2", "raider1/club2"}, 1.0f, false},
-    {"raider1-2", REVIEW_RAIDER1, {"raider1/body3", "raider1/head3", "raider1/hand3", "raider1/club3"}, 1.0f, true},
-    {"raider2-0", REVIEW_RAIDER2, {"raider2/body1", "raider2/head1", "raider2/hand1", "raider2/axe1", "raider2/helmet1"}, 1.0f, false},
-    {"raider2-1", REVIEW_RAIDER2, {"raider1/body2", "raider1/head2", "raider1/hand2", "raider2/axe1", "raider2/helmet1"}, 1.0f, false},
-    {"raider2-2", REVIEW_RAIDER2, {"raider1/body3", "raider1/head3", "raider1/hand3", "raider2/axe3", "raider2/helmet1"}, 1.0f, true},
-    {"knight-0", REVIEW_KNIGHT, {"knight/body1", "knight/head1", "knight/hand1", "knight/sword1", "knight/helmet1", "knight/shield1"}, 1.2f, false},
-    {"knight-1", REVIEW_KNIGHT, {"knight/body2", "knight/head2", "knight/hand2", "knight/sword2", "knight/helmet2", "knight/shield2"}, 1.4f, false},
+    {"hero1", KIND_HERO, 0, 0},        {"hero2", KIND_HERO, 1, 1},
+    {"raider1-0", KIND_RAIDER1, 0, 2}, {"raider1-1", KIND_RAIDER1, 1, 3}, {"raider1-2", KIND_RAIDER1, 2, 4},
+    {"raider2-0", KIND_RAIDER2, 0, 5}, {"raider2-1", KIND_RAIDER2, 1, 6}, {"raider2-2", KIND_RAIDER2, 2, 7},
+    {"knight-0", KIND_KNIGHT, 0, 8},   {"knight-1", KIND_KNIGHT, 1, 9},
 };
-constexpr int SKIN_OF_PART[REVIEW_PART_COUNT] = {0, 1, 2, 2, 3, 4, 5, 6};
 
 struct Options {
   std::string data, out = ".", only;
@@ -60,9 +51,7 @@ struct Options {
   int cellW = 160, cellH = 200;
 };
 
-Model models[4][REVIEW_PART_COUNT];
-bool modelLoaded[4][REVIEW_PART_COUNT];
-std::map<std::string, unsigned int> textures;
+bool modelsRead[ACTOR_MODEL_COUNT];
 
 void Usage(FILE* to) {
   std::fprintf(to,
@@ -108,28 +97,26 @@ bool ParseOptions(int argc, char** argv, Options& o) {
   return !o.data.empty();
 }
 
-unsigned int Texture(const Options& o, const char* name) {
-  if (!name) return 0;
-  auto it = textures.find(name);
-  if (it != textures.end()) return it->second;
-  unsigned int id = 0;
-  std::string path = o.data + "/textures/actors/" + name + ".bmp";
-  if (!LoadTexture(path.c_str(), &id, false)) std::fprintf(stderr, "dunmarrow-review: cannot load %s\n", path.c_str());
-  textures[name] = id;
-  return id;
-}
-
-bool LoadModels(const Options& o) {
-  for (int k = 0; k < 4; ++k)
-    for (int p = 0; p < REVIEW_PART_COUNT; ++p) {
-      if (!PART_FILES[k][p]) continue;
-      std::string path = o.data + "/models/actors/" + KIND_FOLDERS[k] + "/" + PART_FILES[k][p] + ".dnm";
-      if (!LoadModel(path.c_str(), &models[k][p])) {
-        std::fprintf(stderr, "dunmarrow-review: cannot load %s\n", path.c_str());
-        return false;
-      }
-      modelLoaded[k][p] = true;
+// Loads the cast from the data folder (the current folder by then) into the
+// game's own tables and fills the roster slots of the looks.
+bool LoadCast() {
+  for (int i = 0; i < ACTOR_MODEL_COUNT; ++i) {
+    modelsRead[i] = LoadModel(ACTOR_MODEL_FILES[i], &actorModels[i]);
+    if (!modelsRead[i]) {
+      std::fprintf(stderr, "dunmarrow-review: cannot load %s\n", ACTOR_MODEL_FILES[i]);
+      return false;
     }
+  }
+  ImposeFrameDurations();
+  for (int i = 0; i < ACTOR_TEXTURE_COUNT; ++i)
+    if (!LoadTexture(SHARED_TEXTURE_FILES[i], &textureIds[i], false)) {
+      std::fprintf(stderr, "dunmarrow-review: cannot load %s\n", SHARED_TEXTURE_FILES[i]);
+      return false;
+    }
+  settings.highdetails = true;   // the ghostly raider shows see-through
+  InitHeroes();
+  for (const Look& look : LOOKS)
+    if (look.kind != KIND_HERO) SetUpEnemy(look.slot, look.kind, look.variant, 0, 0, 100, 10);
   return true;
 }
 
@@ -179,37 +166,21 @@ void DrawFloor() {
   glEnable(GL_LIGHTING);
 }
 
-// Draws one actor at game position (x, y, 0) the way the game composes its parts.
-void DrawActorLook(const Options& o, const Look& look, int state, float stateTime, int facing, float x, float y) {
-  const Model& body = models[look.kind][REVIEW_BODY];
-  glPushMatrix();
-  glTranslatef(x, 0.02f, y);
-  glRotatef(facing * 45.0f, 0, 1, 0);
-  if (look.ghost) {
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glEnable(GL_BLEND);
-    const float half[] = {0.8f, 0.8f, 0.8f, 0.5f};
-    glMaterialfv(GL_FRONT, GL_DIFFUSE, half);
-  }
-  glScalef(look.scale, look.scale, look.scale);
-  for (int p = 0; p < REVIEW_PART_COUNT; ++p) {
-    if (!modelLoaded[look.kind][p]) continue;
-    const Model& model = models[look.kind][p];
-    PartDraw draw = ChoosePartDraw(look.kind, p, state, stateTime, body, model);
-    if (!draw.visible) continue;
-    unsigned int texture = Texture(o, look.skins[SKIN_OF_PART[p]]);
-    if (draw.atFrame)
-      DrawModelFrame(&model, texture, draw.animation, draw.frame);
-    else
-      DrawModelAnimated(&model, texture, draw.animation, draw.time);
-  }
-  if (look.ghost) {
-    glDisable(GL_BLEND);
-    const float full[] = {0.8f, 0.8f, 0.8f, 1};
-    glMaterialfv(GL_FRONT, GL_DIFFUSE, full);
-  }
-  glPopMatrix();
+// Draws one look at game position (x, y, 0) with the game's actor drawing.
+void DrawLook(const Look& look, int state, float stateTime, int facing, float x, float y) {
+  Actor& actor = actors[look.slot];
+  actor.x = x;
+  actor.y = y;
+  actor.z = 0;
+  actor.facing = facing;
+  actor.state = state;
+  actor.stateTime = stateTime;
+  actor.life = 100;
+  actor.invulnerable = false;
+  DrawActor(&actor);
 }
+
+float Scale(const Look& look) { return ActorDrawScale(&actors[look.slot]); }
 
 struct Sheet {
   int columns, rows, cellW, cellH;
@@ -259,8 +230,8 @@ float AnimLength(const Model& m, int a) {   // (frames - 1) x duration, as the g
 
 // The span of state time over which a row is sampled.
 float StateSpan(const Look& look, int state) {
-  const Model& weapon = models[look.kind][REVIEW_WEAPON];
-  const Model& body = models[look.kind][REVIEW_BODY];
+  const Model& weapon = *actors[look.slot].models[PART_WEAPON];
+  const Model& body = *actors[look.slot].models[PART_BODY];
   switch (state) {
     case 0: case 1: case 2:
       return weapon.animations[state].frameCount * weapon.animations[state].frameDuration;
@@ -288,7 +259,7 @@ bool Save(const Options& o, const std::string& name, const Sheet& sheet) {
 }
 
 bool RenderLookSheet(const Options& o, const Look& look) {
-  const int states = look.kind == REVIEW_HERO ? 14 : models[look.kind][REVIEW_BODY].animationCount;
+  const int states = look.kind == KIND_HERO ? ACTOR_STATE_COUNT : actors[look.slot].models[PART_BODY]->animationCount;
   Sheet sheet = MakeSheet(6, states, o.cellW, o.cellH);
   for (int state = 0; state < states; ++state) {
     float span = StateSpan(look, state);
@@ -296,13 +267,13 @@ bool RenderLookSheet(const Options& o, const Look& look) {
     for (int c = 0; c < 5; ++c) {
       float t = loop ? span * c / 5.0f : span * c / 4.0f;
       if (!loop && c == 4) t = span - 1e-4f;
-      BeginCell(o.cellW, o.cellH, 4.8f * look.scale, 18, 0, 0.9f * look.scale);
-      DrawActorLook(o, look, state, t, 1, 0, 0);
+      BeginCell(o.cellW, o.cellH, 4.8f * Scale(look), 18, 0, 0.9f * Scale(look));
+      DrawLook(look, state, t, 1, 0, 0);
       Capture(sheet, c, state);
     }
     if (state == 9) {   // the falling pose shown after a jump attack
-      BeginCell(o.cellW, o.cellH, 4.8f * look.scale, 18, 0, 0.9f * look.scale);
-      DrawActorLook(o, look, state, 5.0f, 1, 0, 0);
+      BeginCell(o.cellW, o.cellH, 4.8f * Scale(look), 18, 0, 0.9f * Scale(look));
+      DrawLook(look, state, 5.0f, 1, 0, 0);
       Capture(sheet, 5, state);
     }
   }
@@ -314,8 +285,8 @@ bool RenderTurntable(const Options& o) {
   Sheet sheet = MakeSheet(8, looks, o.cellW, o.cellH);
   for (int l = 0; l < looks; ++l)
     for (int f = 0; f < 8; ++f) {
-      BeginCell(o.cellW, o.cellH, 4.8f * LOOKS[l].scale, 12, 0, 0.9f * LOOKS[l].scale);
-      DrawActorLook(o, LOOKS[l], 0, 0.0f, f, 0, 0);
+      BeginCell(o.cellW, o.cellH, 4.8f * Scale(LOOKS[l]), 12, 0, 0.9f * Scale(LOOKS[l]));
+      DrawLook(LOOKS[l], 0, 0.0f, f, 0, 0);
       Capture(sheet, f, l);
     }
   return Save(o, "turntable.png", sheet);
@@ -343,9 +314,9 @@ bool RenderLineup(const Options& o) {
       float x = -4.2f + l * 0.93f;
       // First row faces right as heroes walk; second row walks, facing left like enemies.
       if (row == 0)
-        DrawActorLook(o, LOOKS[l], 0, 0.0f, 2, x, 0);
+        DrawLook(LOOKS[l], 0, 0.0f, 2, x, 0);
       else
-        DrawActorLook(o, LOOKS[l], 1, 0.2f, 6, x, 0);
+        DrawLook(LOOKS[l], 1, 0.2f, 6, x, 0);
     }
     Capture(sheet, 0, row);
   }
@@ -373,14 +344,21 @@ int main(int argc, char** argv) {
   }
   SDL_WM_SetCaption("dunmarrow-review", nullptr);
   SetUpGl();
-  bool ok = LoadModels(o);
+  // The game's asset paths are relative to its data folder; sheets go where asked.
+  if (o.out.empty() || o.out[0] != '/') {
+    char here[PATH_MAX];
+    if (getcwd(here, sizeof here)) o.out = std::string(here) + "/" + o.out;
+  }
+  bool ok = chdir(o.data.c_str()) == 0;
+  if (!ok) std::fprintf(stderr, "dunmarrow-review: no data folder %s\n", o.data.c_str());
+  ok = ok && LoadCast();
   if (ok && !o.poseLook.empty()) {
     ok = false;
     for (const Look& look : LOOKS) {
       if (o.poseLook != look.name) continue;
       Sheet sheet = MakeSheet(1, 1, SCREEN_H, SCREEN_H);
-      BeginCell(SCREEN_H, SCREEN_H, 4.6f * look.scale, 12, 0, 0.95f * look.scale);
-      DrawActorLook(o, look, o.poseState, o.poseTime, o.poseFacing, 0, 0);
+      BeginCell(SCREEN_H, SCREEN_H, 4.6f * Scale(look), 12, 0, 0.95f * Scale(look));
+      DrawLook(look, o.poseState, o.poseTime, o.poseFacing, 0, 0);
       Capture(sheet, 0, 0);
       ok = Save(o, "pose.png", sheet);
     }
@@ -390,10 +368,9 @@ int main(int argc, char** argv) {
     if (ok && Wanted(o, look.name)) ok = RenderLookSheet(o, look);
   if (ok && Wanted(o, "turntable")) ok = RenderTurntable(o);
   if (ok && Wanted(o, "lineup")) ok = RenderLineup(o);
-  for (auto& entry : textures) FreeTexture(&entry.second);
-  for (int k = 0; k < 4; ++k)
-    for (int p = 0; p < REVIEW_PART_COUNT; ++p)
-      if (modelLoaded[k][p]) FreeModel(&models[k][p]);
+  for (int i = 0; i < ACTOR_TEXTURE_COUNT; ++i) FreeTexture(&textureIds[i]);
+  for (int i = 0; i < ACTOR_MODEL_COUNT; ++i)
+    if (modelsRead[i]) FreeModel(&actorModels[i]);
   SDL_Quit();
   return ok ? 0 : 1;
 }
