@@ -1,6 +1,4 @@
 // The meshes of every part, each piece modelled in the space of the bone that carries it.
-#include <cstring>
-
 #include "content/cast/cast.h"
 
 namespace {
@@ -18,9 +16,6 @@ Build BuildOf(CastKind kind) {
     default: return {1.18f, true};
   }
 }
-
-// Turns a lathe's +z axis to point along +y (forward) or -z (down).
-const Xform ALONG_Y = Place({-90, 0, 0}, {});
 
 Part BodyPart(CastKind kind) {
   Build b = BuildOf(kind);

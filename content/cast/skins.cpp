@@ -340,8 +340,7 @@ Image PaintShield(Rgb field, Rgb charge, Rgb rim, bool dark, int seed) {
   Image img = MakeImage(128, 128, 0, 0, 0);
   PaintRect(img, skin::SHIELD_FACE, [&](float u, float v, float x, float y) {
     // The outline's x runs down the shield, so v is across and u is down.
-    Rgb c = Wood(field, y, x, seed);
-    c = Scale(field, 0.85f + 0.15f * Fbm(x * 0.1f, y * 0.1f, seed));
+    Rgb c = Scale(field, 0.85f + 0.15f * Fbm(x * 0.1f, y * 0.1f, seed));
     float across = std::fabs(v - 0.5f);
     bool onCharge = dark ? (std::fabs(across - (u - 0.1f) * 0.45f) < 0.07f && u > 0.15f)          // chevron
                          : (across < 0.07f || std::fabs(u - 0.4f) < 0.06f);                        // cross

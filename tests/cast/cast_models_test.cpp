@@ -1,4 +1,5 @@
 // The actor models as the game loads them from the data folder.
+#include <SDL.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -164,6 +165,63 @@ TEST_F(CastModels, FallsRisesLeapsAndJumpsFitTheirStates) {
   const Model& hand = actorModels[3];
   EXPECT_EQ(potion.animations[0].frameCount, hand.animations[12].frameCount);
   EXPECT_FLOAT_EQ(potion.animations[0].frameDuration, hand.animations[12].frameDuration);
+}
+
+// ---- Skins ----
+
+struct Rgb {
+  double r, g, b;
+};
+
+// Mean colour of a texture window (fractions of the sides; t = 0 is the top row).
+Rgb MeanColour(SDL_Surface* s, float s0, float t0, float s1, float t1) {
+  Rgb sum{0, 0, 0};
+  int n = 0;
+  const uint8_t* pixels = static_cast<const uint8_t*>(s->pixels);
+  for (int y = static_cast<int>(t0 * s->h); y < static_cast<int>(t1 * s->h); ++y)
+    for (int x = static_cast<int>(s0 * s->w); x < static_cast<int>(s1 * s->w); ++x, ++n) {
+      const uint8_t* p = pixels + y * s->pitch + x * 3;   // BGR
+      sum.r += p[2];
+      sum.g += p[1];
+      sum.b += p[0];
+    }
+  return {sum.r / n, sum.g / n, sum.b / n};
+}
+
+bool PowerOfTwo(int v) { return v > 0 && (v & (v - 1)) == 0; }
+
+TEST_F(CastModels, SkinsAre24BitWithPowerOfTwoSidesAndPaintedDetail) {
+  constexpr int SKIN_COUNT = 38;   // the actor skins of the texture table
+  for (int i = 0; i < SKIN_COUNT; ++i) {
+    SCOPED_TRACE(SHARED_TEXTURE_FILES[i]);
+    SDL_Surface* s = SDL_LoadBMP(SHARED_TEXTURE_FILES[i]);
+    ASSERT_NE(s, nullptr) << SDL_GetError();
+    EXPECT_EQ(s->format->BitsPerPixel, 24);
+    EXPECT_TRUE(PowerOfTwo(s->w) && PowerOfTwo(s->h)) << s->w << "x" << s->h;
+    // Painted, not flat: the picture's brightness varies across it.
+    double lo = 255, hi = 0;
+    for (int y = 0; y < s->h; y += 4)
+      for (int x = 0; x < s->w; x += 4) {
+        const uint8_t* p = static_cast<const uint8_t*>(s->pixels) + y * s->pitch + x * 3;
+        double v = (p[0] + p[1] + p[2]) / 3.0;
+        lo = std::min(lo, v);
+        hi = std::max(hi, v);
+      }
+    EXPECT_GT(hi - lo, 60.0);
+    SDL_FreeSurface(s);
+  }
+}
+
+TEST_F(CastModels, PlayerOneWearsBlueAndPlayerTwoRed) {
+  SDL_Surface* one = SDL_LoadBMP(SHARED_TEXTURE_FILES[0]);   // hero body1
+  SDL_Surface* two = SDL_LoadBMP(SHARED_TEXTURE_FILES[1]);   // hero body2
+  ASSERT_TRUE(one && two);
+  // The torso window of the body skins.
+  Rgb a = MeanColour(one, 0.0f, 0.0f, 0.5f, 0.375f), b = MeanColour(two, 0.0f, 0.0f, 0.5f, 0.375f);
+  EXPECT_GT(a.b, 1.5 * a.r);
+  EXPECT_GT(b.r, 1.5 * b.b);
+  SDL_FreeSurface(one);
+  SDL_FreeSurface(two);
 }
 
 // ---- Poses as the game composes them ----
