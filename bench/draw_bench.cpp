@@ -1,0 +1,125 @@
+// One drawn frame of play (terrain, actors, shadows, blasts, overlay, swap)
+// in a real window, beside an empty frame of only a clear and a swap.
+#include <GL/gl.h>
+#include <GL/glu.h>
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+
+#include "actors/actor.h"
+#include "app/screenshot.h"
+#include "app/shared_assets.h"
+#include "assets/font.h"
+#include "bench_roster.h"
+#include "flow/game_state.h"
+#include "harness.h"
+#include "scene/camera.h"
+#include "scene/frame.h"
+#include "settings/settings.h"
+#include "world/stage.h"
+
+namespace {
+
+constexpr int WINDOW_WIDTH = 640;
+constexpr int WINDOW_HEIGHT = 480;
+
+// What start-up and a stage start leave for a frame of play.
+void PlayGlState() {
+  glClearColor(0, 0, 0, 0);
+  glShadeModel(GL_SMOOTH);
+  glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
+  glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+  glEnable(GL_DEPTH_TEST);
+  glEnable(GL_TEXTURE_2D);
+  glEnable(GL_NORMALIZE);
+  glEnable(GL_LIGHTING);
+  glEnable(GL_CULL_FACE);
+  glFrontFace(GL_CCW);
+  glViewport(0, 0, WINDOW_WIDTH, WINDOW_HEIGHT);
+  glMateriali(GL_FRONT, GL_SHININESS, 128);
+  const GLfloat ambient[] = {0.2f, 0.2f, 0.2f, 1.0f};
+  const GLfloat diffuse[] = {0.8f, 0.8f, 0.8f, 1.0f};
+  glMaterialfv(GL_FRONT, GL_AMBIENT, ambient);
+  glMaterialfv(GL_FRONT, GL_DIFFUSE, diffuse);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  gluPerspective(30.0, 4.0 / 3.0, 6.0, 27.0);
+  glMatrixMode(GL_MODELVIEW);
+  glEnable(GL_LIGHT0);
+  glEnable(GL_LIGHT1);
+}
+
+enum Scene { STAGE_START, CROWD_IN_VIEW };
+
+bool Prepare(Scene scene) {
+  HarnessBegin(HarnessOptions{});
+  HarnessNewGame();
+  if (!LoadStage("maps/stage1.dnmx", &stage)) return false;
+  stageNumber = 1;
+  HarnessStartStage();
+  if (scene == CROWD_IN_VIEW) FillRoster(ROSTER_AROUND_HERO);
+  PlayGlState();
+  SetFadeLevel(1.0f);
+  return true;
+}
+
+void BM_EmptyFrame(benchmark::State& state) {
+  PlayGlState();
+  for (auto _ : state) {
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    SwapFrameBuffers();
+  }
+}
+
+void BM_StageFrame(benchmark::State& state) {
+  settings.highdetails = state.range(1) != 0;
+  if (!Prepare(static_cast<Scene>(state.range(0)))) {
+    state.SkipWithError("cannot load maps/stage1.dnmx");
+    FreeStage(&stage);
+    return;
+  }
+  int drawn = 0;
+  for (const Actor& actor : actors) drawn += actor.active && actor.x < cameraX + 9 + 8 ? 1 : 0;
+  for (auto _ : state) DrawStageFrame();
+  state.counters["actors"] = drawn;
+  FreeStage(&stage);
+}
+
+}  // namespace
+
+BENCHMARK(BM_EmptyFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StageFrame)
+    ->ArgNames({"scene", "highdetails"})
+    ->Args({STAGE_START, 1})
+    ->Args({STAGE_START, 0})
+    ->Args({CROWD_IN_VIEW, 1})
+    ->Unit(benchmark::kMicrosecond);
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (!EnterDataFolder()) {
+    std::fprintf(stderr, "cannot enter the data folder\n");
+    return 1;
+  }
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    std::fprintf(stderr, "SDL_Init: %s\n", SDL_GetError());
+    return 1;
+  }
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+  if (!SDL_SetVideoMode(WINDOW_WIDTH, WINDOW_HEIGHT, 0, SDL_OPENGL)) {
+    std::fprintf(stderr, "SDL_SetVideoMode: %s\n", SDL_GetError());
+    return 1;
+  }
+  if (!HarnessLoadActorModels()) return 1;
+  LoadSharedTextures();   // a missing texture ends the program with its message
+  BuildFont();
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  FreeFont();
+  FreeSharedTextures();
+  HarnessFreeActorModels();
+  SDL_Quit();
+  return 0;
+}

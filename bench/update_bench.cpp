@@ -1,0 +1,97 @@
+// One frame of actor behaviour, movement and combat (and the camera step that
+// bounds the moves), headless, for rosters from empty to full.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "actors/actor.h"
+#include "bench_roster.h"
+#include "harness.h"
+#include "scene/camera.h"
+
+namespace {
+
+constexpr int FRAMES_BEFORE_RESTART = 500;   // 10 s of play at 0.02 s a frame, then the roster starts over
+
+struct Snapshot {
+  Actor roster[ACTOR_COUNT];
+  float cameraX, cameraY, scrollLimit;
+};
+
+void Take(Snapshot* s) {
+  std::memcpy(s->roster, actors, sizeof actors);
+  s->cameraX = cameraX;
+  s->cameraY = cameraY;
+  s->scrollLimit = scrollLimit;
+}
+
+void Restore(const Snapshot& s) {
+  std::memcpy(actors, s.roster, sizeof actors);
+  cameraX = s.cameraX;
+  cameraY = s.cameraY;
+  scrollLimit = s.scrollLimit;
+}
+
+enum Roster { EMPTY, STAGE_ONLY, FULL_ALONG_STAGE, FULL_AROUND_HERO };
+
+// Fresh stage 4 (the largest cast of the stage set) with the asked roster.
+bool Prepare(Roster roster, Snapshot* snapshot) {
+  HarnessBegin(HarnessOptions{});
+  HarnessNewGame();
+  if (!HarnessLoadStage(4)) return false;
+  switch (roster) {
+    case EMPTY:
+      EmptyRoster();
+      break;
+    case STAGE_ONLY:
+      break;
+    case FULL_ALONG_STAGE:
+      FillRoster(ROSTER_ALONG_STAGE);
+      break;
+    case FULL_AROUND_HERO:
+      FillRoster(ROSTER_AROUND_HERO);
+      break;
+  }
+  Take(snapshot);
+  return true;
+}
+
+void BM_UpdateFrame(benchmark::State& state) {
+  static Snapshot snapshot;
+  if (!Prepare(static_cast<Roster>(state.range(0)), &snapshot)) {
+    state.SkipWithError("cannot load maps/stage4.dnmx");
+    return;
+  }
+  int active = 0;
+  for (const Actor& actor : actors) active += actor.active ? 1 : 0;
+  int frames = 0;
+  for (auto _ : state) {
+    HarnessStep();
+    if (++frames == FRAMES_BEFORE_RESTART) {
+      state.PauseTiming();
+      Restore(snapshot);
+      frames = 0;
+      state.ResumeTiming();
+    }
+  }
+  state.counters["actors"] = active;
+  HarnessFreeStage();
+}
+
+}  // namespace
+
+BENCHMARK(BM_UpdateFrame)->ArgName("roster")->Arg(EMPTY)->Arg(STAGE_ONLY)->Arg(FULL_ALONG_STAGE)->Arg(FULL_AROUND_HERO);
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (!EnterDataFolder()) {
+    std::fprintf(stderr, "cannot enter the data folder\n");
+    return 1;
+  }
+  if (!HarnessLoadActorModels()) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  HarnessFreeActorModels();
+  return 0;
+}
