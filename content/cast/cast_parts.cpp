@@ -82,6 +82,15 @@ Part HeadPart(CastKind kind) {
                         {0.225f, 0.048f, 0.056f, 0, -0.008f},
                         {0.238f, 0.012f, 0.014f, 0, -0.008f}},
                        12, skin::HEAD));
+  if (kind == CAST_HERO || kind == CAST_RAIDER1) {
+    // A shell of hair over the crown, tilted so that it clears the brow and
+    // covers the back of the head; raider2 and the knight wear helmets.
+    constexpr UvRect HAIR{0.0f, 0.0f, 1.0f, 0.12f};   // the hair band of the head skin
+    part.push_back(Lathe(BONE_HEAD,
+                         {{0.0f, 0.1f, 0.113f}, {0.05f, 0.104f, 0.116f}, {0.095f, 0.09f, 0.1f}, {0.12f, 0.055f, 0.062f},
+                          {0.132f, 0.0f, 0.0f}},
+                         12, HAIR, Place({18, 0, 0}, {0, -0.006f, 0.125f})));
+  }
   // Nose and ears give the head a front and a side at play distance.
   part.push_back(Lathe(BONE_HEAD, {{0.0f, 0.012f, 0.012f}, {0.03f, 0.016f, 0.02f}, {0.045f, 0.014f, 0.014f},
                                    {0.05f, 0.0f, 0.0f}},
