@@ -156,7 +156,8 @@ TEST_F(ModelFolderTest, MissingShieldFreesTheOthersOnceAndNamesThePath) {
         std::atexit(FreeAtExit);
         LoadActorModels();
       },
-      ::testing::ExitedWithCode(1), "Could not load the model models/actors/knight/shield\\.dnm\\.");
+      // Anchored at the end: a sanitizer's report after the message fails the test.
+      ::testing::ExitedWithCode(1), "Could not load the model models/actors/knight/shield\\.dnm\\.\n$");
 }
 
 TEST_F(ModelFolderTest, DamagedFirstModelIsFatalToo) {

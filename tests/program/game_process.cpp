@@ -184,7 +184,7 @@ void GameRun::Start() {
   stderrPath = home + "/stderr.txt";
   std::vector<std::string> environment;
   // Inherited variables, except those this run sets itself.
-  std::vector<std::string> replaced = {"HOME=", "XDG_CONFIG_HOME=", "XDG_DATA_HOME=", "LC_ALL="};
+  std::vector<std::string> replaced = {"HOME=", "XDG_CONFIG_HOME=", "XDG_DATA_HOME=", "LC_ALL=", "ASAN_OPTIONS="};
   for (const std::string& extra : extraEnvironment) replaced.push_back(extra.substr(0, extra.find('=') + 1));
   for (char** e = environ; *e; ++e) {
     std::string entry = *e;
@@ -197,8 +197,13 @@ void GameRun::Start() {
   environment.push_back("XDG_CONFIG_HOME=" + home + "/config");
   environment.push_back("XDG_DATA_HOME=" + home + "/data");
   environment.push_back("LC_ALL=C.UTF-8");   // the error texts arrive on stderr as UTF-8
-  // Under the sanitizer build, leaks of the libraries below the game must not change its exit code.
-  if (!std::getenv("LSAN_OPTIONS")) environment.push_back(std::string("LSAN_OPTIONS=suppressions=") + DM_LSAN_SUPPRESSIONS);
+  // In the sanitizer build the game keeps every memory-error check but not the
+  // leak check: the software GL driver, unloaded at SDL_Quit, leaves
+  // allocations behind that carry no module name, so they can be neither told
+  // apart from the game's nor suppressed, and would turn every exit code into 1.
+  // The game's own code is leak-checked by the headless tests. A memory error
+  // ends with its own code, never to be mistaken for a fatal error's 1.
+  environment.push_back("ASAN_OPTIONS=detect_leaks=0:exitcode=86");
   for (const std::string& extra : extraEnvironment) environment.push_back(extra);
   std::vector<std::string> arguments = {argv0.empty() ? program : argv0};
   std::vector<char*> argumentPointers = Pointers(arguments);

@@ -56,7 +56,7 @@ TEST(Program, F4AloneDoesNotQuit) {
   EXPECT_TRUE(run.game.Running()) << "ended with " << run.game.exitCode << ": " << run.game.Stderr();
   ASSERT_TRUE(run.game.SendKeys(window, {"alt+F4"}));
   ASSERT_TRUE(run.game.WaitForExit());
-  EXPECT_EQ(run.game.exitCode, 0);
+  EXPECT_EQ(run.game.exitCode, 0) << run.game.Stderr();
 }
 
 TEST(Program, CloseRequestQuitsWithZero) {
@@ -180,10 +180,6 @@ TEST(Program, F12WritesNumberedUprightScreenshots) {
   std::string bin = run.CopyOfBin();
   fs::copy_file(DM_TESTFRAME, bin + "/Dunmarrow-testframe");
   run.game.program = bin + "/Dunmarrow-testframe";
-  // Under the sanitizer build, the GL driver's compiled scissored clears leave
-  // allocations without a module name behind; the game itself is leak-checked
-  // by the other tests, this picture-drawing stand-in is not.
-  run.game.extraEnvironment = {"ASAN_OPTIONS=detect_leaks=0"};
   run.game.Start();
   std::string window = run.game.WaitForWindow();
   ASSERT_FALSE(window.empty()) << run.game.Stderr();
