@@ -7,17 +7,74 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "settings/settings.h"
 
 namespace {
 
+uint32_t BmpU32(const unsigned char* p) {
+  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+         static_cast<uint32_t>(p[3]) << 24;
+}
+uint16_t BmpU16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+
+constexpr size_t BMP_FILE_HEADER_SIZE = 14;        // bytes
+constexpr uint32_t BMP_INFO_HEADER_SIZE = 40;      // bytes, the only header version we write
+constexpr int32_t BMP_MAX_SIDE = 8192;             // pixels; keeps SDL's 16-bit pitch whole
+constexpr size_t BMP_MAX_FILE_SIZE = 256u << 20;   // bytes
+
+// SDL's bitmap reader trusts sizes, offsets, palette counts and compression
+// fields, and overreads or crashes on damaged ones. Only the two kinds of
+// bitmap the game ships pass: uncompressed 24-bit and 8-bit paletted, with
+// the palette and every pixel row inside the file.
+bool BitmapHeaderUsable(const unsigned char* bytes, size_t size) {
+  if (size < BMP_FILE_HEADER_SIZE + BMP_INFO_HEADER_SIZE || bytes[0] != 'B' || bytes[1] != 'M') return false;
+  const unsigned char* info = bytes + BMP_FILE_HEADER_SIZE;
+  const uint32_t dataOffset = BmpU32(bytes + 10);
+  const int32_t width = static_cast<int32_t>(BmpU32(info + 4)), height = static_cast<int32_t>(BmpU32(info + 8));
+  const uint16_t planes = BmpU16(info + 12), bits = BmpU16(info + 14);
+  const uint32_t compression = BmpU32(info + 16), colours = BmpU32(info + 32);
+  if (BmpU32(info) != BMP_INFO_HEADER_SIZE || planes != 1 || compression != 0) return false;
+  if (width < 1 || width > BMP_MAX_SIDE || height == 0 || height < -BMP_MAX_SIDE || height > BMP_MAX_SIDE) return false;
+  uint64_t paletteEntries = 0;
+  if (bits == 8) {
+    if (colours > 256) return false;
+    paletteEntries = colours == 0 ? 256 : colours;
+  } else if (bits != 24 || colours != 0) {
+    return false;
+  }
+  const uint64_t paletteEnd = BMP_FILE_HEADER_SIZE + BMP_INFO_HEADER_SIZE + paletteEntries * 4;
+  const uint64_t rowBytes = (static_cast<uint64_t>(width) * (bits / 8) + 3) & ~static_cast<uint64_t>(3);
+  const uint64_t rows = static_cast<uint64_t>(height < 0 ? -static_cast<int64_t>(height) : height);
+  return dataOffset >= paletteEnd && dataOffset + rowBytes * rows <= size;
+}
+
 SDL_Surface* DecodeBitmap(const char* path) {
-  SDL_RWops* stream = SDL_RWFromFile(path, "rb");
+  FILE* file = std::fopen(path, "rb");
+  if (!file) {
+    SDL_SetError("Couldn't open %s", path);
+    return nullptr;
+  }
+  std::vector<unsigned char> bytes;
+  bool read = std::fseek(file, 0, SEEK_END) == 0;
+  const long size = read ? std::ftell(file) : -1;
+  read = read && size >= 0 && static_cast<unsigned long>(size) <= BMP_MAX_FILE_SIZE && std::fseek(file, 0, SEEK_SET) == 0;
+  if (read) {
+    bytes.resize(static_cast<size_t>(size));
+    read = size == 0 || std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  }
+  std::fclose(file);
+  if (!read || !BitmapHeaderUsable(bytes.data(), bytes.size())) {
+    SDL_SetError("Not an uncompressed 8- or 24-bit bitmap, or damaged: %s", path);
+    return nullptr;
+  }
+  SDL_RWops* stream = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
   if (!stream) return nullptr;
-  return SDL_LoadBMP_RW(stream, 1);   // closes the stream
+  return SDL_LoadBMP_RW(stream, 1);   // the surface owns a copy of the pixels
 }
 
 // The pitch OpenGL expects of BGR rows under the unpack alignment of 4.
