@@ -52,6 +52,11 @@ Part BodyPart(CastKind kind) {
                           {-0.13f, 0.066f * k, 0.074f * k, 0, -0.008f}, {-0.01f, 0.062f * k, 0.066f * k},
                           {0.03f, 0.045f * k, 0.05f * k}},
                          10, skin::SHIN));
+    if (b.armoured) {
+      // Knee cops: a plate cap over each knee.
+      part.push_back(Lathe(shin, {{-0.05f, 0.045f, 0.02f}, {0.0f, 0.07f, 0.045f}, {0.04f, 0.06f, 0.04f}, {0.06f, 0.0f, 0.0f}},
+                           8, skin::TASSET, Place({-90, 0, 0}, {0, 0.035f, -0.005f}), 0.0f, true));
+    }
     float toe = b.armoured ? 0.2f : 0.18f;
     part.push_back(Lathe(foot,
                          {{-0.065f, 0.04f * k, 0.032f}, {-0.03f, 0.052f * k, 0.042f}, {0.05f, 0.052f * k, 0.04f},
