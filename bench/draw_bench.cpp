@@ -6,6 +6,10 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
 
 #include "actors/actor.h"
 #include "app/screenshot.h"
@@ -64,6 +68,29 @@ bool Prepare(Scene scene) {
   return true;
 }
 
+// With DUNMARROW_BENCH_PICTURE=<prefix>, the first frame of each scene is
+// written to <prefix>_<name>.bmp, to see what was measured.
+void SavePicture(const char* name) {
+  const char* prefix = std::getenv("DUNMARROW_BENCH_PICTURE");
+  if (!prefix || !*prefix) return;
+  std::vector<unsigned char> rgb(WINDOW_WIDTH * WINDOW_HEIGHT * 3);
+  // Swapped already: Mesa under Xvfb keeps the frame in the back buffer (its
+  // front buffer reads black); other drivers may leave anything there.
+  glReadBuffer(GL_BACK);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, WINDOW_WIDTH, WINDOW_HEIGHT, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+  glReadBuffer(GL_BACK);
+  SDL_Surface* surface =
+      SDL_CreateRGBSurface(SDL_SWSURFACE, WINDOW_WIDTH, WINDOW_HEIGHT, 24, 0x0000FF, 0x00FF00, 0xFF0000, 0);
+  if (!surface) return;
+  for (int y = 0; y < WINDOW_HEIGHT; ++y)   // GL rows run bottom-up
+    std::memcpy(static_cast<unsigned char*>(surface->pixels) + y * surface->pitch,
+                &rgb[static_cast<size_t>(WINDOW_HEIGHT - 1 - y) * WINDOW_WIDTH * 3], WINDOW_WIDTH * 3);
+  const std::string path = std::string(prefix) + "_" + name + ".bmp";
+  if (SDL_SaveBMP(surface, path.c_str()) != 0) std::fprintf(stderr, "cannot write %s\n", path.c_str());
+  SDL_FreeSurface(surface);
+}
+
 void BM_EmptyFrame(benchmark::State& state) {
   PlayGlState();
   for (auto _ : state) {
@@ -79,8 +106,14 @@ void BM_StageFrame(benchmark::State& state) {
     FreeStage(&stage);
     return;
   }
+  // One frame first, so that the camera has moved to the heroes.
+  DrawStageFrame();
+  char name[48];
+  std::snprintf(name, sizeof name, "scene%d_high%d", static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  SavePicture(name);
   int drawn = 0;
-  for (const Actor& actor : actors) drawn += actor.active && actor.x < cameraX + 9 + 8 ? 1 : 0;
+  for (const Actor& actor : actors)
+    drawn += actor.active && (actor.x < cameraX + OPAQUE_DRAW_AHEAD || ActorTranslucent(actor)) ? 1 : 0;
   for (auto _ : state) DrawStageFrame();
   state.counters["actors"] = drawn;
   FreeStage(&stage);
@@ -88,13 +121,15 @@ void BM_StageFrame(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_EmptyFrame)->Unit(benchmark::kMicrosecond);
+// Wall time: the software renderer draws on threads of its own.
+BENCHMARK(BM_EmptyFrame)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_StageFrame)
     ->ArgNames({"scene", "highdetails"})
     ->Args({STAGE_START, 1})
     ->Args({STAGE_START, 0})
     ->Args({CROWD_IN_VIEW, 1})
-    ->Unit(benchmark::kMicrosecond);
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
