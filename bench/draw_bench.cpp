@@ -22,6 +22,7 @@
 #include "scene/frame.h"
 #include "settings/settings.h"
 #include "world/stage.h"
+#include "world/terrain_query.h"
 
 namespace {
 
@@ -62,6 +63,10 @@ bool Prepare(Scene scene) {
   if (!LoadStage("maps/stage1.dnmx", &stage)) return false;
   stageNumber = 1;
   HarnessStartStage();
+  // The hero a few steps in, where the camera shows him, as in play.
+  Actor& hero = actors[0];
+  hero.x = 8.5f;
+  hero.z = hero.previousZ = FootprintGround(stage, hero.x, hero.y, hero.radius);
   if (scene == CROWD_IN_VIEW) FillRoster(ROSTER_AROUND_HERO);
   PlayGlState();
   SetFadeLevel(1.0f);
