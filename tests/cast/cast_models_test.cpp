@@ -11,6 +11,7 @@
 
 #include "actors/actor.h"
 #include "actors/actor_draw.h"
+#include "actors/behaviour.h"
 #include "app/shared_assets.h"
 #include "assets/model.h"
 
@@ -66,7 +67,7 @@ int KindOfModel(int index) {
   return -1;
 }
 
-float AnimLength(const Model& m, int a) { return (m.animations[a].frameCount - 1) * m.animations[a].frameDuration; }
+float ModelAnimLength(const Model& m, int a) { return (m.animations[a].frameCount - 1) * m.animations[a].frameDuration; }
 
 TEST_F(CastModels, EveryModelHasItsKindsAnimationsWithinTheLimits) {
   for (int i = 0; i < ACTOR_MODEL_COUNT; ++i) {
@@ -131,40 +132,40 @@ TEST_F(CastModels, MeshesAreWoundToFaceOutwardAfterTheAxisExchange) {
 }
 
 // State timing reads the weapon model with the imposed durations: attacks
-// strike at 1.25 x (frames - 1) x duration.
+// strike at 1.25 x the game's animation length of their state.
 TEST_F(CastModels, BlowsLandBetweenAThirdAndHalfASecondAfterThePress) {
-  struct Case {
-    int weapon, state;
-  };
-  const Case cases[] = {{4, 6}, {4, 7}, {4, 10}, {4, 11}, {10, 6}, {10, 7}, {15, 6}, {15, 7}, {21, 6}, {21, 7}};
-  for (const Case& c : cases) {
-    float strike = 1.25f * AnimLength(actorModels[c.weapon], c.state);
-    EXPECT_GE(strike, 0.3f) << ACTOR_MODEL_FILES[c.weapon] << " state " << c.state;
-    EXPECT_LE(strike, 0.45f) << ACTOR_MODEL_FILES[c.weapon] << " state " << c.state;
+  for (const KindModels& k : KINDS) {
+    std::vector<int> attacks = {STATE_ATTACK1, STATE_ATTACK2};
+    if (k.kind == KIND_HERO) attacks.insert(attacks.end(), {STATE_ATTACK3, STATE_JUMP_ATTACK});
+    for (int state : attacks) {
+      float strike = 1.25f * AnimLength(&actors[k.slot], state);
+      EXPECT_GE(strike, 0.3f) << ACTOR_MODEL_FILES[k.parts[PART_WEAPON]] << " state " << state;
+      EXPECT_LE(strike, 0.45f) << ACTOR_MODEL_FILES[k.parts[PART_WEAPON]] << " state " << state;
+    }
   }
 }
 
 TEST_F(CastModels, FallsRisesLeapsAndJumpsFitTheirStates) {
   for (const KindModels& k : KINDS) {
-    const Model& weapon = actorModels[k.parts[PART_WEAPON]];
+    const Actor* actor = &actors[k.slot];
     const Model& body = actorModels[k.parts[PART_BODY]];
     SCOPED_TRACE(ACTOR_MODEL_FILES[k.parts[PART_BODY]]);
     // The knock-back lasts the fall plus 0.2 s; the fall ends before the 1 s on the ground.
-    EXPECT_GE(AnimLength(weapon, 3), 0.35f);
-    EXPECT_LE(AnimLength(weapon, 3), 0.8f);
-    EXPECT_GE(AnimLength(weapon, 4), 0.4f);   // getting up
-    EXPECT_LE(AnimLength(weapon, 4), 1.0f);
+    EXPECT_GE(AnimLength(actor, STATE_DOWN), 0.35f);
+    EXPECT_LE(AnimLength(actor, STATE_DOWN), 0.8f);
+    EXPECT_GE(AnimLength(actor, STATE_GET_UP), 0.4f);
+    EXPECT_LE(AnimLength(actor, STATE_GET_UP), 1.0f);
     // A leap lasts 0.41 s: the looping shield must not run past the held parts.
-    EXPECT_GE(AnimLength(weapon, 5), 0.41f);
+    EXPECT_GE(AnimLength(actor, STATE_LEAP), 0.41f);
     // The jump attack opens once the rise has played, well before a walking jump (0.575 s) lands.
-    EXPECT_GE(AnimLength(body, 9), 0.15f);
-    EXPECT_LE(AnimLength(body, 9), 0.4f);
+    EXPECT_GE(ModelAnimLength(body, STATE_JUMP), 0.15f);
+    EXPECT_LE(ModelAnimLength(body, STATE_JUMP), 0.4f);
   }
   // The bottle follows the drinking hand frame for frame.
   const Model& potion = actorModels[5];
   const Model& hand = actorModels[3];
-  EXPECT_EQ(potion.animations[0].frameCount, hand.animations[12].frameCount);
-  EXPECT_FLOAT_EQ(potion.animations[0].frameDuration, hand.animations[12].frameDuration);
+  EXPECT_EQ(potion.animations[0].frameCount, hand.animations[STATE_DRINK].frameCount);
+  EXPECT_FLOAT_EQ(potion.animations[0].frameDuration, hand.animations[STATE_DRINK].frameDuration);
 }
 
 // ---- Skins ----
@@ -265,13 +266,13 @@ float Span(const KindModels& k, int state) {
   switch (state) {
     case 0: case 1: case 2: return weapon.animations[state].frameCount * weapon.animations[state].frameDuration;
     case 3: return 1.0f;
-    case 4: return AnimLength(weapon, 4);
+    case 4: return ModelAnimLength(weapon, 4);
     case 5: return 0.41f;
     case 8: return 0.3f;
     case 9: return 0.6f;
     case 12: return 0.4f;
     case 13: return 0.5f;
-    default: return 1.25f * AnimLength(weapon, state);
+    default: return 1.25f * ModelAnimLength(weapon, state);
   }
 }
 
