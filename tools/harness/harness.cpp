@@ -12,7 +12,7 @@
 #include "app/frame_timer.h"
 #include "app/shared_assets.h"
 #include "flow/game_state.h"
-#include "harness_camera.h"
+#include "scene/frame.h"
 #include "scene/camera.h"
 #include "settings/settings.h"
 #include "world/stage.h"
@@ -112,7 +112,7 @@ void HarnessReleaseAll() {
 void HarnessStep() {
   overrideTicks = harnessTicks;
   UpdateActors();
-  HarnessUpdateCamera();
+  UpdateCamera();
   PromoteControls();
   harnessSeconds += frameDelta;
   harnessTicks = static_cast<uint32_t>(harnessSeconds * 1000.0);

@@ -1,7 +1,9 @@
-// The camera and scroll-limit step of a frame of play, without drawing.
-// A temporary copy kept here until the frame renderer in scene/ has it: the
-// harness must move the camera the way a frame of play does, since the
-// camera's walls bound every actor's moves.
+// The camera and scroll-limit step of a frame of play, without drawing: the
+// frame renderer's own, which the harness runs every step because the
+// camera's walls bound every actor's moves. The name stays for the tests
+// that call it.
 #pragma once
 
-void HarnessUpdateCamera();
+#include "scene/frame.h"
+
+inline void HarnessUpdateCamera() { UpdateCamera(); }
