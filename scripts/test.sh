@@ -20,7 +20,7 @@ mkdir -p "$HOME"
 
 status=0
 run_ctest() {
-  xvfb-run -a -s "-screen 0 1280x1024x24 +extension GLX" \
+  xvfb-run -a -s "-screen 0 1280x1024x24 +extension GLX -noreset" \
     ctest --test-dir "$1" --output-on-failure -j "$jobs" || status=1
 }
 echo "== tests =="
