@@ -91,8 +91,21 @@ void LoadStageNumber(int number) {
   if (!LoadStage(path, &stage)) FatalErrorF(texts[TEXT_STAGE_LOAD_FAILED], path);
 }
 
+// Each hero carries a lamp, lit on the night stages only.
+void SetHeroLamps() {
+  const GLenum lamps[2] = {GL_LIGHT2, GL_LIGHT3};
+  for (int slot = 0; slot < 2; ++slot) {
+    if (!actors[slot].active) continue;   // a lost hero's lamp went out already
+    if (stageNumber > 2) {
+      glEnable(lamps[slot]);
+    } else {
+      glDisable(lamps[slot]);
+    }
+  }
+}
+
 // After LoadStage has placed the heroes: the first scroll limit past the
-// furthest hero, and the heroes' lamps on the night stages.
+// furthest hero, and the lamps.
 void SetUpStageStart() {
   double furthest = 0.0;
   bool any = false;
@@ -103,15 +116,7 @@ void SetUpStageStart() {
     any = true;
   }
   scrollLimit = static_cast<float>(8.0 * std::floor(furthest / 8.0) + 8.0);
-  const GLenum lamps[2] = {GL_LIGHT2, GL_LIGHT3};
-  for (int slot = 0; slot < 2; ++slot) {
-    if (!actors[slot].active) continue;   // a lost hero's lamp went out already
-    if (stageNumber > 2) {
-      glEnable(lamps[slot]);
-    } else {
-      glDisable(lamps[slot]);
-    }
-  }
+  SetHeroLamps();
 }
 
 void StartNewGame() {

@@ -27,10 +27,11 @@ constexpr char GHOST_SKIN_FILE[] = "textures/actors/raider1/body3.bmp";
 // recognised by which slot an actor points at, not by its pixels.
 const unsigned int* GhostSkin() {
   static const unsigned int* slot = [] {
-    for (int i = 0; i < SHARED_TEXTURE_COUNT - 1; ++i) {
-      if (std::strcmp(SHARED_TEXTURE_FILES[i], GHOST_SKIN_FILE) == 0) return static_cast<const unsigned int*>(&textureIds[i]);
+    const unsigned int* found = nullptr;
+    for (int i = 0; i < SHARED_TEXTURE_COUNT - 1 && !found; ++i) {
+      if (std::strcmp(SHARED_TEXTURE_FILES[i], GHOST_SKIN_FILE) == 0) found = &textureIds[i];
     }
-    return static_cast<const unsigned int*>(nullptr);
+    return found;
   }();
   return slot;
 }

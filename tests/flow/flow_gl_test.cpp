@@ -374,10 +374,12 @@ TEST_F(GameFlow, DrawnFramesRaiseNoGlError) {
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
+char NO_SETTINGS[] = "/nonexistent/Dunmarrow.cfg";
+
 // Runs in a child: the end of the quit fade ends the process.
 void QuitFromTheMenu() {
   if (!OpenGame()) std::exit(3);
-  settingsPath = nullptr;
+  settingsPath = NO_SETTINGS;   // no high-score file is read or written
   drawFrames = false;
   frameDelta = FRAME;
   GameFrame();
@@ -393,7 +395,7 @@ void QuitFromTheMenu() {
 // Runs in a child: stage 1 missing from the data folder.
 void StartWithoutStageFile() {
   if (!OpenGame()) std::exit(3);
-  settingsPath = nullptr;
+  settingsPath = NO_SETTINGS;   // no high-score file is read or written
   drawFrames = false;
   frameDelta = FRAME;
   for (int f = 0; f < 30; ++f) GameFrame();
