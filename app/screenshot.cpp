@@ -6,10 +6,23 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <string>
+#include <unistd.h>
+
+#include "platform/core/paths.h"
 #include "settings/settings.h"
 
 int screenshotCounter = 0;
 int screenshotsPending = 0;
+static std::string screenshotFolder;   // empty: the current (program's) folder
+
+void ChooseScreenshotFolder(bool installed) {
+  screenshotFolder.clear();
+  if (installed || access(".", W_OK) != 0) {
+    const std::string userFolder = UserDataFolder();
+    if (!userFolder.empty()) screenshotFolder = userFolder + "/";
+  }
+}
 
 void RequestScreenshot() { screenshotsPending += 1; }
 
@@ -50,7 +63,8 @@ void TakeScreenshot() {
   char name[32];
   std::snprintf(name, sizeof name, "screenshot%04d.bmp", screenshotCounter);
   screenshotCounter += 1;   // advances even when the file cannot be written
-  SDL_RWops* file = SDL_RWFromFile(name, "wb");
+  const std::string path = screenshotFolder + name;
+  SDL_RWops* file = SDL_RWFromFile(path.c_str(), "wb");
   if (file) SDL_SaveBMP_RW(picture, file, 1);
   SDL_FreeSurface(picture);
 }

@@ -4,6 +4,11 @@
 extern int screenshotCounter;   // number of the next file; 0 at program start, never saved
 extern int screenshotsPending;  // F12 presses not yet written
 
+// Screenshots go beside the program when that folder is writable (a build or
+// an unpacked tree); an installed game, or one whose folder is read-only,
+// writes them to $XDG_DATA_HOME/dunmarrow/ instead, never beside the program.
+void ChooseScreenshotFolder(bool installed);
+
 // F12: the picture is taken from the next frame, after it is drawn and before
 // it is shown, because once swapped the back buffer holds nothing defined and
 // not every driver can read the front buffer.

@@ -8,12 +8,14 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "actors/actor.h"
 #include "app/controls.h"
 #include "app/errors.h"
 #include "app/frame_timer.h"
+#include "app/screenshot.h"
 #include "app/shared_assets.h"
 #include "assets/font.h"
 #include "flow/game_state.h"
@@ -30,12 +32,33 @@ SDL_Surface* videoSurface = nullptr;
 bool refreshFixEnabled = false;
 int desktopRefreshRate = 0;
 
-// Every asset path is relative to the program's folder. The executable's real
-// path finds it from any start folder and through symbolic links; the
-// program's first argument is the fallback when /proc is not there.
+#ifndef DUNMARROW_DATA_FROM_BIN
+#define DUNMARROW_DATA_FROM_BIN "../share/dunmarrow"
+#endif
+
+bool runningInstalled = false;
+
+static bool IsFolder(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// Every asset path is relative to the data folder, which start-up makes the
+// current folder. An installed game keeps it under the data directory, found
+// relative to where the program was installed to; a build or a relocated tree
+// keeps it beside the program. The executable's real path finds both from any
+// start folder and through symbolic links; the program's first argument is the
+// fallback when /proc is not there.
 static void EnterProgramFolder(int argc, char** argv) {
   std::string folder = ExecutableFolder();
-  if (!folder.empty() && chdir(folder.c_str()) == 0) return;
+  if (!folder.empty()) {
+    const std::string installed = folder + "/" + DUNMARROW_DATA_FROM_BIN;
+    if (!IsFolder(folder + "/texts") && IsFolder(installed + "/texts") && chdir(installed.c_str()) == 0) {
+      runningInstalled = true;
+      return;
+    }
+    if (chdir(folder.c_str()) == 0) return;
+  }
   if (argc < 1 || !argv[0]) return;
   char* path = argv[0];
   char* cut = nullptr;
@@ -80,6 +103,8 @@ static void SetOpenGlState() {
 
 void StartUp(int argc, char** argv) {
   EnterProgramFolder(argc, argv);
+
+  ChooseScreenshotFolder(runningInstalled);
 
   settingsPath = FindSettingsPath();
   LoadSettings(settingsPath);   // a missing file keeps the defaults

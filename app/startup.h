@@ -8,6 +8,9 @@ extern _SDL_Joystick* joystick;
 extern SDL_Surface* videoSurface;
 extern bool refreshFixEnabled;      // never set on this platform
 extern int desktopRefreshRate;      // Hz
+// The data folder was found under the data directory an install put it in,
+// not beside the program.
+extern bool runningInstalled;
 
 // Returns only when everything is ready; every failure ends the program.
 void StartUp(int argc, char** argv);

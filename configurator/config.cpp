@@ -84,7 +84,22 @@ void ReportError(const char* format, const char* argument) {
   ReadKeyNoEcho();
 }
 
-int main() {
+int main(int argc, char** argv) {
+  // --help and --version answer and end; every other argument is ignored.
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+      std::printf(
+          "Usage: dunmarrow-config [--help] [--version]\n"
+          "Asks for the language, resolution, colour depth and full screen of Dunmarrow,\n"
+          "one key each (Enter takes the default), and writes the settings file\n"
+          "$XDG_CONFIG_HOME/dunmarrow/Dunmarrow.cfg; every other option passes through.\n");
+      return 0;
+    }
+    if (std::strcmp(argv[i], "--version") == 0) {
+      std::printf("Dunmarrow Configurator %s\n", DUNMARROW_VERSION);
+      return 0;
+    }
+  }
   InitConsoleLocale();
   Print(BANNER);
 

@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# install_test.sh BUILD_DIR SOURCE_DIR
+set -euo pipefail
+build=$1
+source=$2
+scratch=$(mktemp -d)
+trap 'kill $game 2>/dev/null || true; rm -rf "$scratch"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+DESTDIR="$scratch/root" cmake --install "$build" --prefix /usr >/dev/null
+root="$scratch/root"
+
+# The file list: programs, data folder, desktop files, icons, metainfo, man pages.
+for file in usr/bin/dunmarrow usr/bin/dunmarrow-config \
+    usr/share/dunmarrow/texts/English.lng usr/share/dunmarrow/texts/Cestina_font_a.bmp \
+    usr/share/dunmarrow/models/actors/knight/shield.dnm usr/share/dunmarrow/maps/stage4.dnmx \
+    usr/share/dunmarrow/sounds/magic.wav usr/share/dunmarrow/music/menu.ogg \
+    usr/share/applications/org.dunmarrow.Dunmarrow.desktop \
+    usr/share/applications/org.dunmarrow.Dunmarrow.Config.desktop \
+    usr/share/metainfo/org.dunmarrow.Dunmarrow.metainfo.xml \
+    usr/share/icons/hicolor/48x48/apps/dunmarrow.png usr/share/icons/hicolor/128x128/apps/dunmarrow.png \
+    usr/share/icons/hicolor/256x256/apps/dunmarrow.png \
+    usr/share/man/man6/dunmarrow.6 usr/share/man/man6/dunmarrow-config.6; do
+  [ -e "$root/$file" ] || fail "not installed: $file"
+done
+[ -x "$root/usr/bin/dunmarrow" ] || fail "the game is not executable"
+# Nothing but the two programs goes into bin, and no program into the data folder.
+extra=$(ls "$root/usr/bin" | grep -v -x -e dunmarrow -e dunmarrow-config || true)
+[ -z "$extra" ] || fail "unexpected programs in bin: $extra"
+[ ! -e "$root/usr/share/dunmarrow/Dunmarrow" ] || fail "a program in the data folder"
+[ ! -e "$root/usr/share/dunmarrow/icons" ] || fail "desktop icons inside the data folder"
+
+desktop-file-validate "$root"/usr/share/applications/*.desktop || fail "desktop-file-validate"
+appstreamcli validate --no-net "$root/usr/share/metainfo/org.dunmarrow.Dunmarrow.metainfo.xml" >/dev/null \
+  || fail "appstreamcli validate"
+for page in dunmarrow dunmarrow-config; do
+  out=$(MANWIDTH=80 man -l "$root/usr/share/man/man6/$page.6" 2>/dev/null | col -b) || fail "man -l $page"
+  echo "$out" | grep -q "SYNOPSIS" || fail "man page $page has no synopsis"
+done
+
+"$root/usr/bin/dunmarrow" --version | grep -q "^Dunmarrow [0-9]" || fail "dunmarrow --version"
+"$root/usr/bin/dunmarrow-config" --help | grep -q "Usage: dunmarrow-config" || fail "dunmarrow-config --help"
+
+# The installed game, started by its name on the PATH from an unrelated folder.
+before=$(cd "$root" && find . | LC_ALL=C sort | sha1sum)
+export XDG_CONFIG_HOME="$scratch/config" XDG_DATA_HOME="$scratch/data"
+mkdir -p "$XDG_CONFIG_HOME/dunmarrow" "$scratch/elsewhere"
+printf 'set fullscreen 0\nset screenx 640\nset screeny 480\n' > "$XDG_CONFIG_HOME/dunmarrow/Dunmarrow.cfg"
+cd "$scratch/elsewhere"
+PATH="$root/usr/bin:$PATH" dunmarrow > "$scratch/game.log" 2>&1 &
+game=$!
+window=""
+for _ in $(seq 1 120); do
+  window=$(xdotool search --onlyvisible --pid $game 2>/dev/null | head -1 || true)
+  [ -n "$window" ] && break
+  kill -0 $game 2>/dev/null || { cat "$scratch/game.log"; fail "the installed game ended before its window opened"; }
+  sleep 0.25
+done
+[ -n "$window" ] || fail "no window"
+sleep 3   # into the menu
+xdotool key --window "$window" F12
+for _ in $(seq 1 40); do [ -s "$XDG_DATA_HOME/dunmarrow/screenshot0000.bmp" ] && break; sleep 0.25; done
+[ -s "$XDG_DATA_HOME/dunmarrow/screenshot0000.bmp" ] || fail "no screenshot in the per-user folder"
+xdotool key --window "$window" alt+F4
+code=0
+for _ in $(seq 1 80); do kill -0 $game 2>/dev/null || break; sleep 0.25; done
+wait $game || code=$?
+[ "$code" -eq 0 ] || { cat "$scratch/game.log"; fail "exit code $code"; }
+grep -q "set fullscreen 0" "$XDG_CONFIG_HOME/dunmarrow/Dunmarrow.cfg" || fail "settings not written back"
+after=$(cd "$root" && find . | LC_ALL=C sort | sha1sum)
+[ "$before" = "$after" ] || fail "the game wrote into the install prefix"
+[ ! -e "$scratch/elsewhere/screenshot0000.bmp" ] || fail "screenshot written into the start folder"
+echo "install test passed"
