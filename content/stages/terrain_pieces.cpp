@@ -218,6 +218,89 @@ ModelData WaterSurface(float size, float z) {
   return mesh.Finish();
 }
 
+// A vertical card seen from both sides: foliage and the like, drawn blended.
+void Card(MeshBuilder* mesh, Vec3 centre, float angle, float width, float z0, float z1) {
+  Vec3 half = V3(std::cos(angle) * width / 2, std::sin(angle) * width / 2, 0.0f);
+  Vec3 a = centre - half, b = centre + half;
+  const float s[4] = {0, 1, 1, 0};
+  const float t[4] = {1, 1, 0, 0};
+  mesh->Quad(V3(a.x, a.y, z0), V3(b.x, b.y, z0), V3(b.x, b.y, z1), V3(a.x, a.y, z1), s, t);
+  const float sb[4] = {1, 0, 0, 1};
+  mesh->Quad(V3(b.x, b.y, z0), V3(a.x, a.y, z0), V3(a.x, a.y, z1), V3(b.x, b.y, z1), sb, t);
+}
+
+// Leafy clusters of crossed cards around (0.5, 0.5); a broadleaf crown or a bush.
+ModelData Foliage(int clusters, float spread, float size, float z0, float z1, uint32_t seed) {
+  MeshBuilder mesh;
+  for (int k = 0; k < clusters; ++k) {
+    float cx = 0.5f + (Unit(seed, k, 1) - 0.5f) * spread;
+    float cy = 0.5f + (Unit(seed, k, 2) - 0.5f) * spread;
+    float cz = z0 + Unit(seed, k, 3) * (z1 - z0 - size);
+    for (int turn = 0; turn < 3; ++turn)
+      Card(&mesh, V3(cx, cy, 0), PI * (turn / 3.0f + Unit(seed, k, 4)), size, cz, cz + size);
+  }
+  return mesh.Finish();
+}
+
+// A round bale of hay lying on its side, as an eight-sided drum along x.
+ModelData HayBale(float top) {
+  MeshBuilder mesh;
+  constexpr int SIDES = 8;
+  float r = top / 2;
+  for (int k = 0; k < SIDES; ++k) {
+    float a0 = 2 * PI * k / SIDES, a1 = 2 * PI * (k + 1) / SIDES;
+    Vec3 p0 = V3(0, 0.5f + std::cos(a0) * r * 0.95f, r + std::sin(a0) * r);
+    Vec3 p1 = V3(0, 0.5f + std::cos(a1) * r * 0.95f, r + std::sin(a1) * r);
+    const float s[4] = {0, 1, 1, 0};
+    const float t[4] = {k / 8.0f, k / 8.0f, (k + 1) / 8.0f, (k + 1) / 8.0f};
+    Vec3 q0 = V3(0.95f, p0.y, p0.z), q1 = V3(0.95f, p1.y, p1.z);
+    p0.x = p1.x = 0.05f;
+    mesh.Quad(q0, p0, p1, q1, s, t);
+    const float es[4] = {0.5f, 0.5f + std::cos(a0) * 0.5f, 0.5f + std::cos(a1) * 0.5f, 0.5f};
+    const float et[4] = {0.5f, 0.5f + std::sin(a0) * 0.5f, 0.5f + std::sin(a1) * 0.5f, 0.5f};
+    Vec3 c0 = V3(0.05f, 0.5f, r), c1 = V3(0.95f, 0.5f, r);
+    mesh.Quad(c0, c0, p1, p0, es, et);
+    mesh.Quad(c1, c1, q0, q1, es, et);
+  }
+  return mesh.Finish();
+}
+
+// Plank deck across a stream on rows y0..y1 with a rail on each side; posts
+// reach down into the bed.
+ModelData BridgeDeck(float length, float y0, float y1) {
+  MeshBuilder mesh;
+  constexpr int PLANKS = 16;
+  for (int k = 0; k < PLANKS; ++k) {
+    float x0 = length * k / PLANKS + 0.01f, x1 = length * (k + 1) / PLANKS - 0.01f;
+    float dip = 0.02f * (k % 3);
+    Block(&mesh, {x0, y0, x1, y1}, {x0, y0, x1, y1}, -0.18f, -0.02f - dip, 1.0f);
+  }
+  for (float ry : {y0 + 0.05f, y1 - 0.05f}) {
+    for (float px = 0.1f; px < length; px += 1.3f)
+      Block(&mesh, {px - 0.06f, ry - 0.06f, px + 0.06f, ry + 0.06f}, {px - 0.05f, ry - 0.05f, px + 0.05f, ry + 0.05f},
+            -0.9f, 0.9f, 0.5f);
+    Block(&mesh, {0.0f, ry - 0.04f, length, ry + 0.04f}, {0.0f, ry - 0.04f, length, ry + 0.04f}, 0.8f, 0.92f, 1.0f);
+  }
+  return mesh.Finish();
+}
+
+// A square tower crossing the band: a block with merlons on its top.
+ModelData Tower(float length, float depth, float top) {
+  MeshBuilder mesh;
+  Block(&mesh, {0, 0, length, depth}, {0, 0, length, depth}, -1.0f, top, 1.0f);
+  for (float mx = 0.0f; mx + 0.4f <= length; mx += 0.8f)
+    for (float my : {0.0f, depth - 0.35f})
+      Block(&mesh, {mx, my, mx + 0.4f, my + 0.35f}, {mx, my, mx + 0.4f, my + 0.35f}, top, top + 0.45f, 0.5f);
+  return mesh.Finish();
+}
+
+// Stairs that climb along x in steps of `rise` per `run` cells, `depth` rows deep.
+ModelData Stairs(int steps, float run, float rise, float depth) {
+  std::vector<float> tops;
+  for (int k = 1; k <= steps; ++k) tops.push_back(rise * k);
+  return Wall(run * steps, depth, tops);
+}
+
 // ---- Textures ----
 
 // Tileable value noise on a lattice of `cells` per side.
@@ -336,6 +419,58 @@ Image Blades(int size, Rgb base, Rgb tip, uint32_t seed) {
   return image;
 }
 
+// Leaf clusters against transparency: many small oval leaves, darker inside.
+Image Leaves(int size, Rgb dark, Rgb light, int count, uint32_t seed) {
+  Image image = MakeImage(size, size, 0, 0, 0, 0);
+  for (int k = 0; k < count; ++k) {
+    float cx = 0.5f + (Unit(seed, k, 1) - 0.5f) * 0.85f, cy = 0.5f + (Unit(seed, k, 2) - 0.5f) * 0.85f;
+    // Keep the cluster round: leaves thin out toward the card's edges.
+    if (std::hypot(cx - 0.5f, cy - 0.5f) > 0.42f) continue;
+    float r = (0.035f + 0.03f * Unit(seed, k, 3)) * size;
+    float angle = Unit(seed, k, 4) * PI;
+    Rgb c = Mix(dark, light, Unit(seed, k, 5) * (1.0f - std::hypot(cx - 0.5f, cy - 0.5f)));
+    int px = static_cast<int>(cx * size), py = static_cast<int>(cy * size);
+    for (int y = py - static_cast<int>(r) - 1; y <= py + static_cast<int>(r) + 1; ++y)
+      for (int x = px - static_cast<int>(r) - 1; x <= px + static_cast<int>(r) + 1; ++x) {
+        if (x < 0 || y < 0 || x >= size || y >= size) continue;
+        float dx = x - px, dy = y - py;
+        float u = dx * std::cos(angle) + dy * std::sin(angle), v = -dx * std::sin(angle) + dy * std::cos(angle);
+        if (u * u / (r * r) + v * v / (r * r * 0.3f) > 1.0f) continue;
+        float vein = std::fabs(v) < 0.6f ? 0.85f : 1.0f;
+        Put(&image, x, y, {c.r * vein, c.g * vein, c.b * vein}, 1.0f);
+      }
+  }
+  return image;
+}
+
+// Straw: fine light streaks along s with a few dark stalks and binding twine.
+Image Straw(int size, uint32_t seed) {
+  Image image = MakeImage(size, size, 0, 0, 0);
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) {
+      float u = static_cast<float>(x) / size, v = static_cast<float>(y) / size;
+      float streak = 0.5f + 0.5f * std::sin((v * 24 + Noise(u, v, 8, seed) * 3.0f) * 2 * PI);
+      Rgb c = Mix({0.55f, 0.45f, 0.2f}, {0.88f, 0.78f, 0.42f}, streak * 0.7f + 0.3f * Noise(u, v, 16, seed + 1));
+      if (Unit(x, y, seed + 2) < 0.02f) c = {0.4f, 0.32f, 0.14f};
+      if (std::fabs(u - 0.3f) < 0.02f || std::fabs(u - 0.7f) < 0.02f) c = {0.35f, 0.25f, 0.15f};
+      Put(&image, x, y, c);
+    }
+  return image;
+}
+
+// Planks across u with dark gaps and a nail at each end: bridge decks and gates.
+Image Planks(int size, int planks, Rgb dark, Rgb light, uint32_t seed) {
+  Image image = Grain(size, dark, light, 2, seed);
+  int width = size / planks;
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) {
+      if (x % width == 0) Put(&image, x, y, {dark.r * 0.4f, dark.g * 0.4f, dark.b * 0.4f});
+      int nx = x % width - width / 2, ny = y % (size / 2) - 4;
+      if (nx * nx + ny * ny < 3) Put(&image, x, y, {0.15f, 0.15f, 0.17f});
+    }
+  return image;
+}
+
 }  // namespace
 
 std::vector<TerrainModel> BuildTerrainModels() {
@@ -348,6 +483,7 @@ std::vector<TerrainModel> BuildTerrainModels() {
   models.push_back({"wall_2x4", Wall(4.0f, 2.0f, {3.5f})});
   models.push_back({"ruin_2x4", Wall(4.0f, 2.0f, {3.5f, 3.2f, 3.5f, 3.3f})});
   models.push_back({"ledge_2x4", Ledge(4.0f, 2.0f, 1.5f)});
+  models.push_back({"rampart_2x4", Ledge(4.0f, 2.0f, 3.0f)});
   models.push_back({"rock_1x1", Rock(1.0f, 5)});
   models.push_back({"stone_1x1", SteppingStone(0.6f)});
   models.push_back({"fence_1x4", Fence(4.0f)});
@@ -357,6 +493,16 @@ std::vector<TerrainModel> BuildTerrainModels() {
   models.push_back({"pond_bed_4x4", PoolBed(4.0f, 0.6f, allBanks)});
   models.push_back({"ford_bed_4x4", PoolBed(4.0f, 0.6f, fordBanks)});
   models.push_back({"water_4x4", WaterSurface(4.0f, -0.3f)});
+  models.push_back({"oak_crown_1x1", Foliage(9, 2.2f, 1.6f, 2.0f, 5.6f, 31)});
+  models.push_back({"bush_1x1", Foliage(4, 0.7f, 1.0f, 0.0f, 1.3f, 37)});
+  models.push_back({"hay_1x1", HayBale(1.0f)});
+  models.push_back({"bridge_4x4", BridgeDeck(4.0f, 1.0f, 3.0f)});
+  models.push_back({"tower_4x2", Tower(2.0f, 4.0f, 3.5f)});
+  models.push_back({"battlement_4x2", Tower(2.0f, 4.0f, 1.6f)});
+  models.push_back({"stairs_2x4", Stairs(2, 2.0f, 1.5f, 2.0f)});
+  models.push_back({"stairs_down_2x4", Wall(4.0f, 2.0f, {3.0f, 1.5f})});
+  models.push_back({"broken_wall_2x4", Wall(4.0f, 2.0f, {2.6f, 1.2f, 0.0f, 1.4f})});
+  models.push_back({"chapel_wall_2x4", Wall(4.0f, 2.0f, {3.5f, 4.4f, 4.8f, 3.9f})});
   return models;
 }
 
@@ -374,6 +520,10 @@ std::vector<TerrainTexture> BuildTerrainTextures() {
   textures.push_back({"rock.bmp", Ground(64, {0.35f, 0.35f, 0.34f}, {0.6f, 0.58f, 0.55f}, {0.2f, 0.2f, 0.2f}, 0.05f, 10), false});
   textures.push_back({"bark.bmp", Grain(64, {0.22f, 0.14f, 0.08f}, {0.4f, 0.28f, 0.16f}, 6, 11), false});
   textures.push_back({"dead_bark.bmp", Grain(64, {0.18f, 0.17f, 0.15f}, {0.38f, 0.36f, 0.32f}, 5, 12), false});
+  textures.push_back({"oak_leaves.bmp", Leaves(128, {0.1f, 0.26f, 0.08f}, {0.36f, 0.56f, 0.18f}, 520, 41), true});
+  textures.push_back({"bush_leaves.bmp", Leaves(64, {0.08f, 0.22f, 0.07f}, {0.3f, 0.48f, 0.16f}, 260, 43), true});
+  textures.push_back({"hay.bmp", Straw(64, 45), false});
+  textures.push_back({"planks.bmp", Planks(64, 4, {0.3f, 0.2f, 0.1f}, {0.55f, 0.4f, 0.22f}, 47), false});
   textures.push_back({"leaves.bmp", Ground(64, {0.08f, 0.25f, 0.1f}, {0.2f, 0.42f, 0.16f}, {0.05f, 0.15f, 0.05f}, 0.08f, 13), false});
   textures.push_back({"wood.bmp", Grain(64, {0.35f, 0.24f, 0.13f}, {0.58f, 0.44f, 0.26f}, 3, 14), false});
   textures.push_back({"water.bmp", Water(64, {0.1f, 0.3f, 0.45f}, {0.45f, 0.65f, 0.75f}, 0.55f, 15), true});

@@ -38,6 +38,18 @@ bool Idle(const Actor& h) {
   return h.state == STATE_STAND || h.state == STATE_WALK;
 }
 
+// The actor whose head the hero stands on, or null.
+const Actor* StandingOn(const Actor& h) {
+  for (int i = 0; i < ACTOR_COUNT; ++i) {
+    const Actor& e = actors[i];
+    if (&e == &h || !e.active) continue;
+    const float reach = e.radius + h.radius;
+    if (std::fabs(e.x - h.x) < reach && std::fabs(e.y - h.y) < reach && std::fabs(h.z - (e.z + e.height)) < 0.05f)
+      return &e;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 void BotDecide(BotState* bot) {
@@ -79,7 +91,12 @@ void BotDecide(BotState* bot) {
 
   // Without enemies in sight, walk on: the camera follows and the next group comes.
   float goalX = h.x + 3.0f, goalY = h.y;
-  if (nearest != nullptr) {
+  const Actor* under = StandingOn(h);
+  if (under != nullptr) {
+    // On someone's head no blow reaches anybody: step off diagonally, away from its middle.
+    goalX = h.x + (h.x >= under->x ? 1.5f : -1.5f);
+    goalY = h.y + (h.y >= under->y ? 1.5f : -1.5f);
+  } else if (nearest != nullptr) {
     const float dx = nearest->x - h.x, dy = nearest->y - h.y;
     const bool level = std::fabs(nearest->z - h.z) < 1.0f;
     // The blow's cube spans 0.55 to 1.45 ahead and 0.45 to each side: an enemy
@@ -103,6 +120,11 @@ void BotDecide(BotState* bot) {
     // Stand one unit off the enemy, on the side the hero is already on.
     goalX = nearest->x + (dx >= 0.0f ? -1.0f : 1.0f);
     goalY = nearest->y;
+    if (!level && h.z > nearest->z) {
+      // Up on a bale or a ledge above one that cannot climb: come down beside it, in the next row.
+      goalX = nearest->x;
+      goalY = nearest->y + (dy <= 0.0f ? 0.9f : -0.9f);
+    }
   }
 
   const bool right = goalX - h.x > 0.1f, left = goalX - h.x < -0.1f;

@@ -1,0 +1,154 @@
+// The four generated stages as the game's loaders read them: areas inside the
+// map, ground levels the movement rules can walk and jump, enemies where
+// heroes can reach them, and difficulty that rises from stage to stage.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "actors/actor.h"
+#include "app/shared_assets.h"
+#include "stage_folder.h"
+#include "world/area.h"
+#include "world/stage.h"
+#include "world/terrain_query.h"
+
+namespace {
+
+constexpr float GROUND = 5.0f;          // walkable ground of the band
+constexpr float SPLASH = 4.6f;          // at or below: water
+constexpr float WALKING_JUMP = 1.9f;    // rise a standing jump clears
+constexpr int BACK_ROW = 5;             // last row of the wall that closes the band at the back
+
+const unsigned int* SharedTexture(const char* file) {
+  for (int i = 0; i < SHARED_TEXTURE_COUNT - 1; ++i)
+    if (std::strcmp(SHARED_TEXTURE_FILES[i], file) == 0) return &textureIds[i];
+  return nullptr;
+}
+
+bool IsBigKnight(const Actor& a) {
+  return a.kind == KIND_KNIGHT && a.textures[SKIN_BODY] == SharedTexture("textures/actors/knight/body2.bmp");
+}
+
+class StageLayout : public StageFolder {
+ protected:
+  void SetUp() override {
+    StageFolder::SetUp();
+    if (HasFatalFailure()) return;
+    for (Actor& actor : actors) actor = Actor{};
+    InitHeroes();
+  }
+  void Load(int number) {
+    ASSERT_TRUE(LoadStageLayout(MapPath(number).c_str(), &stage)) << MapPath(number);
+    ASSERT_NE(stage->cells, nullptr);
+  }
+  float Height(int row, int column) const { return stage->cells[row * stage->length + column].height; }
+};
+
+TEST_F(StageLayout, EveryAreaFitsTheMapFromItsAnchor) {
+  for (int number = 1; number <= 4; ++number) {
+    SCOPED_TRACE(testing::Message() << "stage " << number);
+    Load(number);
+    int anchors = 0;
+    for (int r = 0; r < stage->width; ++r)
+      for (int c = 0; c < stage->length; ++c) {
+        const Area* area = stage->cells[r * stage->length + c].area;
+        if (area == nullptr) continue;
+        ++anchors;
+        EXPECT_LE(r + area->width, stage->width) << "area at row " << r << " column " << c;
+        EXPECT_LE(c + area->length, stage->length) << "area at row " << r << " column " << c;
+        // Areas stay a few cells large, so that none pops in at the edge of the drawn window.
+        EXPECT_LE(area->width, 4) << "area at row " << r << " column " << c;
+        EXPECT_LE(area->length, 4) << "area at row " << r << " column " << c;
+      }
+    EXPECT_GT(anchors, stage->length) << "the band is covered with pieces";
+    FreeStage(&stage);
+  }
+}
+
+TEST_F(StageLayout, GroundIsWalkableWaterIsShallowAndTheBackIsClosed) {
+  for (int number = 1; number <= 4; ++number) {
+    SCOPED_TRACE(testing::Message() << "stage " << number);
+    Load(number);
+    int water = 0, ground = 0, band = 0;
+    for (int r = BACK_ROW + 1; r < stage->width; ++r)
+      for (int c = 0; c < stage->length; ++c) {
+        const float h = Height(r, c);
+        ++band;
+        if (h <= SPLASH) {
+          ++water;
+          // Shallow enough to wade out of with a jump.
+          EXPECT_GE(h, GROUND - 1.0f) << "row " << r << " column " << c;
+        } else if (std::fabs(h - GROUND) < 0.01f) {
+          ++ground;
+        } else {
+          // Anything else is a clear rise, never a lip that looks walkable but is refused.
+          EXPECT_GE(h, GROUND + 0.99f) << "row " << r << " column " << c;
+        }
+      }
+    if (number == 1)
+      EXPECT_EQ(water, 0) << "stage 1 never splashes";
+    else
+      EXPECT_GT(water, 16) << "water on the later stages";
+    EXPECT_GT(ground, band * 6 / 10) << "most of the band is open ground";
+    // No jump gets over the back of the band.
+    for (int c = 0; c < stage->length; ++c) EXPECT_GE(Height(BACK_ROW, c), GROUND + 3.01f) << "column " << c;
+    FreeStage(&stage);
+  }
+}
+
+TEST_F(StageLayout, EnemiesWaitOnDryGroundAndTheLastStandIsKnights) {
+  for (int number = 1; number <= 4; ++number) {
+    SCOPED_TRACE(testing::Message() << "stage " << number);
+    Load(number);
+    for (int slot = 0; slot < 2; ++slot) EXPECT_NEAR(actors[slot].z, GROUND, 0.01f) << "hero " << slot + 1;
+    int lastKnights = 0, lastBigKnights = 0;
+    for (int slot = FIRST_ENEMY_SLOT; slot < ACTOR_COUNT; ++slot) {
+      const Actor& e = actors[slot];
+      if (!e.active) continue;
+      EXPECT_NEAR(e.z, GROUND, 0.01f) << "enemy in slot " << slot << " at " << e.x << ", " << e.y;
+      EXPECT_GT(e.y, BACK_ROW + 1.0f);
+      EXPECT_LT(e.y, stage->width - 1.0f);
+      // Knights never jump: none waits where the ground around it is out of a jump's reach.
+      if (e.kind == KIND_KNIGHT) {
+        for (int dy = -1; dy <= 1; ++dy)
+          for (int dx = -1; dx <= 1; ++dx)
+            EXPECT_LT(GroundHeight(stage, e.x + dx, e.y + dy), GROUND + WALKING_JUMP)
+                << "knight at " << e.x << ", " << e.y;
+        if (e.x >= stage->length - 16) {
+          ++lastKnights;
+          lastBigKnights += IsBigKnight(e) ? 1 : 0;
+        }
+      }
+    }
+    if (number == 4) {
+      EXPECT_GE(lastKnights, 4) << "the last stand is a knight group";
+      EXPECT_GE(lastBigKnights, 2) << "with big knights among them";
+    }
+    FreeStage(&stage);
+  }
+}
+
+TEST_F(StageLayout, EachStageIsHarderThanTheOneBefore) {
+  long previousThreat = 0;
+  int previousCount = 0;
+  for (int number = 1; number <= 4; ++number) {
+    SCOPED_TRACE(testing::Message() << "stage " << number);
+    Load(number);
+    long threat = 0;
+    int count = 0;
+    for (int slot = FIRST_ENEMY_SLOT; slot < ACTOR_COUNT; ++slot) {
+      if (!actors[slot].active) continue;
+      threat += static_cast<long>(actors[slot].life) * actors[slot].damage;
+      ++count;
+    }
+    EXPECT_GT(threat, previousThreat) << "total life x damage of the enemies";
+    EXPECT_GE(count, previousCount);
+    previousThreat = threat;
+    previousCount = count;
+    FreeStage(&stage);
+  }
+}
+
+}  // namespace
