@@ -20,11 +20,23 @@ mkdir -p "$HOME"
 
 status=0
 run_ctest() {
+  local dir=$1
+  shift
   xvfb-run -a -s "-screen 0 1280x1024x24 +extension GLX -noreset" \
-    ctest --test-dir "$1" --output-on-failure -j "$jobs" || status=1
+    ctest --test-dir "$dir" --output-on-failure -j "$jobs" "$@" || status=1
 }
 echo "== tests =="
 run_ctest build
+# The same window tests again on sdl12-compat (SDL 1.2's API over SDL 2), the
+# SDL that newer distributions ship in place of the classic library.
+compat=/usr/lib/$(gcc -print-multiarch 2>/dev/null || echo x86_64-linux-gnu)/sdl12-compat
+if [ -e "$compat/libSDL-1.2.so.0" ]; then
+  echo "== whole-program tests on sdl12-compat =="
+  LD_LIBRARY_PATH="$compat" ldd build/bin/Dunmarrow | grep -i 'libSDL-1.2'
+  LD_LIBRARY_PATH="$compat" run_ctest build -R '^(Program|Install)\.'
+else
+  echo "sdl12-compat is not installed: whole-program tests on it skipped"; status=1
+fi
 echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer =="
 ASAN_OPTIONS=detect_leaks=1 run_ctest build-asan
 echo "== fuzz targets, a short run each =="
