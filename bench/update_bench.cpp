@@ -35,7 +35,7 @@ void Restore(const Snapshot& s) {
 
 enum Roster { EMPTY, STAGE_ONLY, FULL_ALONG_STAGE, FULL_AROUND_HERO };
 
-// Fresh stage 4 (the largest cast of the stage set) with the asked roster.
+// Fresh stage 4 with the asked roster.
 bool Prepare(Roster roster, Snapshot* snapshot) {
   HarnessBegin(HarnessOptions{});
   HarnessNewGame();
