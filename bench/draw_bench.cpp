@@ -160,6 +160,7 @@ int main(int argc, char** argv) {
   FreeFont();
   FreeSharedTextures();
   HarnessFreeActorModels();
-  SDL_Quit();
+  // The window stays open until the process ends: closing it unloads the GL
+  // driver, whose own small leaks would then show without a module to name.
   return 0;
 }
