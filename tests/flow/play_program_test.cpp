@@ -142,7 +142,7 @@ struct PlayRun {
     ASSERT_FALSE(window.empty()) << game.Stderr();
     // Keys count on the main page only once the menu has faded in (1 s), and
     // the software renderer is slow to load the title scene.
-    Sleep(4.0);
+    Sleep(6.0);
     ASSERT_TRUE(game.SendKeys(window, {"F1"}));
     Sleep(1.5);   // the page's cross-fade
     ASSERT_TRUE(game.SendKeys(window, {"Return"}));
@@ -178,7 +178,14 @@ TEST(PlayProgram, StageOneShowsItsTerrainAndAMinuteOfPlayRaisesNoGlError) {
   EXPECT_GT(wall.b, 0.7 * wall.r);   // daylight: no yellow cast
   for (int second = 0; second < 60 && run.game.Running(); ++second) Sleep(1.0);
   ASSERT_TRUE(run.game.Running()) << run.game.Stderr();
+  // Abandoned, back on the menu; leaving the program stores the high scores,
+  // which it does only after a game was really played.
+  ASSERT_TRUE(run.game.SendKeys(run.window, {"Escape", "Escape"}));
+  Sleep(3.0);
   ASSERT_NO_FATAL_FAILURE(run.Quit());
+  std::string highScores = run.game.SettingsPath();
+  highScores.replace(highScores.size() - 3, 3, "his");
+  EXPECT_EQ(ReadWholeFile(highScores).size(), 368u);
   const std::string errors = run.game.Stderr();
   EXPECT_EQ(errors.find("Mesa: User error"), std::string::npos) << errors;
   EXPECT_EQ(errors.find("GL_INVALID"), std::string::npos) << errors;
