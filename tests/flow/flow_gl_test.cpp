@@ -334,30 +334,43 @@ TEST_F(GameFlow, TwoHeroesOnANightStageCarryBothLamps) {
   }
 }
 
-TEST_F(GameFlow, LostGameGoesToTheHighScorePage) {
-  ASSERT_NO_FATAL_FAILURE(StartGame());
-  ASSERT_NO_FATAL_FAILURE(ToPlay());
-  actors[0].active = actors[1].active = false;
-  Frames(1);
-  ASSERT_EQ(gameState, GAME_STAGE_FADE_OUT);
-  ASSERT_GT(FramesUntilStateChanges(), 0);
-  EXPECT_EQ(gameState, GAME_MENU_FADE_IN);
-  EXPECT_EQ(menuPage, MENU_PAGE_HIGH_SCORES);
-  EXPECT_EQ(stage, nullptr);
-}
-
-TEST_F(GameFlow, QuitRequestedThenStageClearedCountsAsAbandoned) {
-  ASSERT_NO_FATAL_FAILURE(StartGame());
-  ASSERT_NO_FATAL_FAILURE(ToPlay());
-  HandleMenuKey(SDLK_ESCAPE);
-  RemoveEnemies();
-  Frames(1);
-  ASSERT_EQ(gameState, GAME_STAGE_FADE_OUT);
-  ASSERT_GT(FramesUntilStateChanges(), 0);
-  EXPECT_EQ(gameState, GAME_MENU_FADE_IN);
-  EXPECT_EQ(menuPage, MENU_PAGE_HIGH_SCORES);
-  EXPECT_EQ(stageNumber, 1);
-  EXPECT_FALSE(quitRequested);
+TEST_F(GameFlow, EndOfStageTellsALostOrAbandonedGameFromAClearedStage) {
+  struct EndCase {
+    const char* name;
+    bool quitRequest, heroesGone, enemiesGone;
+    int32_t wantState;   // after the fade-out
+  };
+  const EndCase cases[] = {
+      {"lost: no hero left", false, true, false, GAME_MENU_FADE_IN},
+      {"heroes and enemies gone in one frame: lost", false, true, true, GAME_MENU_FADE_IN},
+      {"first Escape, then the last enemy gone: abandoned", true, false, true, GAME_MENU_FADE_IN},
+      {"cleared", false, false, true, GAME_STAGE_FADE_IN},
+  };
+  for (const EndCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    gameState = GAME_START;
+    ASSERT_NO_FATAL_FAILURE(StartGame());
+    ASSERT_NO_FATAL_FAILURE(ToPlay());
+    if (c.quitRequest) HandleMenuKey(SDLK_ESCAPE);
+    if (c.heroesGone) actors[0].active = actors[1].active = false;
+    if (c.enemiesGone) RemoveEnemies();
+    Frames(1);
+    ASSERT_EQ(gameState, GAME_STAGE_FADE_OUT);
+    ASSERT_GT(FramesUntilStateChanges(), 0);
+    EXPECT_EQ(gameState, c.wantState);
+    EXPECT_FALSE(quitRequested);
+    if (c.wantState == GAME_MENU_FADE_IN) {
+      EXPECT_EQ(menuPage, MENU_PAGE_HIGH_SCORES);
+      EXPECT_EQ(stage, nullptr);
+      EXPECT_EQ(stageNumber, 1);
+    } else {
+      EXPECT_EQ(stageNumber, 2);
+      EXPECT_NE(stage, nullptr);
+    }
+    // Back to the program's first frame for the next case.
+    FreeStage(&stage);
+    LeaveMenu();
+  }
 }
 
 TEST_F(GameFlow, DrawnFramesRaiseNoGlError) {
