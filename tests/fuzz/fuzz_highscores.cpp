@@ -9,6 +9,8 @@
 #include <cstring>
 #include <string>
 
+#include "tests/fuzz/fuzz_scratch.h"
+
 #include "flow/game_state.h"
 #include "flow/high_scores.h"
 #include "settings/settings.h"
@@ -18,7 +20,8 @@ namespace {
 // The reader finds its file beside the settings file, so point that at a scratch folder.
 const std::string& ScorePath() {
   static const std::string path = [] {
-    static char folder[] = "/tmp/fuzz-highscores-XXXXXX";
+    static std::string folderName = FuzzScratchPattern("fuzz-highscores");
+    static char* folder = &folderName[0];
     if (!mkdtemp(folder)) std::abort();
     static std::string settingsName = std::string(folder) + "/Dunmarrow.cfg";
     settingsPath = &settingsName[0];

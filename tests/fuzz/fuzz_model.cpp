@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "tests/fuzz/fuzz_scratch.h"
+
 #include "assets/model.h"
 #include "assets/model_draw.h"
 #include "content/writers/writers.h"
@@ -16,7 +18,8 @@ namespace {
 
 const std::string& FuzzPath() {
   static const std::string path = [] {
-    char pattern[] = "/tmp/fuzz-model-XXXXXX";
+    std::string patternName = FuzzScratchPattern("fuzz-model");
+  char* pattern = &patternName[0];
     const int fd = mkstemp(pattern);
     if (fd >= 0) close(fd);
     return std::string(pattern);

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include "tests/fuzz/fuzz_scratch.h"
 #include <unistd.h>
 
 #include "settings/settings.h"
@@ -13,7 +15,8 @@ namespace {
 
 const std::string& FuzzPath() {
   static const std::string path = [] {
-    char pattern[] = "/tmp/fuzz-settings-XXXXXX";
+    std::string patternName = FuzzScratchPattern("fuzz-settings");
+  char* pattern = &patternName[0];
     int fd = mkstemp(pattern);
     if (fd >= 0) close(fd);
     return std::string(pattern);
@@ -22,6 +25,19 @@ const std::string& FuzzPath() {
 }
 
 }  // namespace
+
+// With DUNMARROW_FUZZ_SEEDS=<folder>: the file the game writes, with defaults and with two players.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  const char* seeds = getenv("DUNMARROW_FUZZ_SEEDS");
+  if (!seeds) return 0;
+  settings = Settings{};
+  SaveSettings((std::string(seeds) + "/defaults.cfg").c_str());
+  settings.numplayers = 2;
+  settings.assignjoy = 2;
+  SaveSettings((std::string(seeds) + "/two.cfg").c_str());
+  settings = Settings{};
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FILE* file = fopen(FuzzPath().c_str(), "wb");

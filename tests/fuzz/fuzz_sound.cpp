@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "tests/fuzz/fuzz_scratch.h"
+
 #include "assets/sound_file.h"
 #include "content/writers/writers.h"
 
@@ -17,7 +19,8 @@ namespace {
 
 const std::string& FuzzPath() {
   static const std::string path = [] {
-    char pattern[] = "/tmp/fuzz-sound-XXXXXX";
+    std::string patternName = FuzzScratchPattern("fuzz-sound");
+  char* pattern = &patternName[0];
     const int fd = mkstemp(pattern);
     if (fd >= 0) close(fd);
     return std::string(pattern);

@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "tests/fuzz/fuzz_scratch.h"
+
 #include "actors/actor.h"
 #include "content/writers/writers.h"
 #include "world/stage.h"
@@ -29,7 +31,8 @@ void WriteFile(const std::string& path, const std::string& bytes) {
 
 // A scratch data folder with three areas, made once; the fuzzer works inside it.
 bool EnterScratchFolder() {
-  char pattern[] = "/tmp/fuzz-stage-XXXXXX";
+  std::string patternName = FuzzScratchPattern("fuzz-stage");
+  char* pattern = &patternName[0];
   if (!mkdtemp(pattern)) return false;
   if (chdir(pattern) != 0) return false;
   const std::string models = std::string(pattern) + "/models";

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include "tests/fuzz/fuzz_scratch.h"
 #include <unistd.h>
 
 #include "settings/texts.h"
@@ -14,7 +16,8 @@ namespace {
 
 const std::string& FuzzPath() {
   static const std::string path = [] {
-    char pattern[] = "/tmp/fuzz-texts-XXXXXX";
+    std::string patternName = FuzzScratchPattern("fuzz-texts");
+  char* pattern = &patternName[0];
     int fd = mkstemp(pattern);
     if (fd >= 0) close(fd);
     return std::string(pattern);
@@ -23,6 +26,23 @@ const std::string& FuzzPath() {
 }
 
 }  // namespace
+
+// With DUNMARROW_FUZZ_SEEDS=<folder>: a whole language file, blank lines and a
+// "|" line break among its entries, and one an entry short.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  const char* seeds = getenv("DUNMARROW_FUZZ_SEEDS");
+  if (!seeds) return 0;
+  for (int count : {TEXT_COUNT, TEXT_COUNT - 1}) {
+    std::string text;
+    for (int i = 0; i < count; ++i) text += "Entry " + std::to_string(i) + (i % 5 == 0 ? "|%s %d\r\n\r\n" : "\n");
+    const std::string path = std::string(seeds) + "/seed" + std::to_string(count) + ".lng";
+    if (FILE* file = fopen(path.c_str(), "wb")) {
+      fwrite(text.data(), 1, text.size(), file);
+      fclose(file);
+    }
+  }
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FILE* file = fopen(FuzzPath().c_str(), "wb");

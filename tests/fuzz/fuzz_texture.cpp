@@ -9,6 +9,8 @@
 #include <cstring>
 #include <string>
 
+#include "tests/fuzz/fuzz_scratch.h"
+
 #include "assets/texture.h"
 #include "content/writers/writers.h"
 
@@ -20,7 +22,8 @@ struct FuzzFiles {
 
 const FuzzFiles& Files() {
   static const FuzzFiles files = [] {
-    char folder[] = "/tmp/fuzz-texture-XXXXXX";
+    std::string folderName = FuzzScratchPattern("fuzz-texture");
+  char* folder = &folderName[0];
     FuzzFiles made;
     if (!mkdtemp(folder)) return made;
     made.colour = std::string(folder) + "/t.bmp";

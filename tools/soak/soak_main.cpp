@@ -1,0 +1,105 @@
+// Plays the stages in a loop with the bot, drawn in a real window as the game
+// draws them, until the time is up:
+//
+//   dunmarrow-soak SECONDS [PLAYERS]
+//
+// Prints one line per stage played and, at the end, the frames drawn and the
+// GL errors seen (glGetError after every frame). Exit 0 when no GL error
+// came, 2 when one did. The game's own start-up opens the window and loads
+// everything; its exit handler frees it, so a leak checker at exit sees the
+// game's whole lifetime.
+#include <GL/gl.h>
+#include <SDL.h>
+
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+
+#include "actors/actor.h"
+#include "actors/behaviour.h"
+#include "app/startup.h"
+#include "bot.h"
+#include "flow/game_state.h"
+#include "harness.h"
+#include "scene/frame.h"
+#include "world/stage.h"
+
+namespace {
+
+constexpr int LAST_SOAK_STAGE = 4;
+constexpr int MAX_STAGE_FRAMES = 50 * 240;   // a stage the bot cannot finish ends after 4 minutes of play
+
+long glErrors = 0;
+long framesDrawn = 0;
+
+void CheckGl() {
+  for (GLenum error = glGetError(); error != GL_NO_ERROR; error = glGetError()) {
+    if (glErrors < 20) std::fprintf(stderr, "soak: GL error 0x%x at frame %ld\n", error, framesDrawn);
+    ++glErrors;
+  }
+}
+
+// The window stays responsive and a close request ends the soak early.
+bool PumpEvents() {
+  SDL_Event event;
+  while (SDL_PollEvent(&event))
+    if (event.type == SDL_QUIT) return false;
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::setlocale(LC_CTYPE, "");
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: %s SECONDS [PLAYERS]\n", argv[0]);
+    return 1;
+  }
+  const double seconds = std::atof(argv[1]);
+  const int players = argc > 2 && std::atoi(argv[2]) == 2 ? 2 : 1;
+  char* gameArguments[] = {argv[0], nullptr};
+  StartUp(1, gameArguments);
+  CheckGl();
+
+  HarnessOptions options;
+  options.numPlayers = players;
+  HarnessBegin(options);
+  headlessLights = false;   // a real context: the lamps are GL lights
+  const Uint32 start = SDL_GetTicks();
+  int stagesPlayed = 0;
+  bool open = true;
+  HarnessNewGame();
+  for (int number = 1; open && (SDL_GetTicks() - start) / 1000.0 < seconds; number = number % LAST_SOAK_STAGE + 1) {
+    FreeStage(&stage);
+    if (!LoadStage(("maps/stage" + std::to_string(number) + ".dnmx").c_str(), &stage)) {
+      std::fprintf(stderr, "soak: stage %d did not load\n", number);
+      return 1;
+    }
+    stageNumber = number;
+    HarnessStartStage();
+    BotState bots[2];
+    BotInit(&bots[0], 0);
+    BotInit(&bots[1], 1);
+    const int64_t first = harnessFrames;
+    while (open && !HarnessStageOver() && harnessFrames - first < MAX_STAGE_FRAMES &&
+           (SDL_GetTicks() - start) / 1000.0 < seconds) {
+      open = PumpEvents();
+      for (int slot = 0; slot < players; ++slot) BotDecide(&bots[slot]);
+      HarnessStep();
+      // Drawing moves the camera once more; it only scrolls the faster for it.
+      DrawStageFrame();
+      ++framesDrawn;
+      CheckGl();
+    }
+    const bool heroesLeft = actors[0].active || actors[1].active;
+    std::printf("soak: stage %d, %lld frames, %d enemies left%s\n", number,
+                static_cast<long long>(harnessFrames - first), HarnessEnemiesLeft(), heroesLeft ? "" : ", heroes beaten");
+    std::fflush(stdout);
+    ++stagesPlayed;
+    if (!heroesLeft) HarnessNewGame();
+  }
+  FreeStage(&stage);
+  std::printf("soak: %d stages, %ld frames drawn, %ld GL errors\n", stagesPlayed, framesDrawn, glErrors);
+  std::fflush(stdout);
+  return glErrors == 0 ? 0 : 2;   // through exit: the game's handler frees everything
+}
