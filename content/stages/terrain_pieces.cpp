@@ -501,7 +501,7 @@ std::vector<TerrainModel> BuildTerrainModels() {
   models.push_back({"battlement_4x2", Tower(2.0f, 4.0f, 1.6f)});
   models.push_back({"stairs_2x4", Stairs(2, 2.0f, 1.5f, 2.0f)});
   models.push_back({"stairs_down_2x4", Wall(4.0f, 2.0f, {3.0f, 1.5f})});
-  models.push_back({"broken_wall_2x4", Wall(4.0f, 2.0f, {2.6f, 1.2f, 0.0f, 1.4f})});
+  models.push_back({"broken_wall_2x4", Wall(4.0f, 2.0f, {1.6f, 1.2f, 0.0f, 1.4f})});
   models.push_back({"chapel_wall_2x4", Wall(4.0f, 2.0f, {3.5f, 4.4f, 4.8f, 3.9f})});
   return models;
 }

@@ -92,13 +92,13 @@ struct Shot {
   double spread = 0.0;     // standard deviation of the luma
 };
 
-// Reads the frame just presented and writes it as a BMP.
+// Reads the frame just presented and writes it as a BMP. The swap copies the
+// back buffer out and leaves it as it was, where the software renderer keeps it.
 Shot SaveFrame(const std::string& path) {
   std::vector<uint8_t> pixels(SHOT_WIDTH * SHOT_HEIGHT * 3);
-  glReadBuffer(GL_FRONT);
+  glReadBuffer(GL_BACK);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadPixels(0, 0, SHOT_WIDTH, SHOT_HEIGHT, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
-  glReadBuffer(GL_BACK);
   SDL_Surface* surface = SDL_CreateRGBSurface(SDL_SWSURFACE, SHOT_WIDTH, SHOT_HEIGHT, 24, 0x0000FF, 0x00FF00,
                                               0xFF0000, 0);
   Shot shot;

@@ -6,6 +6,8 @@
 #include "actors/actor.h"
 #include "app/controls.h"
 #include "harness.h"
+#include "world/stage.h"
+#include "world/terrain_query.h"
 
 void BotInit(BotState* bot, int heroSlot) {
   *bot = BotState{};
@@ -93,9 +95,18 @@ void BotDecide(BotState* bot) {
   float goalX = h.x + 3.0f, goalY = h.y;
   const Actor* under = StandingOn(h);
   if (under != nullptr) {
-    // On someone's head no blow reaches anybody: step off diagonally, away from its middle.
-    goalX = h.x + (h.x >= under->x ? 1.5f : -1.5f);
-    goalY = h.y + (h.y >= under->y ? 1.5f : -1.5f);
+    // On someone's head no blow reaches anybody: step off diagonally, away from
+    // its middle, toward a side whose ground is no higher than where it stands.
+    const float sx = h.x >= under->x ? 1.0f : -1.0f, sy = h.y >= under->y ? 1.0f : -1.0f;
+    const float floor = GroundHeight(stage, under->x, under->y) + 0.1f;
+    goalX = h.x + 1.5f * sx;
+    goalY = h.y + 1.5f * sy;
+    for (const float tryY : {sy, -sy}) {
+      if (GroundHeight(stage, h.x + 1.5f * sx, h.y + 1.5f * tryY) <= floor) {
+        goalY = h.y + 1.5f * tryY;
+        break;
+      }
+    }
   } else if (nearest != nullptr) {
     const float dx = nearest->x - h.x, dy = nearest->y - h.y;
     const bool level = std::fabs(nearest->z - h.z) < 1.0f;
