@@ -15,6 +15,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 minutes=${1:-60}
 build=${DUNMARROW_SOAK_BUILD:-build-asan}
+case $build in /*) ;; *) build=$PWD/$build ;; esac
 if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDUNMARROW_SANITIZE=ON -DDUNMARROW_BENCH=OFF -DDUNMARROW_TESTS=OFF
 fi
@@ -41,7 +42,11 @@ export SDL_AUDIODRIVER=dummy LIBGL_ALWAYS_SOFTWARE=1 MESA_DEBUG=1 DUNMARROW_NO_D
 export ASAN_OPTIONS=detect_leaks=1:log_path="$out/asan" LSAN_OPTIONS=suppressions="$out/lsan.supp":print_suppressions=0
 
 seconds=$((minutes * 60))
-xvfb-run -a -s "-screen 0 1280x1024x24 +extension GLX" "$build/bin/dunmarrow-soak" "$seconds" >"$out/soak.log" 2>"$out/stderr.log" &
+# A client stays connected throughout (xprop -spy): Xvfb resets when its last
+# client leaves, and a connection during that reset is refused.
+xvfb-run -a -s "-screen 0 1280x1024x24 +extension GLX" sh -c \
+  'xprop -root -spy >/dev/null 2>&1 & holder=$!; "$0" "$1"; code=$?; kill $holder; exit $code' \
+  "$build/bin/dunmarrow-soak" "$seconds" >"$out/soak.log" 2>"$out/stderr.log" &
 runner=$!
 # The driver itself, below xvfb-run.
 pid=""
