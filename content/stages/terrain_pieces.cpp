@@ -485,14 +485,14 @@ std::vector<TerrainModel> BuildTerrainModels() {
   models.push_back({"ledge_2x4", Ledge(4.0f, 2.0f, 1.5f)});
   models.push_back({"rampart_2x4", Ledge(4.0f, 2.0f, 3.0f)});
   models.push_back({"rock_1x1", Rock(1.0f, 5)});
-  models.push_back({"stone_1x1", SteppingStone(0.6f)});
+  models.push_back({"stone_1x1", SteppingStone(0.45f)});
   models.push_back({"fence_1x4", Fence(4.0f)});
   models.push_back({"trunk_1x1", Trunk(2.6f, 0.36f, 0.2f)});
   models.push_back({"crown_1x1", Crown()});
   models.push_back({"dead_tree_1x1", DeadTree()});
-  models.push_back({"pond_bed_4x4", PoolBed(4.0f, 0.6f, allBanks)});
-  models.push_back({"ford_bed_4x4", PoolBed(4.0f, 0.6f, fordBanks)});
-  models.push_back({"water_4x4", WaterSurface(4.0f, -0.3f)});
+  models.push_back({"pond_bed_4x4", PoolBed(4.0f, 0.45f, allBanks)});
+  models.push_back({"ford_bed_4x4", PoolBed(4.0f, 0.45f, fordBanks)});
+  models.push_back({"water_4x4", WaterSurface(4.0f, -0.22f)});
   models.push_back({"oak_crown_1x1", Foliage(9, 2.2f, 1.6f, 2.0f, 5.6f, 31)});
   models.push_back({"bush_1x1", Foliage(4, 0.7f, 1.0f, 0.0f, 1.3f, 37)});
   models.push_back({"hay_1x1", HayBale(1.0f)});

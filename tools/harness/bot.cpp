@@ -1,11 +1,13 @@
 #include "bot.h"
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 
 #include "actors/actor.h"
 #include "app/controls.h"
 #include "harness.h"
+#include "scene/camera.h"
 #include "world/stage.h"
 #include "world/terrain_query.h"
 
@@ -94,19 +96,26 @@ void BotDecide(BotState* bot) {
   // Without enemies in sight, walk on: the camera follows and the next group comes.
   float goalX = h.x + 3.0f, goalY = h.y;
   const Actor* under = StandingOn(h);
+  if (under == nullptr) bot->headFrames = 0;
   if (under != nullptr) {
     // On someone's head no blow reaches anybody: step off diagonally, away from
-    // its middle, toward a side whose ground is no higher than where it stands.
+    // its middle, toward a side whose ground is no higher than where it stands;
+    // when that keeps failing (the one below follows, or is pinned), turn to the
+    // next diagonal every half second.
+    ++bot->headFrames;
     const float sx = h.x >= under->x ? 1.0f : -1.0f, sy = h.y >= under->y ? 1.0f : -1.0f;
     const float floor = GroundHeight(stage, under->x, under->y) + 0.1f;
-    goalX = h.x + 1.5f * sx;
-    goalY = h.y + 1.5f * sy;
-    for (const float tryY : {sy, -sy}) {
-      if (GroundHeight(stage, h.x + 1.5f * sx, h.y + 1.5f * tryY) <= floor) {
-        goalY = h.y + 1.5f * tryY;
+    const float diagonals[4][2] = {{sx, sy}, {sx, -sy}, {-sx, -sy}, {-sx, sy}};
+    int pick = (bot->headFrames / BOT_HEAD_TURN_FRAMES) % 4;
+    for (int k = 0; k < 4; ++k) {
+      const int d = (pick + k) % 4;
+      if (GroundHeight(stage, h.x + 1.5f * diagonals[d][0], h.y + 1.5f * diagonals[d][1]) <= floor) {
+        pick = d;
         break;
       }
     }
+    goalX = h.x + 1.5f * diagonals[pick][0];
+    goalY = h.y + 1.5f * diagonals[pick][1];
   } else if (nearest != nullptr) {
     const float dx = nearest->x - h.x, dy = nearest->y - h.y;
     const bool level = std::fabs(nearest->z - h.z) < 1.0f;
@@ -131,6 +140,10 @@ void BotDecide(BotState* bot) {
     // Stand one unit off the enemy, on the side the hero is already on.
     goalX = nearest->x + (dx >= 0.0f ? -1.0f : 1.0f);
     goalY = nearest->y;
+    // The camera holds everyone within 4 units of its look-at point: a side
+    // beyond that can never be reached, so take the other one.
+    if (goalX < cameraX - 3.5f) goalX = nearest->x + 1.0f;
+    if (goalX > cameraX + 3.5f) goalX = nearest->x - 1.0f;
     if (!level && h.z > nearest->z) {
       // Up on a bale or a ledge above one that cannot climb: come down beside it, in the next row.
       goalX = nearest->x;
@@ -138,6 +151,12 @@ void BotDecide(BotState* bot) {
     }
   }
 
+  if (bot->sidestepFrames > 0) {
+    // Another body is in the way: go round it across the band for a moment.
+    --bot->sidestepFrames;
+    goalX = h.x;
+    goalY = h.y + 2.0f * bot->sidestepDirection;
+  }
   const bool right = goalX - h.x > 0.1f, left = goalX - h.x < -0.1f;
   const bool down = goalY - h.y > 0.1f, up = goalY - h.y < -0.1f;
   HoldDirections(base, right, left, down, up);
@@ -146,9 +165,20 @@ void BotDecide(BotState* bot) {
   const bool moved = std::fabs(h.x - bot->lastX) + std::fabs(h.y - bot->lastY) > 0.001f;
   bot->stuckFrames = wantsToMove && !moved && Idle(h) ? bot->stuckFrames + 1 : 0;
   if (bot->stuckFrames >= BOT_STUCK_FRAMES && controlState[base + CONTROL_JUMP] == 0) {
-    // Walled in by higher ground: jump, still steering toward the goal.
-    HarnessPress(base + CONTROL_JUMP);
-    ++bot->jumps;
+    // Walled in by higher ground: jump, still steering toward the goal. Blocked
+    // by a body instead, a jump only lands on its head: step aside.
+    const float ax = right ? 1.0f : left ? -1.0f : 0.0f, ay = down ? 1.0f : up ? -1.0f : 0.0f;
+    const float probe = h.radius + 0.15f;
+    const float ahead = std::max({GroundHeight(stage, h.x + ax * probe, h.y + ay * probe),
+                                  GroundHeight(stage, h.x + ax * probe, h.y), GroundHeight(stage, h.x, h.y + ay * probe)});
+    if (ahead > h.z + 0.001f || bot->sidestepFrames > 0) {
+      HarnessPress(base + CONTROL_JUMP);
+      ++bot->jumps;
+    } else {
+      bot->sidestepFrames = BOT_SIDESTEP_FRAMES;
+      // Toward the middle of the band, where there is room.
+      bot->sidestepDirection = h.y < stage->width * 0.6f ? 1.0f : -1.0f;
+    }
     bot->stuckFrames = 0;
   }
   bot->lastX = h.x;
