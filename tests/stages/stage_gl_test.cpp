@@ -173,8 +173,10 @@ TEST_F(StageGl, FramesAtTheStartMiddleAndEndShowTheStageByDayAndByNight) {
   }
   double dayLuma = 0.0, nightLuma = 0.0;
   for (int number = 1; number <= 4; ++number) {
-    const char* places[3] = {"start", "middle", "end"};
-    for (int place = 0; place < 3; ++place) {
+    const char* places[4] = {"start", "middle", "end", "landmark"};
+    // Where each stage shows its landmark: the farm, the bridge, the chapel, the gate.
+    const float landmarks[4] = {14.5f, 31.5f, 58.5f, 28.5f};
+    for (int place = 0; place < 4; ++place) {
       SCOPED_TRACE(testing::Message() << "stage " << number << " " << places[place]);
       ASSERT_NO_FATAL_FAILURE(LoadNumber(number));
       SetPlayView();
@@ -187,7 +189,10 @@ TEST_F(StageGl, FramesAtTheStartMiddleAndEndShowTheStageByDayAndByNight) {
       }
       SetFadeLevel(1.0f);
       const float length = static_cast<float>(stage->length);
-      const float x = place == 0 ? 8.5f : place == 1 ? std::floor(length / 2) + 0.5f : length - 7.5f;
+      const float x = place == 0   ? 8.5f
+                      : place == 1 ? std::floor(length / 2) + 0.5f
+                      : place == 2 ? length - 7.5f
+                                   : landmarks[number - 1];
       actors[0].x = x - 1.0f;
       actors[0].y = 12.5f;
       actors[1].x = x - 1.5f;
