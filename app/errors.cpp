@@ -1,5 +1,9 @@
 #include "app/errors.h"
 
+#include <string>
+
+#include "platform/core/encoding.h"
+
 #include <cstdlib>
 #include <cstring>
 
@@ -43,10 +47,14 @@ void FormatErrorText(char* buffer, size_t size, const char* format, const char* 
 
 static const char* Caption() { return textsLoaded && texts[TEXT_ERROR_CAPTION] ? texts[TEXT_ERROR_CAPTION] : "Error"; }
 
+// The language texts are Windows-1250, while the arguments (file paths, SDL's
+// messages) are the system's own bytes, UTF-8 here: each is converted on its
+// own, the format before it is filled, so a path keeps its letters.
 static void ShowFormatted(const char* format, const char* const* arguments, int count) {
   char message[ERROR_TEXT_SIZE];
-  FormatErrorText(message, sizeof message, format, arguments, count);
-  ShowErrorBox(Caption(), message);
+  const std::string utf8Format = Cp1250ToUtf8(format);
+  FormatErrorText(message, sizeof message, utf8Format.c_str(), arguments, count);
+  ShowErrorBox(Cp1250ToUtf8(Caption()).c_str(), message);
 }
 
 void ShowErrorF(const char* format, const char* argument) {
@@ -55,7 +63,9 @@ void ShowErrorF(const char* format, const char* argument) {
 }
 
 void FatalError(const char* text) {
-  ShowErrorBox(Caption(), text);
+  // Formatted by the caller from a language text with numbers and SDL's
+  // (ASCII) message only.
+  ShowErrorBox(Cp1250ToUtf8(Caption()).c_str(), Cp1250ToUtf8(text).c_str());
   std::exit(1);
 }
 

@@ -1,5 +1,7 @@
 #include "settings/settings.h"
 
+#include <cstdint>
+
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -18,8 +20,13 @@ namespace {
 constexpr size_t SETTINGS_TOKEN_SIZE = 256;   // bytes, including the zero
 
 // Base detection as strtol's base 0: 0x.. hexadecimal, 0.. octal, no digits = 0.
+// Out-of-range values saturate, as a 32-bit strtol does, instead of wrapping
+// into a small valid-looking number.
 int32_t ReadInteger(const char* token) {
-  return static_cast<int32_t>(strtol(token, nullptr, 0));
+  const long value = strtol(token, nullptr, 0);
+  if (value > INT32_MAX) return INT32_MAX;
+  if (value < INT32_MIN) return INT32_MIN;
+  return static_cast<int32_t>(value);
 }
 
 enum SettingKey {

@@ -58,7 +58,19 @@ bool MakeFolders(const std::string& path) {
   return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-bool WriteFileAtomically(const std::string& path, const void* bytes, size_t size) {
+bool WriteFileAtomically(const std::string& requestedPath, const void* bytes, size_t size) {
+  // A file that is a symbolic link is replaced where the link points, so the
+  // link stays a link; an existing file keeps its permissions.
+  std::string path = requestedPath;
+  char resolved[PATH_MAX];
+  struct stat linkInfo;
+  if (lstat(path.c_str(), &linkInfo) == 0 && S_ISLNK(linkInfo.st_mode) && realpath(path.c_str(), resolved)) {
+    path = resolved;
+  }
+  mode_t mode = 0644;
+  struct stat existing;
+  if (stat(path.c_str(), &existing) == 0) mode = existing.st_mode & 07777;
+
   std::string temporary = path + ".tmpXXXXXX";
   int fd = mkstemp(&temporary[0]);
   if (fd < 0) return false;
@@ -76,8 +88,8 @@ bool WriteFileAtomically(const std::string& path, const void* bytes, size_t size
   }
   // The data must be on disk before the rename makes it the file.
   if (ok && fsync(fd) != 0) ok = false;
-  // mkstemp creates 0600; a settings file is an ordinary user file.
-  if (ok) fchmod(fd, 0644);
+  // mkstemp creates 0600; a new file is an ordinary user file.
+  if (ok) fchmod(fd, mode);
   if (close(fd) != 0) ok = false;
   if (ok && rename(temporary.c_str(), path.c_str()) != 0) ok = false;
   if (!ok) unlink(temporary.c_str());

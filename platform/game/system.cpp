@@ -21,6 +21,8 @@ std::string EscapeMarkup(const std::string& text) {
       case '&': escaped += "&amp;"; break;
       case '<': escaped += "&lt;"; break;
       case '>': escaped += "&gt;"; break;
+      // zenity also undoes backslash escapes in its text.
+      case '\\': escaped += "\\\\"; break;
       default: escaped += c; break;
     }
   }
@@ -71,23 +73,23 @@ static bool RunAndWait(const char* const* argv, const std::string* input) {
 }
 
 void ShowErrorBox(const char* caption, const char* message) {
-  std::fprintf(stderr, "%s: %s\n", Cp1250ToTerminal(caption).c_str(), Cp1250ToTerminal(message).c_str());
+  std::fprintf(stderr, "%s: %s\n", Utf8ToTerminal(caption).c_str(), Utf8ToTerminal(message).c_str());
   std::fflush(stderr);
 
   const char* display = std::getenv("DISPLAY");
   const char* noDialog = std::getenv("DUNMARROW_NO_DIALOG");
   if (!display || !*display || (noDialog && std::strcmp(noDialog, "1") == 0)) return;
 
-  std::string title = "--title=" + Cp1250ToUtf8(caption);
-  std::string text = "--text=" + EscapeMarkup(Cp1250ToUtf8(message));
+  std::string title = std::string("--title=") + caption;
+  std::string text = "--text=" + EscapeMarkup(message);
   const char* zenity[] = {"zenity", "--error", title.c_str(), text.c_str(), nullptr};
   if (RunAndWait(zenity, nullptr)) return;
 
   // xmessage draws Latin-1 in its core font; Czech letters outside it are
   // transliterated. The message goes through stdin so that no part of it can
   // be taken for an option.
-  std::string latinCaption = ConvertText(caption, "WINDOWS-1250", "ISO-8859-1//TRANSLIT");
-  std::string latinMessage = ConvertText(message, "WINDOWS-1250", "ISO-8859-1//TRANSLIT") + "\n";
+  std::string latinCaption = ConvertText(caption, "UTF-8", "ISO-8859-1//TRANSLIT");
+  std::string latinMessage = ConvertText(message, "UTF-8", "ISO-8859-1//TRANSLIT") + "\n";
   const char* xmessage[] = {"xmessage", "-center", "-title", latinCaption.c_str(), "-buttons", "OK",
                             "-file", "-", nullptr};
   RunAndWait(xmessage, &latinMessage);

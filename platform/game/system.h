@@ -6,11 +6,12 @@
 
 // Prints "caption: message" on stderr in the terminal's character set and,
 // when a display is there and DUNMARROW_NO_DIALOG is not "1", shows a modal
-// dialog with an OK button and waits until it is closed. Both texts are
-// Windows-1250 bytes (the language files' encoding).
+// dialog with an OK button and waits until it is closed. Both texts are UTF-8
+// (the error functions convert the language texts from Windows-1250).
 void ShowErrorBox(const char* caption, const char* message);
 
-// Pango markup is what zenity's --text reads; the message must show as written.
+// Pango markup and backslash escapes are what zenity's --text reads; the
+// message must show as written.
 std::string EscapeMarkup(const std::string& text);
 
 // SDL's X11 video suspends the screen saver while it runs and restores the

@@ -48,6 +48,7 @@ TEST(FormatErrorText, LongMessagesAreCutToFit) {
 TEST(ErrorBox, MarkupIsEscapedForTheDialog) {
   EXPECT_EQ(EscapeMarkup("a<b>&c"), "a&lt;b&gt;&amp;c");
   EXPECT_EQ(EscapeMarkup("plain / path.bmp"), "plain / path.bmp");
+  EXPECT_EQ(EscapeMarkup("a\\n b"), "a\\\\n b");
 }
 
 TEST(ErrorBox, CaptionIsErrorBeforeTheTextsAndTheLanguagesAfter) {

@@ -80,6 +80,8 @@ TEST_F(SettingsFile, LoadRulesAndOddFiles) {
   const std::string long5000(5000, 'k');
   const std::vector<LoadCase> cases = {
       {"hex integer", "set screenx 0x320", [](Settings& s) { s.screenx = 800; }},
+      {"too large saturates", "set screenx 4294967936", [](Settings& s) { s.screenx = INT32_MAX; }},
+      {"too large is no valid player count", "set numplayers 4294967298", [](Settings& s) { s.numplayers = 1; }},
       {"octal integer", "set screenx 0640", [](Settings& s) { s.screenx = 416; }},
       {"number with junk after it", "set screeny 600px", [](Settings& s) { s.screeny = 600; }},
       {"negative depth kept", "set screenbpp -8", [](Settings& s) { s.screenbpp = -8; }},
@@ -142,6 +144,22 @@ TEST_F(SettingsFile, DefaultsAreWrittenByteForByte) {
   EXPECT_EQ(DEFAULT_FILE_TEXT, ReadWholeFile(path));
   // No temporary file is left beside it.
   EXPECT_EQ(0, system(("test \"$(ls -A '" + folder + "')\" = Dunmarrow.cfg").c_str()));
+}
+
+// A settings file that is a link to a file elsewhere (a dotfiles folder, say)
+// stays a link, and a file the user made private stays private.
+TEST_F(SettingsFile, SaveKeepsALinkAndThePermissions) {
+  const std::string target = folder + "/kept.cfg";
+  ASSERT_TRUE(WriteText(target, "set screenx 800\n"));
+  ASSERT_EQ(0, chmod(target.c_str(), 0600));
+  ASSERT_EQ(0, symlink(target.c_str(), path.c_str()));
+  ASSERT_TRUE(SaveSettings(path.c_str()));
+  struct stat linkInfo, targetInfo;
+  ASSERT_EQ(0, lstat(path.c_str(), &linkInfo));
+  EXPECT_TRUE(S_ISLNK(linkInfo.st_mode));
+  ASSERT_EQ(0, stat(target.c_str(), &targetInfo));
+  EXPECT_EQ(0600u, targetInfo.st_mode & 07777);
+  EXPECT_EQ(DEFAULT_FILE_TEXT, ReadWholeFile(target));
 }
 
 TEST_F(SettingsFile, RoundTripKeepsEveryField) {
