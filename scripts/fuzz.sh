@@ -134,6 +134,7 @@ for target in "${targets[@]}"; do
       xxd -p "$artifact" >"tests/fuzz/crashes/$target/$name.hex"
       found=$((found + 1))
     fi
+    rm -f "$artifact"   # kept in git now; a later run starts with none
   done
   printf '%-17s %12s %8s %8s %8s %s\n' "$target" "${execs:-?}" "${cov:-?}" "${ft:-?}" "${corp:-?}" "$found new"
   [ "$found" -gt 0 ] && status=1

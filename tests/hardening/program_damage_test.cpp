@@ -69,8 +69,9 @@ TEST(DamagedDataFolder, GameEndsWithItsMessageOrStartsAndQuits) {
       if (!window.empty()) {
         // Started: the damage is refused later or harmless. Let the menu run a moment.
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        if (game.Running()) {
-          ASSERT_TRUE(game.SendKeys(window, {"alt+F4"}));
+        // It may end on its own (a file refused after the window opened) while the keys go out.
+        if (game.Running() && !game.SendKeys(window, {"alt+F4"})) {
+          EXPECT_FALSE(game.Running()) << "running, but its window takes no keys";
         }
       }
       ASSERT_TRUE(game.WaitForExit(60)) << "hung; stderr: " << game.Stderr();
