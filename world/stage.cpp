@@ -100,7 +100,7 @@ bool ComposeHeights(StageMap* map) {
 }
 
 // The body of LoadStage. Beyond what the format itself refuses, a map is
-// refused when it gives a size but no grid, a negative size, a size after
+// refused when it gives both sizes but no grid, a negative size, a size after
 // the grid, an area that does not fit from its anchor, more areas or enemies
 // than the tables hold, a grid above STAGE_MAX_CELLS or a token that does not
 // fit the 1024-byte buffer.
@@ -123,7 +123,7 @@ bool ReadStage(const char* path, StageMap** map, bool withPieces) {
   PlaceHero(1, 0.5f, 1.5f, 0.48f);
   for (int slot = FIRST_ENEMY_SLOT; slot < ACTOR_COUNT; ++slot) actors[slot].active = false;
   int enemyCursor = FIRST_ENEMY_SLOT;
-  bool sizeGiven = false;
+  bool widthGiven = false, lengthGiven = false;
 
   // An entry cut off by the end of the file ends the reading; loading goes on.
   while (reader.Next()) {
@@ -132,7 +132,7 @@ bool ReadStage(const char* path, StageMap** map, bool withPieces) {
       if (current->cells) return false;
       if (!reader.Next()) break;
       (isWidth ? current->width : current->length) = reader.Integer();
-      sizeGiven = true;
+      (isWidth ? widthGiven : lengthGiven) = true;
     } else if (reader.Is("player1_posx") || reader.Is("player1_posy") || reader.Is("player2_posx") ||
                reader.Is("player2_posy")) {
       Actor* hero = &actors[reader.token[6] == '1' ? 0 : 1];
@@ -183,7 +183,10 @@ bool ReadStage(const char* path, StageMap** map, bool withPieces) {
     // Any other token is skipped by itself.
   }
   if (reader.tooLong) return false;
-  if (sizeGiven && !current->cells) return false;
+  // A map that gives its size but never its grid is refused; one cut off
+  // after only one of the two sizes simply has no grid, like a file that ends
+  // between any other entries.
+  if (widthGiven && lengthGiven && !current->cells) return false;
   std::fclose(file.file);
   file.file = nullptr;
 

@@ -18,6 +18,17 @@ using StageLoad = WorldFolder;
 constexpr char FLAT_1X1[] = "heights 0\n";
 constexpr char QUAD_2X2[] = "width 2 length 2 heights 0 0.5 1 1.5\n";
 
+// A file cut off after one size has no grid, like any file that ends between
+// entries; every query then reads the outside height.
+TEST_F(StageLoad, OneSizeAndTheEndOfTheFileLoadsWithoutAGrid) {
+  ASSERT_TRUE(LoadStageLayout(WriteMap("width 2"), &stage));
+  ASSERT_NE(stage, nullptr);
+  EXPECT_EQ(stage->cells, nullptr);
+  EXPECT_EQ(stage->width, 2);
+  EXPECT_FLOAT_EQ(GroundHeight(stage, 0.5f, 0.5f), OUTSIDE_HEIGHT);
+  EXPECT_FLOAT_EQ(actors[0].z, OUTSIDE_HEIGHT);
+}
+
 TEST_F(StageLoad, NothingAfterTheHeaderLoadsWithHeroesAtTheirDefaults) {
   actors[0].x = actors[1].x = 7.0f;
   ASSERT_TRUE(LoadStageLayout(WriteMap(""), &stage));
@@ -258,7 +269,6 @@ TEST_F(StageLoad, RefusedMaps) {
       {"fields twice", header + "width 1 length 1 fields .0 fields .0"},
       {"file ends in the grid", header + "width 2 length 2 fields .0 .0 .0"},
       {"size but no grid", header + "width 2 length 2"},
-      {"width but no grid", header + "width 2"},
       {"negative width", header + "width -2 length 2 fields"},
       {"negative length", header + "width 2 length -5 fields"},
       {"width after the grid", header + "width 1 length 1 fields .0 width 5"},
