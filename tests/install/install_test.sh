@@ -47,6 +47,9 @@ export XDG_CONFIG_HOME="$scratch/config" XDG_DATA_HOME="$scratch/data"
 mkdir -p "$XDG_CONFIG_HOME/dunmarrow" "$scratch/elsewhere"
 printf 'set fullscreen 0\nset screenx 640\nset screeny 480\n' > "$XDG_CONFIG_HOME/dunmarrow/Dunmarrow.cfg"
 cd "$scratch/elsewhere"
+# In the sanitizer build the software GL driver, unloaded at exit, leaves
+# allocations LeakSanitizer cannot attribute; memory errors still fail the run.
+export ASAN_OPTIONS="detect_leaks=0:exitcode=86"
 PATH="$root/usr/bin:$PATH" dunmarrow > "$scratch/game.log" 2>&1 &
 game=$!
 window=""
