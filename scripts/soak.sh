@@ -85,7 +85,24 @@ gl=$(grep -c 'GL error\|Mesa: User error\|Mesa warning' "$out/stderr.log" || tru
 echo "GL error lines on stderr: $gl"
 grep -m5 'GL error\|Mesa: User error' "$out/stderr.log" || true
 if ls "$out"/asan.* >/dev/null 2>&1; then
-  echo "sanitizer report:"; head -60 "$out"/asan.*; status=1
+  # A leak whose every caller sits in an unloaded module is the GL driver's,
+  # which SDL unloads at exit: the game's own code is never unloaded.
+  python3 - "$out"/asan.* <<'PY' || status=1
+import re, sys
+text = "".join(open(path, errors="replace").read() for path in sys.argv[1:])
+blocks = re.split(r"\n(?=(?:Direct|Indirect) leak of )", text)
+leaks = [b for b in blocks if re.match(r"(Direct|Indirect) leak of ", b)]
+foreign = [b for b in leaks
+           if all("<unknown module>" in line for line in re.findall(r"^\s+#[1-9]\d* .*$", b, re.M))]
+own = [b for b in leaks if b not in foreign]
+errors = "ERROR: AddressSanitizer" in text or "runtime error:" in text
+print(f"sanitizers: {len(leaks)} leak records, {len(foreign)} only from an unloaded module (the GL driver)")
+for block in own[:5]:
+    print(block.strip()[:1500])
+if errors:
+    print(text[:3000])
+sys.exit(1 if own or errors else 0)
+PY
 else
   echo "sanitizers: no report (leaks checked at exit)"
 fi

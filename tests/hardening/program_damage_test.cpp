@@ -116,4 +116,46 @@ TEST(KillDuringExit, SettingsFileIsTheOldOrTheRewrittenOne) {
   std::printf("%d of %d kills came after the save\n", rewritten, rounds);
 }
 
+// A played game: the high-score file is written too as the program ends.
+// Keys count on the menu once it has faded in and the title scene has loaded.
+TEST(KillDuringExit, HighScoreFileIsTheOldOrTheNewOneWhole) {
+  const int rounds = SanitizerBuild() ? 2 : 4;
+  std::mt19937 random(777);
+  // A file of the right size to be replaced: eight rows of zero scores.
+  std::string old;
+  for (int row = 0; row < 8; ++row) old += std::string(8, '\0') + "2001-01-01 00:00:00" + "2001-01-01 00:00:00";
+  ASSERT_EQ(old.size(), 368u);
+  int replaced = 0;
+  for (int round = 0; round < rounds; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    ScratchFolder scratch;
+    GameRun game;
+    game.program = BinFolder() + "/Dunmarrow";
+    game.home = scratch.path;
+    game.startFolder = scratch.path;
+    game.WriteSettings();
+    std::string scores = game.SettingsPath();
+    scores.replace(scores.size() - 3, 3, "his");
+    ASSERT_TRUE(WriteBytes(scores, std::vector<uint8_t>(old.begin(), old.end())));
+    game.Start();
+    const std::string window = game.WaitForWindow(90);
+    ASSERT_FALSE(window.empty()) << game.Stderr();
+    std::this_thread::sleep_for(std::chrono::seconds(6));
+    ASSERT_TRUE(game.SendKeys(window, {"F1"}));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    ASSERT_TRUE(game.SendKeys(window, {"Return"}));
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+    ASSERT_TRUE(game.SendKeys(window, {"Escape", "Escape"}));
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    ASSERT_TRUE(game.SendKeys(window, {"alt+F4"}));
+    std::this_thread::sleep_for(std::chrono::milliseconds(random() % 300));
+    if (game.pid > 0) kill(game.pid, SIGKILL);
+    game.WaitForExit(30);
+    const std::string now = ReadWholeFile(scores);
+    ASSERT_EQ(now.size(), 368u);
+    if (now != old) ++replaced;
+  }
+  std::printf("%d of %d kills came after the high-score save\n", replaced, rounds);
+}
+
 }  // namespace
