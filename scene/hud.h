@@ -1,7 +1,11 @@
 // The overlay of play (hero panels, messages, frame rate) in a 640 x 480 screen space.
 #pragma once
 
-constexpr int OVERLAY_TEXT_SIZE = 160;    // bytes of one overlay text, zero included
+#include "settings/texts.h"
+
+// Bytes of one overlay text, zero included: a whole language entry fits, the
+// long information pages among them.
+constexpr int OVERLAY_TEXT_SIZE = TEXT_LINE_SIZE;
 constexpr int HUD_ITEM_CAPACITY = 64;     // quads and texts of one overlay frame
 
 // One thing to draw on the overlay: a textured quad or a line of text.

@@ -46,6 +46,15 @@ class MenuPage : public ::testing::Test {
   OverlayList list{};
 };
 
+// The information pages are several hundred bytes long; every byte reaches the screen.
+TEST_F(MenuPage, LongPagesAreDrawnWhole) {
+  names[TEXT_PAGE4] = "HOW TO PLAY||" + std::string(900, 'w') + "|the end";
+  texts[TEXT_PAGE4] = &names[TEXT_PAGE4][0];
+  const OverlayList& page = Page(MENU_PAGE_INFO1, 1.0f);
+  ASSERT_EQ(1, page.count);
+  EXPECT_EQ(names[TEXT_PAGE4], page.items[0].text);
+}
+
 TEST_F(MenuPage, CrossFade) {
   struct Case {
     float fade;
