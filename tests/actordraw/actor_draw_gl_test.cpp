@@ -468,7 +468,7 @@ TEST_F(ActorDrawGl, PictureOfTheCastOnAStage) {
   for (size_t i = 0; i < frame.size(); i += 3) lit += frame[i] + frame[i + 1] + frame[i + 2] > 30 ? 1 : 0;
   EXPECT_GT(lit, WINDOW_WIDTH * WINDOW_HEIGHT / 2);
   const char* out = std::getenv("DUNMARROW_ACTORDRAW_PICTURE");
-  const std::string path = out && *out ? out : "actordraw_cast.bmp";
+  const std::string path = out && *out ? out : ACTORDRAW_PICTURE_DEFAULT;
   EXPECT_TRUE(SaveFrame(path)) << path;
   std::printf("picture written to %s\n", path.c_str());
 }
