@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <random>
@@ -121,6 +122,11 @@ TEST(KillDuringSave, EveryFileIsTheOldOrTheNewOneWhole) {
     ++sawBoth[0][settingsFile == contents.settingsBytes[1]];
     ++sawBoth[1][scoreFile == contents.scoreBytes[1]];
   }
+  // A kill between creating the temporary file and renaming it leaves that file behind.
+  int leftovers = 0;
+  for (const auto& entry : fs::directory_iterator(scratch.path))
+    leftovers += entry.path().filename().string().find(".tmp") != std::string::npos;
+  std::printf("%d kills, %d temporary files left behind\n", rounds, leftovers);
   // Otherwise the kills never landed while the child was saving.
   EXPECT_GT(sawBoth[0][0] * sawBoth[0][1], 0);
   EXPECT_GT(sawBoth[1][0] * sawBoth[1][1], 0);
