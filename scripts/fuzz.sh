@@ -34,7 +34,8 @@ fi
 cmake --build "$build" -j "$(( $(nproc) < 6 ? $(nproc) : 6 ))"
 
 data=$build/bin
-seeds=$build/seeds
+# Where the test command's short fuzz run looks for seeds too.
+seeds=$build/fuzz/seeds
 rm -rf "$seeds"
 mkdir -p "$seeds"
 
