@@ -1,5 +1,7 @@
 #include "app/shared_assets.h"
 
+#include "assets/sound_file.h"
+
 #include <SDL.h>
 #include <SDL_mixer.h>
 #include <cstdio>
@@ -119,8 +121,8 @@ void LoadSharedTextures() {
 
 void LoadSounds() {
   for (int i = 0; i < SOUND_COUNT; ++i) {
-    SDL_RWops* file = SDL_RWFromFile(SOUND_FILES[i], "rb");
-    soundChunks[i] = file ? Mix_LoadWAV_RW(file, 1) : nullptr;
+    // The header is checked first: SDL_mixer's own reader trusts it.
+    soundChunks[i] = LoadCheckedWav(SOUND_FILES[i]);
     if (!soundChunks[i]) FatalErrorF2(texts[TEXT_SOUND_LOAD_FAILED], SOUND_FILES[i], SDL_GetError());
     Mix_VolumeChunk(soundChunks[i], 128);
   }

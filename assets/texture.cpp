@@ -38,7 +38,13 @@ bool BitmapHeaderUsable(const unsigned char* bytes, size_t size) {
   const int32_t width = static_cast<int32_t>(BmpU32(info + 4)), height = static_cast<int32_t>(BmpU32(info + 8));
   const uint16_t planes = BmpU16(info + 12), bits = BmpU16(info + 14);
   const uint32_t compression = BmpU32(info + 16), colours = BmpU32(info + 32);
-  if (BmpU32(info) != BMP_INFO_HEADER_SIZE || planes != 1 || compression != 0) return false;
+  // Paint programs write the longer V4 and V5 headers; SDL reads a 24-bit one
+  // right when the pixels follow the header directly (its palette reading
+  // would go wrong for an 8-bit one, so those keep the plain header).
+  const uint32_t headerSize = BmpU32(info);
+  const bool longHeader = (headerSize == 108 || headerSize == 124) && bits == 24 &&
+                          dataOffset == BMP_FILE_HEADER_SIZE + headerSize;
+  if ((headerSize != BMP_INFO_HEADER_SIZE && !longHeader) || planes != 1 || compression != 0) return false;
   if (width < 1 || width > BMP_MAX_SIDE || height == 0 || height < -BMP_MAX_SIDE || height > BMP_MAX_SIDE) return false;
   uint64_t paletteEntries = 0;
   if (bits == 8) {

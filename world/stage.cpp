@@ -82,7 +82,9 @@ bool LoadFieldAreas(FieldTable* fields, bool withPieces) {
 // Later anchors win where areas overlap, and an anchor under an earlier area
 // takes the height written there as its base.
 bool ComposeHeights(StageMap* map) {
-  if (!map->cells) return true;
+  // An empty grid has nothing to compose; a huge width over zero columns
+  // would otherwise be walked row by empty row.
+  if (!map->cells || static_cast<int64_t>(map->width) * map->length == 0) return true;
   for (int32_t r = 0; r < map->width; ++r) {
     for (int32_t c = 0; c < map->length; ++c) {
       const Area* area = map->cells[static_cast<int64_t>(r) * map->length + c].area;

@@ -4,6 +4,8 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
+#include <ctime>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -58,6 +60,27 @@ bool MakeFolders(const std::string& path) {
   return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+// A save killed between creating its temporary file and the rename leaves the
+// temporary behind. The next successful save of the same file removes those
+// older than a minute (a younger one may belong to a save still under way in
+// the other program).
+static void RemoveStaleTemporaries(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+  const std::string prefix = (slash == std::string::npos ? path : path.substr(slash + 1)) + ".tmp";
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return;
+  const time_t now = time(nullptr);
+  while (const dirent* entry = readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) continue;
+    const std::string stale = folder + "/" + name;
+    struct stat info;
+    if (lstat(stale.c_str(), &info) == 0 && S_ISREG(info.st_mode) && now - info.st_mtime > 60) unlink(stale.c_str());
+  }
+  closedir(dir);
+}
+
 bool WriteFileAtomically(const std::string& requestedPath, const void* bytes, size_t size) {
   // A file that is a symbolic link is replaced where the link points, so the
   // link stays a link; an existing file keeps its permissions.
@@ -93,5 +116,6 @@ bool WriteFileAtomically(const std::string& requestedPath, const void* bytes, si
   if (close(fd) != 0) ok = false;
   if (ok && rename(temporary.c_str(), path.c_str()) != 0) ok = false;
   if (!ok) unlink(temporary.c_str());
+  if (ok) RemoveStaleTemporaries(path);
   return ok;
 }

@@ -140,3 +140,30 @@ TEST(BitmapHeader, RefusesWhatTheDecoderWouldMisread) {
 }
 
 }  // namespace
+
+// Paint programs save 24-bit bitmaps with the longer version 4 and 5 headers;
+// those load as long as the pixels follow the header, as they do there.
+TEST(BitmapHeader, TakesTheLongerHeadersOfPaintPrograms) {
+  char folder[] = "/tmp/dm_bmp_XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string path = std::string(folder) + "/v5.bmp";
+  const Image image = MakeImage(8, 4, 10, 20, 30, 40);
+  const std::vector<uint8_t> plain = EncodeBmp24(image);
+  for (uint32_t headerSize : {108u, 124u}) {
+    std::vector<uint8_t> file(plain.begin(), plain.begin() + 54);
+    file.insert(file.end(), headerSize - 40, 0);
+    file.insert(file.end(), plain.begin() + 54, plain.end());
+    const uint32_t fileSize = static_cast<uint32_t>(file.size()), offset = 14 + headerSize;
+    for (int i = 0; i < 4; ++i) {
+      file[2 + i] = static_cast<uint8_t>(fileSize >> (8 * i));
+      file[10 + i] = static_cast<uint8_t>(offset >> (8 * i));
+      file[14 + i] = static_cast<uint8_t>(headerSize >> (8 * i));
+    }
+    ASSERT_TRUE(WriteBytes(path, file));
+    TextureImage decoded;
+    ASSERT_TRUE(DecodeTextureImage(path.c_str(), false, &decoded)) << headerSize;
+    ReleaseTextureImage(&decoded);
+  }
+  std::remove(path.c_str());
+  rmdir(folder);
+}

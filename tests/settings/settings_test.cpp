@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 #include <sys/resource.h>
+#include <fcntl.h>
+#include <ctime>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -160,6 +162,20 @@ TEST_F(SettingsFile, SaveKeepsALinkAndThePermissions) {
   ASSERT_EQ(0, stat(target.c_str(), &targetInfo));
   EXPECT_EQ(0600u, targetInfo.st_mode & 07777);
   EXPECT_EQ(DEFAULT_FILE_TEXT, ReadWholeFile(target));
+}
+
+// What a save killed before its rename left behind goes at the next save;
+// a temporary file younger than a minute may be another save under way.
+TEST_F(SettingsFile, SaveRemovesTheLeftoversOfAKilledSave) {
+  const std::string stale = path + ".tmpAbC123", fresh = path + ".tmpXyZ789";
+  ASSERT_TRUE(WriteText(stale, "set scr"));
+  ASSERT_TRUE(WriteText(fresh, "set scr"));
+  struct timespec old[2] = {{time(nullptr) - 120, 0}, {time(nullptr) - 120, 0}};
+  ASSERT_EQ(0, utimensat(AT_FDCWD, stale.c_str(), old, 0));
+  ASSERT_TRUE(SaveSettings(path.c_str()));
+  EXPECT_NE(0, access(stale.c_str(), F_OK));
+  EXPECT_EQ(0, access(fresh.c_str(), F_OK));
+  std::remove(fresh.c_str());
 }
 
 TEST_F(SettingsFile, RoundTripKeepsEveryField) {
