@@ -19,7 +19,7 @@ case $build in /*) ;; *) build=$PWD/$build ;; esac
 if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDUNMARROW_SANITIZE=ON -DDUNMARROW_BENCH=OFF -DDUNMARROW_TESTS=OFF
 fi
-cmake --build "$build" -j "$(( $(nproc) < 6 ? $(nproc) : 6 ))" --target dunmarrow-soak
+cmake --build "$build" -j "$(( $(nproc) < 6 ? $(nproc) : 6 ))" --target dunmarrow-soak content
 
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
