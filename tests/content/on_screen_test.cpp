@@ -39,7 +39,8 @@ bool OpenWindow() {
     std::fprintf(stderr, "SDL_SetVideoMode: %s\n", SDL_GetError());
     return false;
   }
-  std::atexit(SDL_Quit);
+  // The window stays open until the process ends: closing it would unload the
+  // GL driver, whose leftovers LeakSanitizer then cannot tell from ours.
   opened = true;
   return true;
 }
