@@ -64,6 +64,8 @@ void ShowMenu(int page) {
   PlayMusic(MENU_MUSIC_FILE, MENU_MUSIC_VOLUME);
 }
 
+}  // namespace
+
 void SetPlayProjection() {
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
@@ -103,6 +105,9 @@ void SetHeroLamps() {
     }
   }
 }
+
+namespace {
+
 
 // After LoadStage has placed the heroes: the first scroll limit past the
 // furthest hero, and the lamps.

@@ -42,3 +42,10 @@ extern bool drawFrames;
 
 void GameFrame();
 void SetMenuPage(int page, bool animate);
+
+// The view of play, set when a new game starts and kept through its stages:
+// the perspective projection and the two world lights.
+void SetPlayProjection();
+void SetWorldLights();
+// The heroes' lamps: lit for the active heroes on the night stages (above 2).
+void SetHeroLamps();

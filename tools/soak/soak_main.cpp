@@ -48,37 +48,6 @@ bool PumpEvents() {
   return true;
 }
 
-// The projection and world lights of play, as the game sets them when a new
-// game starts (the menu leaves its own in place).
-void SetUpPlayView() {
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  gluPerspective(30.0, 4.0 / 3.0, 6.0, 27.0);
-  glMatrixMode(GL_MODELVIEW);
-  const GLfloat position0[] = {-20.0f, 100.0f, -20.0f, 0.0f};
-  const GLfloat direction0[] = {0.2f, -1.0f, 0.0f};
-  const GLfloat position1[] = {0.0f, 100.0f, 100.0f, 0.0f};
-  const GLfloat direction1[] = {0.0f, 1.0f, 0.0f};
-  glLightfv(GL_LIGHT0, GL_POSITION, position0);
-  glLightfv(GL_LIGHT0, GL_SPOT_DIRECTION, direction0);
-  glLightfv(GL_LIGHT1, GL_POSITION, position1);
-  glLightfv(GL_LIGHT1, GL_SPOT_DIRECTION, direction1);
-  glEnable(GL_LIGHT0);
-  glEnable(GL_LIGHT1);
-}
-
-// The heroes' lamps burn on the night stages only.
-void SetHeroLamps(int number) {
-  const GLenum lamps[2] = {GL_LIGHT2, GL_LIGHT3};
-  for (int slot = 0; slot < 2; ++slot) {
-    if (actors[slot].active && number > 2) {
-      glEnable(lamps[slot]);
-    } else {
-      glDisable(lamps[slot]);
-    }
-  }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -97,7 +66,8 @@ int main(int argc, char** argv) {
   options.numPlayers = players;
   HarnessBegin(options);
   headlessLights = false;   // a real context: the lamps are GL lights
-  SetUpPlayView();
+  SetPlayProjection();
+  SetWorldLights();
   const Uint32 start = SDL_GetTicks();
   int stagesPlayed = 0;
   bool open = true;
@@ -110,7 +80,7 @@ int main(int argc, char** argv) {
     }
     stageNumber = number;
     HarnessStartStage();
-    SetHeroLamps(number);
+    SetHeroLamps();
     SetFadeLevel(1.0f);   // the game fades in over the stage's first second; here it is lit at once
     BotState bots[2];
     BotInit(&bots[0], 0);
