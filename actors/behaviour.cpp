@@ -122,8 +122,7 @@ void HeroMovement(Actor* hero) {
   const float speed = hero->state == STATE_RUN ? hero->runSpeed : hero->walkSpeed;
   const bool moved = SlideMove(hero, ax * speed * frameDelta, ay * speed * frameDelta);
   if (!moved && hero->state == STATE_RUN) {
-    hero->previousState = STATE_RUN;
-    hero->state = STATE_WALK;
+    SetState(hero, STATE_WALK, hero->stateTime);
   }
 }
 
@@ -196,15 +195,13 @@ void EnemyLogic(Actor* e) {
       float p = e->stateTime;
       while (p > 3.0f) p -= 3.0f;
       if (p < 0.1f && ((std::fabs(dx) > 5.0f && RandomInt() <= 10921) || RandomInt() <= 1637)) {
-        e->previousState = STATE_WALK;
-        e->state = STATE_RUN;
+        SetState(e, STATE_RUN, e->stateTime);
       }
     } else if (e->state == STATE_RUN) {
       float p = e->stateTime;
       while (p > 2.0f) p -= 2.0f;
       if (p < 0.1f && ((std::fabs(dx) < 2.0f && RandomInt() <= 16382) || RandomInt() <= 3275)) {
-        e->previousState = STATE_RUN;
-        e->state = STATE_WALK;
+        SetState(e, STATE_WALK, e->stateTime);
       }
     }
   }
@@ -226,8 +223,7 @@ void EnemyLogic(Actor* e) {
         SetState(e, STATE_JUMP, frameDelta);
         Sound(e, SOUND_JUMP);
       } else if (e->state == STATE_RUN) {
-        e->previousState = STATE_RUN;
-        e->state = STATE_WALK;
+        SetState(e, STATE_WALK, e->stateTime);
       }
     }
   }
@@ -242,8 +238,7 @@ bool AirborneAndDowned(Actor* a) {
       SetState(a, STATE_STAND, 0.0f);
     } else if (a->state == STATE_JUMP_ATTACK) {
       // The blow lands at the end of attack 2.
-      a->previousState = STATE_JUMP_ATTACK;
-      a->state = STATE_ATTACK2;
+      SetState(a, STATE_ATTACK2, a->stateTime);
     }
   }
 
@@ -393,8 +388,7 @@ void UpdateActor(Actor* a) {
   if (a->life > 0) {
     ClampToCamera(a);
   } else if (a->state != STATE_DOWN) {
-    a->previousState = a->state;
-    a->state = STATE_DOWN;
+    SetState(a, STATE_DOWN, a->stateTime);
   }
 
   StepUp(a);

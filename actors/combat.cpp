@@ -20,8 +20,7 @@ static bool IsImmuneState(int state) {
 }
 
 static void KnockDown(Actor* victim) {
-  victim->previousState = victim->state;
-  victim->state = STATE_DOWN;
+  SetState(victim, STATE_DOWN, victim->stateTime);
   PlayActorSound(SOUND_FALL, victim->x, victim->y, victim->z);
 }
 
@@ -50,8 +49,7 @@ void HitActor(Actor* victim, Actor* attacker, int32_t damage) {
   if (heavy) {
     victim->stateTime = 0.0f;
     if (victim->kind == KIND_KNIGHT && (byKnight || byLeap) && RandomInt() % 2 == 0) {
-      victim->previousState = victim->state;
-      victim->state = STATE_HURT;
+      SetState(victim, STATE_HURT, victim->stateTime);
     } else {
       KnockDown(victim);
     }
@@ -62,8 +60,7 @@ void HitActor(Actor* victim, Actor* attacker, int32_t damage) {
   if (victim->state == STATE_HURT) return;
   victim->stateTime = 0.0f;
   if (victim->life > 0) {
-    victim->previousState = victim->state;
-    victim->state = STATE_HURT;
+    SetState(victim, STATE_HURT, victim->stateTime);
   } else {
     KnockDown(victim);
   }
