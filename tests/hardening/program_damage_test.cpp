@@ -69,9 +69,10 @@ TEST(DamagedDataFolder, GameEndsWithItsMessageOrStartsAndQuits) {
       if (!window.empty()) {
         // Started: the damage is refused later or harmless. Let the menu run a moment.
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        // It may end on its own (a file refused after the window opened) while the keys go out.
+        // Keys fail when the window is already going: the game refused a file
+        // after its window opened and is on its way out. It must then end by itself.
         if (game.Running() && !game.SendKeys(window, {"alt+F4"})) {
-          EXPECT_FALSE(game.Running()) << "running, but its window takes no keys";
+          ASSERT_TRUE(game.WaitForExit(30)) << "running, but its window takes no keys and it does not end";
         }
       }
       ASSERT_TRUE(game.WaitForExit(60)) << "hung; stderr: " << game.Stderr();
