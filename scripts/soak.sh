@@ -39,7 +39,9 @@ leak:libdbus
 leak:libSDL
 SUPP
 export SDL_AUDIODRIVER=dummy LIBGL_ALWAYS_SOFTWARE=1 MESA_DEBUG=1 DUNMARROW_NO_DIALOG=1
-export ASAN_OPTIONS=detect_leaks=1:log_path="$out/asan" LSAN_OPTIONS=suppressions="$out/lsan.supp":print_suppressions=0
+# Leaks are judged from the report below, which tells the GL driver's from the
+# game's own, so LeakSanitizer does not set the exit code itself.
+export ASAN_OPTIONS=detect_leaks=1:log_path="$out/asan" LSAN_OPTIONS=suppressions="$out/lsan.supp":print_suppressions=0:exitcode=0
 
 seconds=$((minutes * 60))
 # A client stays connected throughout (xprop -spy): Xvfb resets when its last
