@@ -13,6 +13,22 @@ bool IsHeroSlot(const Actor* actor) {
   return actor == &actors[0] || actor == &actors[1];
 }
 
+namespace {
+
+// Two bodies put into each other without a collision test (a respawn, the
+// camera's clamp) would each stand in the other's way for good. A body whose
+// footprint already overlaps another's, and whose feet are not above that
+// one's feet, is neither blocked nor carried by it, so the two can always
+// step apart. Standing on a body or landing on it keeps the feet above its
+// feet, and a body beside another overlaps nothing: those are as before.
+bool AlreadyInside(const Actor* self, const Actor& p) {
+  const float reach = self->radius + p.radius + SUPPORT_MARGIN;
+  if (!(std::fabs(self->x - p.x) < reach && std::fabs(self->y - p.y) < reach)) return false;
+  return self->z <= p.z + STEP_TOLERANCE && p.z < self->z + self->height - STEP_TOLERANCE;
+}
+
+}  // namespace
+
 float SupportAt(const Actor* self, float x, float y) {
   // The camera's walls: behind it for everyone, ahead of it only for heroes.
   if (x < cameraX - CAMERA_HALF_WINDOW) return OUTSIDE_HEIGHT;
@@ -30,6 +46,7 @@ float SupportAt(const Actor* self, float x, float y) {
     if (!(p.y - reach < y && y < p.y + reach)) continue;
     // Under p only when p's feet are below self's head.
     if (!(selfHead > p.z - HEAD_CLEARANCE)) continue;
+    if (AlreadyInside(self, p)) continue;
     const bool lying = p.kind != KIND_HERO && p.state == STATE_DOWN;
     const float top = lying ? p.z + LYING_HEIGHT_FACTOR * p.height : p.z + p.height;
     if (top > best) best = top;

@@ -108,8 +108,11 @@ void UpdateCamera() {
   if (lead > -1000.0f) {
     const float target = CAMERA_LEAD_STEP * std::floor(lead / CAMERA_LEAD_STEP) + CAMERA_LEAD_STEP;
     if (target > cameraX) {
+      const float previous = cameraX;
       cameraX = std::min(cameraX + CAMERA_SPEED * frameDelta, target);
-      if (cameraX - CAMERA_MAX_BEHIND > leftmost) cameraX = leftmost + CAMERA_MAX_BEHIND;
+      // The one left behind holds the camera where it is; the trailing wall
+      // stops him, and he never pulls the camera (and the leader) back.
+      if (cameraX - CAMERA_MAX_BEHIND > leftmost) cameraX = std::max(previous, leftmost + CAMERA_MAX_BEHIND);
       if (cameraX > scrollLimit) cameraX = scrollLimit;
     }
   }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/assets/gl_window.h"
 #include "actors/actor_draw.h"
 #include "app/shared_assets.h"
 #include "cast_fixture.h"
@@ -28,27 +29,9 @@ constexpr int WINDOW_WIDTH = 640;
 constexpr int WINDOW_HEIGHT = 480;
 
 bool OpenWindow() {
-  static bool opened = false;
-  if (opened) return true;
-  // The X server of the test run may still be starting: give it two seconds.
-  int status = -1;
-  for (int attempt = 0; attempt < 20 && status != 0; ++attempt) {
-    status = SDL_Init(SDL_INIT_VIDEO);
-    if (status != 0) SDL_Delay(100);
-  }
-  if (status != 0) {
-    ADD_FAILURE() << "SDL_Init: " << SDL_GetError();
-    return false;
-  }
-  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-  if (!SDL_SetVideoMode(WINDOW_WIDTH, WINDOW_HEIGHT, 0, SDL_OPENGL)) {
-    ADD_FAILURE() << "SDL_SetVideoMode: " << SDL_GetError();
-    return false;
-  }
-  // Left open until the process ends: closing it unloads the GL driver.
-  opened = true;
-  return true;
+  if (OpenGlWindow(WINDOW_WIDTH, WINDOW_HEIGHT)) return true;
+  ADD_FAILURE() << "no GL window: " << SDL_GetError();
+  return false;
 }
 
 // The state start-up leaves for the whole run, with day light at full brightness.

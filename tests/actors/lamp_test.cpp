@@ -1,9 +1,9 @@
 // The lamp of a lost hero, checked on a real GL context (the tests run under Xvfb).
 #include <gtest/gtest.h>
 
-#include <SDL.h>
 #include <GL/gl.h>
 
+#include "tests/assets/gl_window.h"
 #include "actor_fixture.h"
 #include "actors/behaviour.h"
 #include "scene/camera.h"
@@ -14,14 +14,8 @@ class LampTest : public ActorTest {
  protected:
   void SetUp() override {
     ActorTest::SetUp();
-    // The X server of the test run may still be starting: give it two seconds.
-    int status = -1;
-    for (int attempt = 0; attempt < 20 && status != 0; ++attempt) {
-      status = SDL_Init(SDL_INIT_VIDEO);
-      if (status != 0) SDL_Delay(100);
-    }
-    ASSERT_EQ(status, 0) << SDL_GetError();
-    ASSERT_NE(SDL_SetVideoMode(64, 64, 0, SDL_OPENGL), nullptr) << SDL_GetError();
+    // The window stays until the process ends, as every GL test's does.
+    ASSERT_TRUE(OpenGlWindow(64, 64));
     headlessLights = false;
     glEnable(GL_LIGHT2);
     glEnable(GL_LIGHT3);
@@ -31,7 +25,6 @@ class LampTest : public ActorTest {
   }
   void TearDown() override {
     headlessLights = true;
-    SDL_Quit();
     ActorTest::TearDown();
   }
 };

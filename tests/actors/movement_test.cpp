@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "actor_fixture.h"
 #include "actors/behaviour.h"
 #include "actors/combat.h"
 #include "actors/movement.h"
+#include "app/controls.h"
 #include "app/frame_timer.h"
 #include "scene/camera.h"
 
@@ -226,6 +228,95 @@ TEST_F(MovementTest, ABlowHitsEveryoneItCoversInSlotOrder) {
   EXPECT_EQ(first->life, 100 - BlowAmount(30, r2));
   EXPECT_EQ(second->life, 100 - BlowAmount(30, r3));
   EXPECT_EQ(attacker->score, BlowAmount(30, r1) + BlowAmount(30, r2) + BlowAmount(30, r3));
+}
+
+// Bodies in contact but not inside each other: what is under the mover and
+// whether a step of 0.15 toward the other body is taken. Hero at 20.5, 5.5
+// on ground 5 (head at 6.75); a raider of the same size beside, under or above.
+TEST_F(MovementTest, BodiesInContactBlockAndCarryAsBefore) {
+  struct BodyCase {
+    const char* name;
+    float heroZ;
+    float dx, dy, otherZ;   // the raider, from the hero's feet
+    int otherState;
+    float support;          // SupportUnder at the hero's place
+    bool stepsToward;       // TryMove(+0.15 along dx, or along x when dx is 0)
+  };
+  const BodyCase cases[] = {
+      {"beside, just out of reach", 5.0f, 0.66f, 0.0f, 5.0f, STATE_STAND, 5.0f, false},
+      {"beside on the y side", 5.0f, 0.0f, 0.66f, 5.0f, STATE_STAND, 5.0f, true},
+      {"standing on its head", 6.75f, 0.0f, 0.0f, 5.0f, STATE_STAND, 6.75f, true},
+      {"on its head, off to one side", 6.75f, 0.5f, 0.0f, 5.0f, STATE_STAND, 6.75f, true},
+      {"on a lying body", 5.4375f, 0.0f, 0.0f, 5.0f, STATE_DOWN, 5.4375f, true},
+      {"it stands on the hero's head", 5.0f, 0.0f, 0.0f, 6.75f, STATE_STAND, 8.5f, false},
+      {"it hangs above the head", 5.0f, 0.0f, 0.0f, 6.76f, STATE_STAND, 5.0f, true},
+  };
+  for (const BodyCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Actor* other = PlaceEnemy(2, KIND_RAIDER1, 20.5f + c.dx, 5.5f + c.dy);
+    other->z = c.otherZ;
+    other->state = c.otherState;
+    Actor* hero = PlaceHero(0, 20.5f, 5.5f);
+    hero->z = c.heroZ;
+    EXPECT_FLOAT_EQ(SupportUnder(hero, hero->x, hero->y, hero->radius), c.support);
+    EXPECT_EQ(TryMove(hero, 0.15f, 0.0f), c.stepsToward);
+  }
+  // Landing from a jump: the fall goes below the head's top within the frame
+  // and is still caught on it.
+  Actor* other = PlaceEnemy(2, KIND_RAIDER1, 20.5f, 5.5f);
+  Actor* hero = PlaceHero(0, 20.6f, 5.5f);
+  hero->z = 7.1f;
+  hero->state = STATE_JUMP;
+  hero->verticalSpeed = -10.0f;
+  EXPECT_TRUE(UpdateAirborne(hero));
+  EXPECT_FLOAT_EQ(hero->z, other->z + other->height);
+}
+
+// A respawned hero put at the trailing wall by the camera's clamp, his
+// partner within 0.6 of him: each footprint holds the other's corners. Both
+// walk out within a second in every direction the wall leaves them, and once
+// apart they block each other again.
+TEST_F(MovementTest, BodiesPutIntoEachOtherWalkApartWithinASecond) {
+  cameraX = 8.0f;   // trailing wall at 4
+  struct { int control; float dx, dy; } directions[] = {
+      {CONTROL_DOWN, 0, 1},   {CONTROL_DOWN_RIGHT, 1, 1}, {CONTROL_RIGHT, 1, 0},  {CONTROL_UP_RIGHT, 1, -1},
+      {CONTROL_UP, 0, -1},    {CONTROL_UP_LEFT, -1, -1},  {CONTROL_LEFT, -1, 0},  {CONTROL_DOWN_LEFT, -1, 1},
+  };
+  for (int mover = 0; mover < 2; ++mover) {
+    for (const auto& d : directions) {
+      SCOPED_TRACE(testing::Message() << "hero " << mover + 1 << ", control " << d.control);
+      Actor* respawned = PlaceHero(0, 2.5f, 9.5f);
+      ClampToCamera(respawned);
+      ASSERT_FLOAT_EQ(respawned->x, 4.3f);
+      Actor* partner = PlaceHero(1, 4.75f, 9.8f);
+      Actor* hero = mover == 0 ? respawned : partner;
+      const float startX = hero->x, startY = hero->y;
+      // The wall behind leaves the respawned hero nothing to the left.
+      const float dx = mover == 0 && d.dx < 0 ? 0.0f : d.dx;
+      if (dx == 0.0f && d.dy == 0.0f) continue;
+      ResetControls();
+      controlState[mover * CONTROLS_PER_PLAYER + d.control] = 2;
+      for (int frame = 0; frame < 20; ++frame) {   // 1 s
+        UpdateActor(&actors[0]);
+        UpdateActor(&actors[1]);
+      }
+      // 3 units a second, stopped by nothing but the wall 0.45 behind the partner.
+      if (dx != 0.0f) {
+        EXPECT_GT(dx * (hero->x - startX), dx < 0.0f ? 0.25f : 0.5f);
+      }
+      if (d.dy != 0.0f) {
+        EXPECT_GT(d.dy * (hero->y - startY), 0.5f);
+      }
+    }
+  }
+  // Apart, the old rule holds: walking back into the other stops at contact.
+  Actor* first = PlaceHero(0, 4.3f, 9.5f);
+  Actor* second = PlaceHero(1, 6.0f, 9.5f);
+  ResetControls();
+  controlState[CONTROLS_PER_PLAYER + CONTROL_LEFT] = 2;
+  for (int frame = 0; frame < 20; ++frame) UpdateActor(second);
+  EXPECT_LT(second->x, 5.2f);
+  EXPECT_GT(second->x - first->x, first->radius + second->radius + SUPPORT_MARGIN);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <GL/gl.h>
 #include <SDL.h>
+#include <dlfcn.h>
+#include <link.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,24 +15,55 @@ bool HaveDisplay() {
   return display && *display;
 }
 
-bool OpenTestWindow() {
-  static bool opened = false;
-  if (opened) return true;
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    std::fprintf(stderr, "SDL_Init: %s\n", SDL_GetError());
+namespace {
+
+// Takes one more reference with RTLD_NODELETE on every module loaded so far,
+// so that nothing the GL driver brought in is unloaded before exit, whatever
+// a test does with SDL afterwards.
+int PinModule(struct dl_phdr_info* info, size_t, void*) {
+  if (info->dlpi_name && info->dlpi_name[0] != '\0') dlopen(info->dlpi_name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+  return 0;
+}
+
+}  // namespace
+
+bool OpenGlWindow(int width, int height, uint32_t extraSubsystems) {
+  static int openWidth = 0, openHeight = 0;
+  if (openWidth == 0) {
+    // The X server of the test run may still be starting.
+    int status = -1;
+    for (int attempt = 0; attempt < 50 && status != 0; ++attempt) {
+      status = SDL_Init(SDL_INIT_VIDEO);
+      if (status != 0) SDL_Delay(100);
+    }
+    if (status != 0) {
+      std::fprintf(stderr, "SDL_Init: %s\n", SDL_GetError());
+      return false;
+    }
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    if (!SDL_SetVideoMode(width, height, 0, SDL_OPENGL)) {
+      std::fprintf(stderr, "SDL_SetVideoMode: %s\n", SDL_GetError());
+      return false;
+    }
+    glFinish();   // the driver is fully loaded once it has drawn
+    dl_iterate_phdr(PinModule, nullptr);
+    openWidth = width;
+    openHeight = height;
+  } else if (width != openWidth || height != openHeight) {
+    std::fprintf(stderr, "OpenGlWindow: this process already has a %dx%d window, not %dx%d\n", openWidth, openHeight,
+                 width, height);
     return false;
   }
-  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-  if (!SDL_SetVideoMode(TEST_WINDOW_SIZE, TEST_WINDOW_SIZE, 0, SDL_OPENGL)) {
-    std::fprintf(stderr, "SDL_SetVideoMode: %s\n", SDL_GetError());
+  const uint32_t missing = extraSubsystems & ~SDL_WasInit(SDL_INIT_EVERYTHING);
+  if (missing != 0 && SDL_InitSubSystem(missing) != 0) {
+    std::fprintf(stderr, "SDL_InitSubSystem: %s\n", SDL_GetError());
     return false;
   }
-  // Left open until the process ends: closing it unloads the GL driver, and
-  // the driver's own leaks would then show without a module to suppress.
-  opened = true;
   return true;
 }
+
+bool OpenTestWindow() { return OpenGlWindow(TEST_WINDOW_SIZE, TEST_WINDOW_SIZE); }
 
 void ResetTestState() {
   // What start-up sets once for the whole run.

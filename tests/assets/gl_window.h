@@ -1,4 +1,10 @@
-// One real SDL 1.2 OpenGL window per test process, and helpers to read it back.
+// The one way a test process opens a real SDL 1.2 OpenGL window, and helpers
+// to read it back. Every GL test goes through OpenGlWindow: the window is
+// opened once per process and never closed, and every module its GL driver
+// loaded is pinned in memory until the process ends. LeakSanitizer reports
+// at exit; a driver unloaded before that would leave allocations it can
+// neither name nor suppress, and a test's result would depend on when the
+// window went.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -7,9 +13,15 @@
 #include <cstdint>
 #include <string>
 
-constexpr int TEST_WINDOW_SIZE = 256;   // pixels, square
+constexpr int TEST_WINDOW_SIZE = 256;   // pixels, square: the size OpenTestWindow asks for
 
-// Opens the window on first use; false when SDL cannot set the video mode.
+// Opens the window of width x height on first use, with SDL's subsystems in
+// extraSubsystems (SDL_INIT_AUDIO, ...) started as well; waits up to five
+// seconds for an X server that is still starting. False, with the reason on
+// stderr, when SDL cannot give the window, or when this process already has
+// one of another size (a second size would need a second context).
+bool OpenGlWindow(int width, int height, uint32_t extraSubsystems = 0);
+// The 256 x 256 window of the drawing tests.
 bool OpenTestWindow();
 bool HaveDisplay();
 // The game's fixed GL state, then a 256 x 256 orthographic space of one unit

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/assets/gl_window.h"
 #include "app/shared_assets.h"
 #include "assets/font.h"
 #include "assets/texture.h"
@@ -21,29 +22,7 @@ namespace {
 
 constexpr int SCREEN_WIDTH = 640, SCREEN_HEIGHT = 480;
 
-bool OpenWindow() {
-  static bool opened = false;
-  if (opened) return true;
-  // The test X server may still be starting when the first test runs.
-  bool started = false;
-  for (int attempt = 0; attempt < 50 && !started; ++attempt) {
-    started = SDL_Init(SDL_INIT_VIDEO) == 0;
-    if (!started) SDL_Delay(100);
-  }
-  if (!started) {
-    std::fprintf(stderr, "SDL_Init: %s\n", SDL_GetError());
-    return false;
-  }
-  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-  if (!SDL_SetVideoMode(SCREEN_WIDTH, SCREEN_HEIGHT, 0, SDL_OPENGL)) {
-    std::fprintf(stderr, "SDL_SetVideoMode: %s\n", SDL_GetError());
-    return false;
-  }
-  // The window stays open until the process ends: closing it would unload the
-  // GL driver, whose leftovers LeakSanitizer then cannot tell from ours.
-  opened = true;
-  return true;
-}
+bool OpenWindow() { return OpenGlWindow(SCREEN_WIDTH, SCREEN_HEIGHT); }
 
 // The overlay space of the menus and the heads-up display, with blending.
 void SetOverlayState() {

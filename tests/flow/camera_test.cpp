@@ -67,6 +67,9 @@ TEST_F(Camera, FollowsTheHeroesWithinItsLimits) {
        9, 14, 100},
       {"a dead enemy does not hold it", {true, 40, 14, 100}, NOBODY, {true, 5.55f, 14, 0}, 8, 14, 100, 300, 43.45f, 14,
        100},
+      // Within 0.05 of the wall he would pull it back a little every frame.
+      {"a hero at the trailing wall holds the camera where it is", {true, 16.5f, 14, 100}, {true, 23, 14, 100}, NOBODY,
+       20, 14, 40, 10, 20, 14, 40},
       {"no hero: x and y are kept", NOBODY, NOBODY, {true, 30, 14, 30}, 20, 15, 24, 10, 20, 15, 24},
       {"no hero: still clamped to the stage", NOBODY, NOBODY, NOBODY, 95, 2, 96, 1, 92, 12, 96},
       {"across: the mean of both heroes, clamped 6 before the far side", {true, 9, 26, 100}, {true, 9, 30, 100}, NOBODY, 8,

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/assets/gl_window.h"
 #include "actors/actor.h"
 #include "app/controls.h"
 #include "app/frame_timer.h"
@@ -33,11 +34,6 @@ namespace {
 
 constexpr float FRAME = 0.05f;
 
-bool HaveDisplay() {
-  const char* display = std::getenv("DISPLAY");
-  return display && *display;
-}
-
 // Everything start-up would have made before the first GameFrame. Once per
 // process: closing the window unloads the GL driver.
 bool OpenGame() {
@@ -45,16 +41,7 @@ bool OpenGame() {
   if (opened) return true;
   const char* bin = std::getenv("DUNMARROW_BIN_DIR");
   if (!bin || chdir(bin) != 0) return false;
-  // The X server of the test run may still be starting: give it two seconds.
-  int status = -1;
-  for (int attempt = 0; attempt < 20 && status != 0; ++attempt) {
-    status = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_AUDIO);
-    if (status != 0) SDL_Delay(100);
-  }
-  if (status != 0) return false;
-  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-  if (!SDL_SetVideoMode(640, 480, 0, SDL_OPENGL)) return false;
+  if (!OpenGlWindow(640, 480, SDL_INIT_AUDIO)) return false;
   glClearColor(0, 0, 0, 0);
   glEnable(GL_DEPTH_TEST);
   glEnable(GL_TEXTURE_2D);

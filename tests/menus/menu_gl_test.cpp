@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/assets/gl_window.h"
 #include "actors/actor.h"
 #include "app/frame_timer.h"
 #include "app/shared_assets.h"
@@ -30,28 +31,7 @@ namespace {
 
 constexpr int WIDTH = 640, HEIGHT = 480;
 
-bool HaveDisplay() {
-  const char* display = std::getenv("DISPLAY");
-  return display && *display;
-}
-
-bool OpenWindow() {
-  static bool opened = false;
-  if (opened) return true;
-  // The X server of the test run may still be starting: give it two seconds.
-  int status = -1;
-  for (int attempt = 0; attempt < 20 && status != 0; ++attempt) {
-    status = SDL_Init(SDL_INIT_VIDEO);
-    if (status != 0) SDL_Delay(100);
-  }
-  if (status != 0) return false;
-  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-  if (!SDL_SetVideoMode(WIDTH, HEIGHT, 0, SDL_OPENGL)) return false;
-  // Left open until the process ends: closing it unloads the GL driver.
-  opened = true;
-  return true;
-}
+bool OpenWindow() { return OpenGlWindow(WIDTH, HEIGHT); }
 
 // What start-up sets once for the whole run.
 void StartUpGlState() {

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/assets/gl_window.h"
 #include "actors/actor.h"
 #include "actors/behaviour.h"
 #include "app/controls.h"
@@ -34,26 +35,13 @@ namespace {
 
 constexpr int SHOT_WIDTH = 640, SHOT_HEIGHT = 480;
 
-bool HaveDisplay() {
-  const char* display = std::getenv("DISPLAY");
-  return display && *display;
-}
-
 // What start-up makes before the first frame of play; once per process.
 bool OpenGame() {
   static bool opened = false;
   if (opened) return true;
   const char* bin = std::getenv("DUNMARROW_BIN_DIR");
   if (!bin || chdir(bin) != 0) return false;
-  int status = -1;
-  for (int attempt = 0; attempt < 20 && status != 0; ++attempt) {
-    status = SDL_Init(SDL_INIT_VIDEO);
-    if (status != 0) SDL_Delay(100);
-  }
-  if (status != 0) return false;
-  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-  if (!SDL_SetVideoMode(SHOT_WIDTH, SHOT_HEIGHT, 0, SDL_OPENGL)) return false;
+  if (!OpenGlWindow(SHOT_WIDTH, SHOT_HEIGHT)) return false;
   glClearColor(0, 0, 0, 0);
   glEnable(GL_DEPTH_TEST);
   glEnable(GL_TEXTURE_2D);

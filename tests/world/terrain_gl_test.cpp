@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "../assets/gl_window.h"
+#include "tests/assets/gl_window.h"
 #include "scene/camera.h"
 #include "settings/settings.h"
 #include "world/terrain_draw.h"
