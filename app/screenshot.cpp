@@ -6,8 +6,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <cerrno>
+#include <fcntl.h>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "platform/core/paths.h"
 #include "settings/settings.h"
@@ -15,6 +18,8 @@
 int screenshotCounter = 0;
 int screenshotsPending = 0;
 static std::string screenshotFolder;   // empty: the current (program's) folder
+// Room beyond the pixel rows for the headers of whatever bitmap form SDL writes.
+static constexpr size_t BMP_ENCODE_SLACK = 1024;
 
 void ChooseScreenshotFolder(bool installed) {
   screenshotFolder.clear();
@@ -31,9 +36,44 @@ void SwapFrameBuffers() {
   SDL_GL_SwapBuffers();
 }
 
+bool SaveScreenshotBitmap(SDL_Surface* picture, const std::string& path) {
+  // Encoded in memory first: SDL's file writer does not report every failed
+  // write, and a full disk must not leave a cut or empty picture behind.
+  const size_t rowBytes = (static_cast<size_t>(picture->w) * 3 + 3) & ~static_cast<size_t>(3);
+  std::vector<unsigned char> encoded(BMP_ENCODE_SLACK + rowBytes * static_cast<size_t>(picture->h));
+  SDL_RWops* memory = SDL_RWFromMem(encoded.data(), static_cast<int>(encoded.size()));
+  if (!memory) return false;
+  SDL_ClearError();
+  const bool coded = SDL_SaveBMP_RW(picture, memory, 0) == 0;
+  const int size = SDL_RWtell(memory);
+  SDL_RWclose(memory);
+  if (!coded || size <= 0) return false;
+
+  // Written under a temporary name and renamed when whole, so a screenshot
+  // file is either complete or not there.
+  const std::string partial = path + ".partial";
+  const int file = open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (file < 0) return false;
+  bool written = true;
+  for (size_t done = 0; written && done < static_cast<size_t>(size);) {
+    const ssize_t n = write(file, encoded.data() + done, static_cast<size_t>(size) - done);
+    if (n < 0 && errno == EINTR) continue;
+    written = n > 0;
+    if (written) done += static_cast<size_t>(n);
+  }
+  written = close(file) == 0 && written;
+  written = written && std::rename(partial.c_str(), path.c_str()) == 0;
+  if (!written) std::remove(partial.c_str());
+  return written;
+}
+
 void TakeScreenshot() {
-  const int width = settings.screenx;
-  const int height = settings.screeny;
+  // The window's own size: the settings may hold 0 (the desktop's size) or
+  // one the video mode did not give.
+  const SDL_Surface* screen = SDL_GetVideoSurface();
+  if (!screen || screen->w <= 0 || screen->h <= 0) return;
+  const int width = screen->w;
+  const int height = screen->h;
   // Bytes red, green, blue in memory, which is what glReadPixels gives for GL_RGB.
   SDL_Surface* picture = SDL_CreateRGBSurface(SDL_SWSURFACE, width, height, 24, 0x0000FF, 0x00FF00, 0xFF0000, 0);
   if (!picture) return;
@@ -49,7 +89,16 @@ void TakeScreenshot() {
   GLint previousAlignment = 4;
   glGetIntegerv(GL_PACK_ALIGNMENT, &previousAlignment);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  // The gamma scale of start-up is for texture uploads and is already in what
+  // the window shows; read back with it, the picture would get it twice.
+  const GLenum scaleNames[3] = {GL_RED_SCALE, GL_GREEN_SCALE, GL_BLUE_SCALE};
+  GLfloat scales[3] = {1.0f, 1.0f, 1.0f};
+  for (int i = 0; i < 3; ++i) {
+    glGetFloatv(scaleNames[i], &scales[i]);
+    glPixelTransferf(scaleNames[i], 1.0f);
+  }
   glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, pixels);
+  for (int i = 0; i < 3; ++i) glPixelTransferf(scaleNames[i], scales[i]);
   glPixelStorei(GL_PACK_ALIGNMENT, previousAlignment);
 
   if (SDL_MUSTLOCK(picture)) SDL_LockSurface(picture);
@@ -63,8 +112,6 @@ void TakeScreenshot() {
   char name[32];
   std::snprintf(name, sizeof name, "screenshot%04d.bmp", screenshotCounter);
   screenshotCounter += 1;   // advances even when the file cannot be written
-  const std::string path = screenshotFolder + name;
-  SDL_RWops* file = SDL_RWFromFile(path.c_str(), "wb");
-  if (file) SDL_SaveBMP_RW(picture, file, 1);
+  SaveScreenshotBitmap(picture, screenshotFolder + name);
   SDL_FreeSurface(picture);
 }

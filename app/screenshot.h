@@ -1,6 +1,10 @@
 // F12: the window as screenshot%04d.bmp.
 #pragma once
 
+#include <string>
+
+struct SDL_Surface;
+
 extern int screenshotCounter;   // number of the next file; 0 at program start, never saved
 extern int screenshotsPending;  // F12 presses not yet written
 
@@ -16,5 +20,9 @@ void RequestScreenshot();
 // The end of every drawn frame, in place of SDL_GL_SwapBuffers: writes the
 // pending screenshots from the frame just drawn, then shows it.
 void SwapFrameBuffers();
-// Writes the current read buffer to the next screenshot file.
+// Writes the current read buffer, as large as the window, to the next
+// screenshot file, read back at colour scale 1 (the scale is restored).
 void TakeScreenshot();
+// Writes picture as a bitmap at path; the file appears only when complete
+// (a temporary file renamed), and nothing is left when a write fails.
+bool SaveScreenshotBitmap(SDL_Surface* picture, const std::string& path);
