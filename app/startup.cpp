@@ -18,6 +18,7 @@
 #include "app/screenshot.h"
 #include "app/shared_assets.h"
 #include "assets/font.h"
+#include "assets/texture.h"
 #include "flow/game_state.h"
 #include "flow/music.h"
 #include "flow/high_scores.h"
@@ -127,13 +128,11 @@ void StartUp(int argc, char** argv) {
   SDL_WM_SetCaption("Dunmarrow", nullptr);
   SDL_ShowCursor(SDL_DISABLE);
 
-  SDL_RWops* iconFile = SDL_RWFromFile("textures/icons/icon32.bmp", "rb");
-  if (iconFile) {
-    SDL_Surface* icon = SDL_LoadBMP_RW(iconFile, 1);
-    if (icon) {
-      SDL_WM_SetIcon(icon, nullptr);
-      SDL_FreeSurface(icon);
-    }
+  // Through the header check every bitmap passes; a missing or damaged icon is only left out.
+  SDL_Surface* icon = DecodeCheckedBitmap("textures/icons/icon32.bmp");
+  if (icon) {
+    SDL_WM_SetIcon(icon, nullptr);
+    SDL_FreeSurface(icon);
   }
 
   SDL_JoystickEventState(SDL_ENABLE);

@@ -125,7 +125,20 @@ bool LockedSurfaceUsable(const SDL_Surface* surface, int bitsPerPixel) {
          static_cast<int64_t>(surface->pitch) >= static_cast<int64_t>(surface->w) * (bitsPerPixel / 8);
 }
 
+// LockedSurfaceUsable, saying in SDL's error what is wrong when it is not.
+bool SurfaceUsableOrSay(const SDL_Surface* surface, int bitsPerPixel, const char* path) {
+  if (LockedSurfaceUsable(surface, bitsPerPixel)) return true;
+  if (surface->format->BitsPerPixel != bitsPerPixel) {
+    SDL_SetError("%s has %d bits a pixel, not %d", path, surface->format->BitsPerPixel, bitsPerPixel);
+  } else {
+    SDL_SetError("%s is too large for the bitmap decoder (%dx%d pixels)", path, surface->w, surface->h);
+  }
+  return false;
+}
+
 }  // namespace
+
+SDL_Surface* DecodeCheckedBitmap(const char* path) { return DecodeBitmap(path); }
 
 bool TextureCompanionPath(const char* path, char* out, size_t outSize) {
   const size_t length = std::strlen(path);
@@ -141,7 +154,7 @@ bool DecodeTextureImage(const char* path, bool withAlpha, TextureImage* image) {
   SDL_Surface* colour = DecodeBitmap(path);
   if (!colour) return false;
   // Both the combine and the BGR upload read three bytes per pixel.
-  if (!LockedSurfaceUsable(colour, 24)) {
+  if (!SurfaceUsableOrSay(colour, 24, path)) {
     SDL_FreeSurface(colour);
     return false;
   }
@@ -150,10 +163,21 @@ bool DecodeTextureImage(const char* path, bool withAlpha, TextureImage* image) {
   image->height = colour->h;
   if (withAlpha) {
     char companionPath[TEXTURE_PATH_SIZE];
-    SDL_Surface* alpha = TextureCompanionPath(path, companionPath, sizeof companionPath) ? DecodeBitmap(companionPath) : nullptr;
+    SDL_Surface* alpha = nullptr;
+    if (!TextureCompanionPath(path, companionPath, sizeof companionPath)) {
+      SDL_SetError("The name %s is too long for its alpha companion's", path);
+    } else {
+      alpha = DecodeBitmap(companionPath);
+    }
     // A companion of another size or depth would be read outside its rows.
-    const bool fits = alpha && LockedSurfaceUsable(alpha, 8) && alpha->w == colour->w && alpha->h == colour->h;
+    bool fits = alpha && SurfaceUsableOrSay(alpha, 8, companionPath);
+    if (fits && (alpha->w != colour->w || alpha->h != colour->h)) {
+      SDL_SetError("%s is %dx%d pixels, not %dx%d like %s", companionPath, alpha->w, alpha->h, colour->w, colour->h,
+                   path);
+      fits = false;
+    }
     image->combined = fits ? CombineAlpha(colour, alpha) : nullptr;
+    if (fits && !image->combined) SDL_OutOfMemory();
     if (alpha) SDL_FreeSurface(alpha);
     if (!image->combined) {
       ReleaseTextureImage(image);

@@ -8,6 +8,10 @@ struct SDL_Surface;
 // True when the texture was created; every decoded bitmap is released either way.
 bool LoadTexture(const char* path, unsigned int* id, bool withAlpha);
 void FreeTexture(unsigned int* id);
+// Reads a bitmap through the same header check as every texture: only
+// uncompressed 24-bit and 8-bit paletted files, whole, reach SDL's reader.
+// Null with the reason in SDL_GetError otherwise. The caller frees the surface.
+SDL_Surface* DecodeCheckedBitmap(const char* path);
 
 // ---- The GL-free half of LoadTexture (also what the fuzzer drives) ----
 

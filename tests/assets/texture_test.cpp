@@ -1,10 +1,12 @@
 // The texture loader read back from GL: channel order, alpha combine, filters,
 // mipmap levels, the gamma scale and the refusals.
 #include <GL/gl.h>
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "assets/texture.h"
@@ -206,17 +208,21 @@ TEST(LoadTexture, RefusesMissingAndUnfitBitmaps) {
     std::vector<uint8_t> colourBytes;      // empty: no file
     std::vector<uint8_t> companionBytes;   // empty: no file
     bool withAlpha;
+    const char* reason;                    // in SDL's error afterwards, for the error message
   } cases[] = {
-      {"missing colour bitmap", {}, EncodeBmp8Alpha(image), true},
-      {"missing companion", EncodeBmp24(image), {}, true},
-      {"8-bit colour bitmap, opaque", EncodeBmp8Alpha(image), {}, false},
-      {"8-bit colour bitmap, with alpha", EncodeBmp8Alpha(image), EncodeBmp8Alpha(image), true},
-      {"24-bit companion", EncodeBmp24(image), EncodeBmp24(image), true},
-      {"companion narrower", EncodeBmp24(image), EncodeBmp8Alpha(Pattern(2, 4)), true},
-      {"companion taller", EncodeBmp24(image), EncodeBmp8Alpha(Pattern(4, 8)), true},
-      {"not a bitmap", {'B', 'M', 1, 2, 3}, {}, false},
+      {"missing colour bitmap", {}, EncodeBmp8Alpha(image), true, "refuse.bmp"},
+      {"missing companion", EncodeBmp24(image), {}, true, "refuse_a.bmp"},
+      {"8-bit colour bitmap, opaque", EncodeBmp8Alpha(image), {}, false, "refuse.bmp has 8 bits a pixel, not 24"},
+      {"8-bit colour bitmap, with alpha", EncodeBmp8Alpha(image), EncodeBmp8Alpha(image), true,
+       "refuse.bmp has 8 bits a pixel, not 24"},
+      {"24-bit companion", EncodeBmp24(image), EncodeBmp24(image), true, "refuse_a.bmp has 24 bits a pixel, not 8"},
+      {"companion narrower", EncodeBmp24(image), EncodeBmp8Alpha(Pattern(2, 4)), true,
+       "refuse_a.bmp is 2x4 pixels, not 4x4 like"},
+      {"companion taller", EncodeBmp24(image), EncodeBmp8Alpha(Pattern(4, 8)), true,
+       "refuse_a.bmp is 4x8 pixels, not 4x4 like"},
+      {"not a bitmap", {'B', 'M', 1, 2, 3}, {}, false, "damaged"},
       // 66000-byte rows: SDL's 16-bit pitch wraps and its rows come out short.
-      {"rows too long for the decoder", EncodeBmp24(MakeImage(22000, 2, 1, 2, 3)), {}, false},
+      {"rows too long for the decoder", EncodeBmp24(MakeImage(22000, 2, 1, 2, 3)), {}, false, "damaged"},
   };
   for (const Case& c : cases) {
     std::filesystem::remove(colour);
@@ -228,8 +234,11 @@ TEST(LoadTexture, RefusesMissingAndUnfitBitmaps) {
       ASSERT_TRUE(WriteFileBytes(companion, c.companionBytes));
     }
     GLuint id = 12345;
+    SDL_ClearError();
     EXPECT_FALSE(LoadTexture(colour.c_str(), &id, c.withAlpha)) << c.name;
     EXPECT_EQ(id, 0u) << c.name;
+    EXPECT_NE(std::string(SDL_GetError()).find(c.reason), std::string::npos)
+        << c.name << ": \"" << SDL_GetError() << "\"";
   }
 }
 
