@@ -1,9 +1,18 @@
 // dunmarrow-content SOURCE_DIR OUTPUT_DIR: writes the game's data folder.
 #include <cstdio>
+#include <cstring>
 
 #include "content/generator/content.h"
 
 int main(int argc, char** argv) {
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    std::printf(
+        "usage: dunmarrow-content SOURCE_DIR OUTPUT_DIR\n"
+        "Generates the game's data folder in OUTPUT_DIR from the readable sources in\n"
+        "SOURCE_DIR (the content folder of the source tree); the same sources always\n"
+        "give the same files.\n");
+    return 0;
+  }
   if (argc != 3) {
     std::fprintf(stderr, "usage: dunmarrow-content SOURCE_DIR OUTPUT_DIR\n");
     return 2;

@@ -1,13 +1,14 @@
 // Plays the stages in a loop with the bot, drawn in a real window as the game
 // draws them, until the time is up:
 //
-//   dunmarrow-soak SECONDS [PLAYERS]
+//   dunmarrow-soak SECONDS [PLAYERS] [--save-settings]
 //
 // Prints one line per stage played and, at the end, the frames drawn and the
 // GL errors seen (glGetError after every frame). Exit 0 when no GL error
 // came, 2 when one did. The game's own start-up opens the window and loads
 // everything; its exit handler frees it, so a leak checker at exit sees the
-// game's whole lifetime.
+// game's whole lifetime. It reads the user's settings as the game does but
+// writes them back only with --save-settings.
 #include <GL/gl.h>
 #include <GL/glu.h>
 #include <SDL.h>
@@ -15,6 +16,7 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "actors/actor.h"
 #include "actors/behaviour.h"
@@ -23,6 +25,7 @@
 #include "flow/game_state.h"
 #include "harness.h"
 #include "scene/frame.h"
+#include "settings/settings.h"
 #include "world/stage.h"
 
 namespace {
@@ -52,14 +55,39 @@ bool PumpEvents() {
 
 int main(int argc, char** argv) {
   std::setlocale(LC_CTYPE, "");
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: %s SECONDS [PLAYERS]\n", argv[0]);
-    return 1;
+  const char* numbers[2] = {nullptr, nullptr};
+  int numberCount = 0;
+  bool saveSettings = false;
+  bool help = false;
+  bool wrong = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+      help = true;
+    } else if (std::strcmp(argv[i], "--save-settings") == 0) {
+      saveSettings = true;
+    } else if (argv[i][0] != '-' && numberCount < 2) {
+      numbers[numberCount++] = argv[i];
+    } else {
+      wrong = true;
+    }
   }
-  const double seconds = std::atof(argv[1]);
-  const int players = argc > 2 && std::atoi(argv[2]) == 2 ? 2 : 1;
+  if (help || wrong || numberCount == 0) {
+    std::fprintf(help ? stdout : stderr,
+                 "usage: dunmarrow-soak SECONDS [PLAYERS] [--save-settings]\n"
+                 "Plays the stages with the bot in a real window for SECONDS, PLAYERS 1 or 2\n"
+                 "(default 1), checking for GL errors after every frame. The game's settings\n"
+                 "are read but written back only with --save-settings.\n");
+    return help ? 0 : 1;
+  }
+  const double seconds = std::atof(numbers[0]);
+  const int players = numbers[1] && std::atoi(numbers[1]) == 2 ? 2 : 1;
   char* gameArguments[] = {argv[0], nullptr};
   StartUp(1, gameArguments);
+  if (!saveSettings) {
+    // The game's exit handler saves only to a path it has.
+    std::free(settingsPath);
+    settingsPath = nullptr;
+  }
   CheckGl();
 
   HarnessOptions options;
