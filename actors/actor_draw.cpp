@@ -13,6 +13,8 @@
 #include "scene/camera.h"
 #include "settings/settings.h"
 
+int64_t actorsDrawn = 0;
+
 namespace {
 
 constexpr char GHOST_SKIN_FILE[] = "textures/actors/raider1/body3.bmp";
@@ -272,6 +274,7 @@ void DrawActor(const Actor* actor) {
     return;
   }
 
+  ++actorsDrawn;
   glPushMatrix();
   glTranslatef(actor->x, actor->z + MODEL_LIFT, actor->y);
   glRotatef(static_cast<float>(actor->facing) * 45.0f, 0.0f, 1.0f, 0.0f);
