@@ -141,7 +141,7 @@ const char* DrawSceneName(const DrawScene& scene) {
     case SCENE_EMPTY:
       return "empty";
     case SCENE_MENU:
-      std::snprintf(name, sizeof name, "menu%d", scene.stage);
+      std::snprintf(name, sizeof name, "menu%d%s", scene.stage, scene.highDetails ? "" : "_low");
       break;
     case SCENE_STAGE_START:
       std::snprintf(name, sizeof name, "stage%d_start_%s", scene.stage, scene.highDetails ? "high" : "low");
