@@ -265,11 +265,13 @@ void DrawActor(const Actor* actor) {
   bool visible[ACTOR_PART_COUNT];
   for (int part = 0; part < ACTOR_PART_COUNT; ++part) visible[part] = draws[part].draw;
   if (viewCull.active && !ChooseVisibleParts(actor, effect, scale, draws, visible)) {
-    // Out of sight, but the material a blended effect leaves behind is still
-    // left, so that everything after it is drawn as it would have been.
+    // Out of sight, but the state an effect leaves behind is still left, so
+    // that everything after it is drawn as it would have been.
     if (effect.applies && effect.blend) {
       glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
       glMaterialfv(GL_FRONT, GL_DIFFUSE, effect.diffuse);
+    } else if (effect.applies) {
+      glMaterialfv(GL_FRONT, GL_DIFFUSE, PLAIN_DIFFUSE);
     }
     return;
   }
