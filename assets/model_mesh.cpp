@@ -3,7 +3,6 @@
 
 #include <cstring>
 #include <new>
-#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -81,33 +80,42 @@ bool BuildModelMesh(Model* model) {
     return false;
   }
 
+  // Open addressing over the entries made so far, keyed by the corner hash:
+  // no allocation per corner, at most half full.
+  size_t slots = 16;
+  while (slots < static_cast<size_t>(fileCorners) * 2) slots *= 2;
+  std::vector<int32_t> table;
+  std::vector<uint64_t> entryHash;
   try {
-    std::unordered_map<uint64_t, std::vector<int32_t>> seen;   // hash -> array entries
-    seen.reserve(static_cast<size_t>(fileCorners));
-    for (int32_t corner = 0; corner < fileCorners; ++corner) {
-      std::vector<int32_t>& candidates = seen[CornerHash(model, corner)];
-      int32_t entry = -1;
-      for (int32_t candidate : candidates) {
-        if (SameCorner(model, mesh->normalOf[candidate], corner)) {
-          entry = candidate;
-          break;
-        }
-      }
-      if (entry < 0) {
-        entry = mesh->cornerCount++;
-        const ModelCorner& c = CornerAt(model, corner);
-        mesh->vertexOf[entry] = c.vertex;
-        mesh->normalOf[entry] = corner;
-        mesh->texCoords[entry * 2] = c.s;
-        mesh->texCoords[entry * 2 + 1] = c.t;
-        candidates.push_back(entry);
-      }
-      // At most 3 * MODEL_MAX_TRIANGLES entries: always fits 16 bits.
-      mesh->indices[corner] = static_cast<uint16_t>(entry);
-    }
+    table.assign(slots, -1);
+    entryHash.resize(static_cast<size_t>(fileCorners));
   } catch (const std::bad_alloc&) {
     Release(mesh);
     return false;
+  }
+  for (int32_t corner = 0; corner < fileCorners; ++corner) {
+    const uint64_t hash = CornerHash(model, corner);
+    size_t slot = static_cast<size_t>(hash) & (slots - 1);
+    int32_t entry = -1;
+    for (; table[slot] >= 0; slot = (slot + 1) & (slots - 1)) {
+      const int32_t candidate = table[slot];
+      if (entryHash[candidate] == hash && SameCorner(model, mesh->normalOf[candidate], corner)) {
+        entry = candidate;
+        break;
+      }
+    }
+    if (entry < 0) {
+      entry = mesh->cornerCount++;
+      const ModelCorner& c = CornerAt(model, corner);
+      mesh->vertexOf[entry] = c.vertex;
+      mesh->normalOf[entry] = corner;
+      mesh->texCoords[entry * 2] = c.s;
+      mesh->texCoords[entry * 2 + 1] = c.t;
+      entryHash[entry] = hash;
+      table[slot] = entry;
+    }
+    // At most 3 * MODEL_MAX_TRIANGLES entries: always fits 16 bits.
+    mesh->indices[corner] = static_cast<uint16_t>(entry);
   }
 
   bool anyPosition = false;
