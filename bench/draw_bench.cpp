@@ -4,6 +4,7 @@
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -77,10 +78,10 @@ void BM_Frame(benchmark::State& state, DrawScene scene, bool reference, std::str
 class TableReporter : public benchmark::ConsoleReporter {
  public:
   struct Row {
-    double ms = 0;
+    double ms = 0;     // the median when repeated
+    double best = 0;   // the fastest repetition: the least disturbed by other load
     double calls = 0, triangles = 0, actors = 0;
   };
-  std::vector<std::string> order;
   std::map<std::string, Row> rows;
 
   void ReportRuns(const std::vector<Run>& runs) override {
@@ -88,10 +89,17 @@ class TableReporter : public benchmark::ConsoleReporter {
     for (const Run& run : runs) {
       const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
       const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-      if (!single && !median) continue;
-      std::string name = run.run_name.function_name;
-      Row row;
-      row.ms = run.GetAdjustedRealTime() / 1000.0;   // microseconds -> ms
+      const bool best = run.run_type == Run::RT_Aggregate && run.aggregate_name == "best";
+      if (!single && !median && !best) continue;
+      const std::string name = run.run_name.function_name;
+      Row& row = rows[name];
+      const double ms = run.GetAdjustedRealTime() / 1000.0;   // microseconds -> ms
+      if (best) {
+        row.best = ms;
+        continue;
+      }
+      row.ms = ms;
+      if (single) row.best = ms;
       auto counter = [&run](const char* key) {
         auto it = run.counters.find(key);
         return it == run.counters.end() ? 0.0 : static_cast<double>(it->second);
@@ -99,34 +107,38 @@ class TableReporter : public benchmark::ConsoleReporter {
       row.calls = counter("gl_calls");
       row.triangles = counter("triangles");
       row.actors = counter("actors");
-      if (!rows.count(name)) order.push_back(name);
-      rows[name] = row;
     }
   }
 };
 
+// In the order registered, whatever order the runs took.
+std::vector<std::string> registered;
+
 void PrintTable(const TableReporter& reporter) {
-  double empty = 0;
+  double empty = 0, emptyBest = 0;
   int emptyRuns = 0;
   for (const auto& [name, row] : reporter.rows) {
     if (name.rfind("empty", 0) == 0) {
       empty += row.ms;
+      emptyBest += row.best;
       ++emptyRuns;
     }
   }
   if (emptyRuns == 0) return;
   empty /= emptyRuns;
-  std::printf("\n%dx%d, empty frame %.3f ms (mean of the runs before and after)\n", windowWidth, windowHeight, empty);
-  std::printf("%-24s %-10s %10s %10s %7s %9s %8s\n", "scene", "path", "GL calls", "triangles", "actors", "ms",
-              "x empty");
-  for (const std::string& name : reporter.order) {
-    if (name.rfind("empty", 0) == 0) continue;
+  emptyBest /= emptyRuns;
+  std::printf("\n%dx%d, empty frame %.3f ms, best %.3f ms (mean of the runs before and after)\n", windowWidth,
+              windowHeight, empty, emptyBest);
+  std::printf("%-24s %-10s %10s %10s %7s %9s %8s %9s %8s\n", "scene", "path", "GL calls", "triangles", "actors", "ms",
+              "x empty", "best ms", "x best");
+  for (const std::string& name : registered) {
+    if (name.rfind("empty", 0) == 0 || !reporter.rows.count(name)) continue;
     const TableReporter::Row& row = reporter.rows.at(name);
     const size_t slash = name.find('/');
     const std::string scene = name.substr(0, slash);
     const std::string path = slash == std::string::npos ? "" : name.substr(slash + 1);
-    std::printf("%-24s %-10s %10.0f %10.0f %7.0f %9.3f %8.2f\n", scene.c_str(), path.c_str(), row.calls,
-                row.triangles, row.actors, row.ms, row.ms / empty);
+    std::printf("%-24s %-10s %10.0f %10.0f %7.0f %9.3f %8.2f %9.3f %8.2f\n", scene.c_str(), path.c_str(), row.calls,
+                row.triangles, row.actors, row.ms, row.ms / empty, row.best, row.best / emptyBest);
   }
 }
 
@@ -138,13 +150,18 @@ bool ParseSize(const char* text) {
   return true;
 }
 
-void Register(const DrawScene& scene) {
+double Fastest(const std::vector<double>& times) { return *std::min_element(times.begin(), times.end()); }
+
+void Register(const DrawScene& scene, bool bothPaths = true, const char* suffix = "") {
   const std::string name = DrawSceneName(scene);
   for (const bool reference : {true, false}) {
-    const std::string full = name + (reference ? "/reference" : "/arrays");
+    if (reference && !bothPaths) continue;
+    const std::string full = name + (bothPaths ? (reference ? "/reference" : "/arrays") : suffix);
+    registered.push_back(full);
     benchmark::RegisterBenchmark(full.c_str(), BM_Frame, scene, reference, full)
         ->Unit(benchmark::kMicrosecond)
-        ->UseRealTime();
+        ->UseRealTime()
+        ->ComputeStatistics("best", Fastest);
   }
 }
 
@@ -191,18 +208,14 @@ int main(int argc, char** argv) {
                 static_cast<long long>(BusiestFrameNumber(stage)), BusiestFrameActors(stage));
 
   const DrawScene empty{SCENE_EMPTY, 0, true};
-  benchmark::RegisterBenchmark("empty/first", BM_Frame, empty, false, std::string("empty"))
-      ->Unit(benchmark::kMicrosecond)
-      ->UseRealTime();
+  Register(empty, false, "/first");
   Register({SCENE_MENU, 0, true});
   Register({SCENE_STAGE_START, 1, true});
   Register({SCENE_STAGE_START, 1, false});
   for (int stage = 1; stage <= 4; ++stage) Register({SCENE_BUSIEST, stage, true});
   for (int stage = 1; stage <= 4; ++stage) Register({SCENE_CONVERGING, stage, true});
   Register({SCENE_FULL_ROSTER, 1, true});
-  benchmark::RegisterBenchmark("empty/last", BM_Frame, empty, false, std::string("empty"))
-      ->Unit(benchmark::kMicrosecond)
-      ->UseRealTime();
+  Register(empty, false, "/last");
 
   TableReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
