@@ -9,8 +9,11 @@
 #include "actors/movement.h"
 #include "app/shared_assets.h"
 #include "assets/model_draw.h"
+#include "assets/view_cull.h"
 #include "scene/camera.h"
 #include "settings/settings.h"
+
+int64_t actorsDrawn = 0;
 
 namespace {
 
@@ -233,18 +236,56 @@ void EndActorEffect(const ActorEffect& effect) {
   }
 }
 
+namespace {
+
+// Which parts can be seen, from the same placement DrawActor gives GL.
+// False when none can.
+bool ChooseVisibleParts(const Actor* actor, const ActorEffect& effect, float scale,
+                        const PartDraw draws[ACTOR_PART_COUNT], bool visible[ACTOR_PART_COUNT]) {
+  float toWorld[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  TranslateMatrix(toWorld, actor->x, actor->z + MODEL_LIFT, actor->y);
+  RotateYMatrix(toWorld, static_cast<float>(actor->facing) * 45.0f);
+  if (effect.applies && effect.sink != 0.0f) TranslateMatrix(toWorld, 0.0f, -effect.sink, 0.0f);
+  if (scale != 1.0f) ScaleMatrix(toWorld, scale);
+  bool any = false;
+  for (int part = 0; part < ACTOR_PART_COUNT; ++part) {
+    visible[part] = draws[part].draw && !ModelOutsideView(actor->models[part], toWorld);
+    any = any || visible[part];
+  }
+  return any;
+}
+
+}  // namespace
+
 void DrawActor(const Actor* actor) {
+  const ActorEffect effect = ChooseActorEffect(actor, settings.highdetails);
+  const float scale = ActorDrawScale(actor);
+  PartDraw draws[ACTOR_PART_COUNT];
+  for (int part = 0; part < ACTOR_PART_COUNT; ++part) draws[part] = ChoosePartDraw(actor, part);
+  bool visible[ACTOR_PART_COUNT];
+  for (int part = 0; part < ACTOR_PART_COUNT; ++part) visible[part] = draws[part].draw;
+  if (viewCull.active && !ChooseVisibleParts(actor, effect, scale, draws, visible)) {
+    // Out of sight, but the state an effect leaves behind is still left, so
+    // that everything after it is drawn as it would have been.
+    if (effect.applies && effect.blend) {
+      glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+      glMaterialfv(GL_FRONT, GL_DIFFUSE, effect.diffuse);
+    } else if (effect.applies) {
+      glMaterialfv(GL_FRONT, GL_DIFFUSE, PLAIN_DIFFUSE);
+    }
+    return;
+  }
+
+  ++actorsDrawn;
   glPushMatrix();
   glTranslatef(actor->x, actor->z + MODEL_LIFT, actor->y);
   glRotatef(static_cast<float>(actor->facing) * 45.0f, 0.0f, 1.0f, 0.0f);
-  const ActorEffect effect = ChooseActorEffect(actor, settings.highdetails);
   BeginActorEffect(effect);
-  const float scale = ActorDrawScale(actor);
   if (scale != 1.0f) glScalef(scale, scale, scale);
 
   for (int part = 0; part < ACTOR_PART_COUNT; ++part) {
-    const PartDraw draw = ChoosePartDraw(actor, part);
-    if (!draw.draw) continue;
+    const PartDraw& draw = draws[part];
+    if (!visible[part]) continue;
     const unsigned int* skin = actor->textures[PART_SKIN[part]];
     const unsigned int texture = skin ? *skin : 0;
     if (draw.keyFrame) {

@@ -47,6 +47,9 @@ void EndActorEffect(const ActorEffect& effect);
 bool HasGhostSkin(const Actor* actor);      // raider1 body3: the half-transparent raider
 bool HasBigKnightSkin(const Actor* actor);  // knight body2: the knight drawn at 1.4
 
+// Actors DrawActor has sent to GL since the program began; benchmarks read it.
+extern int64_t actorsDrawn;
+
 // Called with lighting on, the camera's model-view matrix in place and
 // blending off; leaves the matrix and blending as they were.
 void DrawActor(const Actor* actor);

@@ -2,6 +2,8 @@
 // buffered stream; every failure releases all that the attempt allocated.
 #include "assets/model.h"
 
+#include "assets/model_mesh.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -157,8 +159,9 @@ bool LoadModel(const char* path, Model* model) {
   FILE* file = std::fopen(path, "rb");
   if (!file) return false;
   *model = Model{};
-  const bool loaded = ReadModel(file, model);
+  bool loaded = ReadModel(file, model);
   std::fclose(file);
+  if (loaded) loaded = BuildModelMesh(model);
   if (!loaded) {
     ReleaseModelArrays(model);
     *model = Model{};
@@ -166,4 +169,7 @@ bool LoadModel(const char* path, Model* model) {
   return loaded;
 }
 
-void FreeModel(Model* model) { ReleaseModelArrays(model); }
+void FreeModel(Model* model) {
+  FreeModelMesh(model);
+  ReleaseModelArrays(model);
+}

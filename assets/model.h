@@ -28,6 +28,8 @@ struct ModelAnimation {
   ModelFrame* frames;    // null when frameCount is 0
 };
 
+struct ModelMesh;   // assets/model_mesh.h
+
 // Read-only once loaded; owned by whoever loaded it.
 struct Model {
   int32_t vertexCount;
@@ -35,6 +37,7 @@ struct Model {
   int32_t animationCount;
   ModelTriangle* triangles;
   ModelAnimation* animations;
+  ModelMesh* mesh;   // the triangles as indexed corner arrays; null: drawn corner by corner
 };
 
 // True when the whole file was read; on false nothing stays allocated and

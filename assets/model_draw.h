@@ -1,7 +1,12 @@
-// Immediate-mode drawing of loaded models, at a key frame or blended in time.
+// Drawing of loaded models from their corner arrays, at a key frame or blended in time.
 #pragma once
 
 #include "assets/model.h"
+
+// The first way the game drew, kept as the reference its pictures are checked
+// against: models corner by corner in immediate mode, text glyph by glyph
+// from display lists, and nothing skipped outside the view. Off in play.
+extern bool referenceDrawing;
 
 // time in [0, frameCount * frameDuration) of the animation.
 void DrawModelAnimated(const Model* model, unsigned int texture, int animation, float time);

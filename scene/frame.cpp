@@ -12,6 +12,7 @@
 #include "app/frame_timer.h"
 #include "app/screenshot.h"
 #include "app/shared_assets.h"
+#include "assets/view_cull.h"
 #include "flow/game_state.h"
 #include "scene/camera.h"
 #include "scene/hud.h"
@@ -173,6 +174,7 @@ void DrawStageFrame() {
 
   gluLookAt(cameraX, cameraHeight + 10.0f, cameraY + 10.0f, cameraX, cameraHeight, cameraY - 0.9f, 0.0, 1.0, 0.0);
   PlaceLights();
+  BeginViewCull();
 
   DrawTerrain(stage, 0);
   for (const Actor& a : actors) {
@@ -187,6 +189,7 @@ void DrawStageFrame() {
     DrawTerrain(stage, 2);
     DrawExplosions();
   }
+  EndViewCull();
   DrawHud();
   SwapFrameBuffers();
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "assets/model_draw.h"
+#include "assets/view_cull.h"
 #include "scene/camera.h"
 #include "settings/settings.h"
 
@@ -42,6 +43,10 @@ void DrawCell(const StageMap* map, int row, int column, int kind) {
   float lift = cell.height - area->heights[0];
   for (int slot = 0; slot < AREA_PIECES; ++slot) {
     if (!area->pieceModels[slot] || area->pieceKinds[slot] != kind) continue;
+    if (viewCull.active) {
+      float toWorld[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, static_cast<float>(column), lift, static_cast<float>(row), 1};
+      if (ModelOutsideView(area->pieceModels[slot], toWorld)) continue;
+    }
     glPushMatrix();
     glTranslatef(static_cast<float>(column), lift, static_cast<float>(row));
     DrawModelFrame(area->pieceModels[slot], area->pieceTextures[slot], 0, 0);

@@ -180,7 +180,7 @@ class OddModels : public CastTest {
     frame_.positions = nullptr;
     frame_.normals = nullptr;
     animations_.assign(13, ModelAnimation{0.1f, 1, &frame_});
-    model_ = Model{0, 0, 13, nullptr, animations_.data()};
+    model_ = Model{0, 0, 13, nullptr, animations_.data(), nullptr};
   }
   ModelFrame frame_{};
   std::vector<ModelAnimation> animations_;
