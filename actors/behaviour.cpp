@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "actors/actor_grid.h"
 #include "actors/actor_sound.h"
 #include "actors/combat.h"
 #include "actors/movement.h"
@@ -416,7 +417,13 @@ void UpdateActor(Actor* a) {
 }
 
 void UpdateActors() {
+  if (actorGridEnabled) BuildActorGrid(SUPPORT_MARGIN);
   for (int i = 0; i < ACTOR_COUNT; ++i) {
-    if (actors[i].active) UpdateActor(&actors[i]);
+    if (!actors[i].active) continue;
+    UpdateActor(&actors[i]);
+    // Only the actor being updated moves in its update, and it never asks
+    // about itself; so re-binning it here keeps the grid exact for the rest.
+    ActorGridMoved(&actors[i]);
   }
+  ClearActorGrid();
 }

@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "actors/actor_grid.h"
 #include "actors/combat.h"
 #include "app/frame_timer.h"
 #include "scene/camera.h"
 #include "world/stage.h"
 #include "world/terrain_query.h"
+
+SupportObserver supportObserver = nullptr;
 
 bool IsHeroSlot(const Actor* actor) {
   return actor == &actors[0] || actor == &actors[1];
@@ -36,8 +39,10 @@ float SupportAt(const Actor* self, float x, float y) {
 
   float best = GroundHeight(stage, x, y);
   const float selfHead = self->z + self->height;
-  for (int i = 0; i < ACTOR_COUNT; ++i) {
-    const Actor& p = actors[i];
+  uint8_t near[ACTOR_COUNT];   // every slot but those the grid rules out, in slot order
+  const int nearCount = ActorsNear(x, y, near);
+  for (int k = 0; k < nearCount; ++k) {
+    const Actor& p = actors[near[k]];
     if (!p.active || &p == self) continue;
     // Dead enemies are no obstacle; dead heroes still are.
     if (p.kind != KIND_HERO && p.life <= 0) continue;
@@ -51,6 +56,7 @@ float SupportAt(const Actor* self, float x, float y) {
     const float top = lying ? p.z + LYING_HEIGHT_FACTOR * p.height : p.z + p.height;
     if (top > best) best = top;
   }
+  if (supportObserver) supportObserver(self, x, y, best);
   return best;
 }
 

@@ -19,6 +19,10 @@ bool IsHeroSlot(const Actor* actor);
 
 // Highest ground or actor top under (x, y) that self could stand on.
 float SupportAt(const Actor* self, float x, float y);
+// Called with every answer of SupportAt when set; for the test that the actor
+// grid changes no answer. Null in the game.
+using SupportObserver = void (*)(const Actor* self, float x, float y, float support);
+extern SupportObserver supportObserver;
 // Highest support under the square of half-side r centred on (x, y).
 float SupportUnder(const Actor* self, float x, float y, float r);
 // Moves by (dx, dy) when the support there is less than STEP_TOLERANCE above the feet.

@@ -146,6 +146,9 @@ void StartUp(int argc, char** argv) {
   SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 5);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+  // One swap a refresh: the display then sets the pace, instead of the game
+  // drawing as fast as the cores allow. Off, the driver's default stays.
+  if (settings.vsync) SDL_GL_SetAttribute(SDL_GL_SWAP_CONTROL, 1);
 
   // The refresh-rate guard is for a Windows display driver quirk; refreshFixEnabled stays false here.
 

@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "actors/actor.h"
+#include "actors/actor_grid.h"
+#include "actors/movement.h"
 #include "bench_roster.h"
 #include "harness.h"
 #include "scene/camera.h"
@@ -57,12 +59,16 @@ bool Prepare(Roster roster, Snapshot* snapshot) {
   return true;
 }
 
+long supportQueries = 0;
+void CountQuery(const Actor*, float, float, float) { ++supportQueries; }
+
 void BM_UpdateFrame(benchmark::State& state) {
   static Snapshot snapshot;
   if (!Prepare(static_cast<Roster>(state.range(0)), &snapshot)) {
     state.SkipWithError("cannot load maps/stage4.dnmx");
     return;
   }
+  actorGridEnabled = state.range(1) != 0;
   int active = 0;
   for (const Actor& actor : actors) active += actor.active ? 1 : 0;
   int frames = 0;
@@ -75,13 +81,24 @@ void BM_UpdateFrame(benchmark::State& state) {
       state.ResumeTiming();
     }
   }
+  // Untimed: the support queries a frame asks, over one whole round of play.
+  Restore(snapshot);
+  supportQueries = 0;
+  supportObserver = CountQuery;
+  for (int frame = 0; frame < FRAMES_BEFORE_RESTART; ++frame) HarnessStep();
+  supportObserver = nullptr;
+  actorGridEnabled = true;
   state.counters["actors"] = active;
+  state.counters["queries"] = static_cast<double>(supportQueries) / FRAMES_BEFORE_RESTART;
   HarnessFreeStage();
 }
 
 }  // namespace
 
-BENCHMARK(BM_UpdateFrame)->ArgName("roster")->Arg(EMPTY)->Arg(STAGE_ONLY)->Arg(FULL_ALONG_STAGE)->Arg(FULL_AROUND_HERO);
+// grid 1: the support query asks the actor grid; 0: the plain scan of all 200 slots.
+BENCHMARK(BM_UpdateFrame)
+    ->ArgNames({"roster", "grid"})
+    ->ArgsProduct({{EMPTY, STAGE_ONLY, FULL_ALONG_STAGE, FULL_AROUND_HERO}, {1, 0}});
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);

@@ -43,13 +43,14 @@ enum SettingKey {
   KEY_ASSIGNJOY,
   KEY_44KHZSOUND,
   KEY_ENABLEMUSIC,
+  KEY_VSYNC,
   KEY_COUNT,
 };
 
 constexpr const char* KEY_NAMES[KEY_COUNT] = {
     "language",   "screenx",     "screeny", "screenbpp", "numplayers",
     "mipmapping", "fullscreen",  "filtering", "highdetails", "gamma",
-    "assignjoy",  "44khzsound",  "enablemusic",
+    "assignjoy",  "44khzsound",  "enablemusic", "vsync",
 };
 
 int FindKey(const char* token) {
@@ -91,6 +92,7 @@ void ApplySetting(int key, const char* value) {
     }
     case KEY_44KHZSOUND: settings.sound44khz = ReadInteger(value) == 1; break;
     case KEY_ENABLEMUSIC: settings.enablemusic = ReadInteger(value) != 0; break;
+    case KEY_VSYNC: settings.vsync = ReadInteger(value) != 0; break;
     default: break;
   }
 }
@@ -164,5 +166,6 @@ bool SaveSettings(const char* path) {
   AppendLine(text, "set assignjoy %d\n", settings.assignjoy);
   AppendLine(text, "set 44khzsound %d\n", settings.sound44khz ? 1 : 0);
   AppendLine(text, "set enablemusic %d\n", settings.enablemusic ? 1 : 0);
+  AppendLine(text, "set vsync %d\n", settings.vsync ? 1 : 0);
   return WriteFileAtomically(path, text.data(), text.size());
 }

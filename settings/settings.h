@@ -21,6 +21,7 @@ struct Settings {
   int32_t assignjoy = 0;      // 0 none, 1 player 1, 2 player 2
   bool sound44khz = true;     // file key "44khzsound"
   bool enablemusic = true;
+  bool vsync = true;          // swap interval 1: frames paced by the display
 };
 
 extern Settings settings;

@@ -15,6 +15,9 @@ bool GenerateOverlay(const ContentContext& context);    // icon, HUD, shadow, ex
 bool GenerateCast(const ContentContext& context);       // actor models and skins
 bool GenerateSounds(const ContentContext& context);     // sounds/*.wav
 bool GenerateMusic(const ContentContext& context);      // music/*.ogg
+bool GenerateSong(const ContentContext& context, const std::string& name);   // music/NAME.ogg
 bool GenerateStages(const ContentContext& context);     // maps/*.dnmx, models/terrain/*, textures/terrain/*
 bool GenerateMenuScene(const ContentContext& context);  // models/menu/*, textures/menu/*
 bool GenerateDesktopIcons(const ContentContext& context);  // icons/hicolor/*/apps/dunmarrow.png, for installing
+bool GenerateDesktopIcon(const ContentContext& context, int size);   // one of them
+constexpr int DESKTOP_ICON_SIZES[] = {48, 128, 256};

@@ -431,14 +431,18 @@ bool GenerateOverlay(const ContentContext& context) {
 }
 
 // The same emblem for the desktop's icon theme, where PNG is the format.
-bool GenerateDesktopIcons(const ContentContext& context) {
-  for (int size : {48, 128, 256}) {
-    const std::string path = context.outputDir + "/icons/hicolor/" + std::to_string(size) + "x" +
-                             std::to_string(size) + "/apps/dunmarrow.png";
-    if (!WritePng(path, ToImage(PaintIcon(size)))) {
-      std::fprintf(stderr, "overlay: cannot write %s\n", path.c_str());
-      return false;
-    }
+bool GenerateDesktopIcon(const ContentContext& context, int size) {
+  const std::string path = context.outputDir + "/icons/hicolor/" + std::to_string(size) + "x" +
+                           std::to_string(size) + "/apps/dunmarrow.png";
+  if (!WritePng(path, ToImage(PaintIcon(size)))) {
+    std::fprintf(stderr, "overlay: cannot write %s\n", path.c_str());
+    return false;
   }
+  return true;
+}
+
+bool GenerateDesktopIcons(const ContentContext& context) {
+  for (int size : DESKTOP_ICON_SIZES)
+    if (!GenerateDesktopIcon(context, size)) return false;
   return true;
 }

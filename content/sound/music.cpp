@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "content/generator/content.h"
+#include "content/generator/parallel.h"
 #include "content/sound/instruments.h"
 #include "content/sound/ogg_writer.h"
 #include "content/sound/synth.h"
@@ -61,7 +62,8 @@ void AddHall(const std::vector<float>& send, float amount, float rate, std::vect
   const float allpassMs[2][2] = {{5.0f, 1.7f}, {5.3f, 1.9f}};
   std::vector<float>* outs[2] = {&left, &right};
   const size_t n = send.size();
-  for (int side = 0; side < 2; ++side) {
+  // The two sides share only the send, which they read.
+  ForEachOnAllCores(2, [&](size_t side) {
     Comb combs[4];
     Allpass allpasses[2];
     for (int k = 0; k < 4; ++k) combs[k].line.assign(static_cast<size_t>(combMs[side][k] * 1.37f * rate / 1000), 0.0f);
@@ -73,7 +75,7 @@ void AddHall(const std::vector<float>& send, float amount, float rate, std::vect
       for (Allpass& a : allpasses) y = Process(a, y);
       if (i >= n) (*outs[side])[i - n] += y * amount * 0.25f;
     }
-  }
+  });
 }
 
 // Biquad over a loop, warmed on the loop's last second so the start sees the end.
@@ -152,29 +154,48 @@ StereoLoop RenderSong(const Song& song, int sampleRate) {
   loop.right.assign(n, 0.0f);
   std::vector<float> send(n, 0.0f);
   const double secondsPerBeat = 60.0 / song.tempo;
-  for (size_t t = 0; t < song.tracks.size(); ++t) {
-    const NoteTrack& track = song.tracks[t];
+  // Every note is rendered on its own, so the notes are rendered on all cores;
+  // they are mixed in one thread in the order of the file, so the sums, and
+  // the bytes of the song, are the same as one thread's.
+  struct Placed {
+    size_t track, note;
+    Samples sound;
+    size_t start = 0;
+  };
+  std::vector<Placed> placed;
+  for (size_t t = 0; t < song.tracks.size(); ++t)
+    for (size_t k = 0; k < song.tracks[t].notes.size(); ++k) placed.push_back({t, k, {}, 0});
+  auto render = [&](Placed& item) {
+    const NoteTrack& track = song.tracks[item.track];
     const int instrument = FindInstrument(track.instrument);
-    const float angle = (track.pan + 1.0f) * PI_F / 4.0f;   // equal-power pan
-    const float gainLeft = std::cos(angle) * track.volume * 1.41421f;
-    const float gainRight = std::sin(angle) * track.volume * 1.41421f;
-    for (size_t k = 0; k < track.notes.size(); ++k) {
-      const NoteEvent& note = track.notes[k];
-      const uint32_t seed = static_cast<uint32_t>(t * 100003u + k * 7919u + 17u);
-      // A player is never exact: small, repeatable variations in touch, and for
-      // the melodic instruments in timing; bass and drums stay on the grid.
-      NoiseSource feel = MakeNoise(seed ^ 0x5bd1e995u);
-      const float velocity = std::min(1.0f, note.velocity * (1.0f + 0.07f * NextNoise(feel)));
-      const bool loose = instrument != INSTRUMENT_BASS && instrument != INSTRUMENT_FRAME_DRUM &&
-                         instrument != INSTRUMENT_TAMBOURINE;
-      const long shift = loose ? std::lround(0.004f * rate * NextNoise(feel)) : 0;
-      const Samples sound = RenderNote(instrument, note.pitch, velocity,
-                                       static_cast<float>(note.length * secondsPerBeat), rate, seed);
-      const long onset = std::lround(note.beat * secondsPerBeat * rate) + shift;
-      const size_t start = static_cast<size_t>((onset % static_cast<long>(n) + static_cast<long>(n)) % static_cast<long>(n));
-      AddWrapped(loop.left, sound, start, gainLeft);
-      AddWrapped(loop.right, sound, start, gainRight);
-      AddWrapped(send, sound, start, track.volume * track.reverb);
+    const NoteEvent& note = track.notes[item.note];
+    const uint32_t seed = static_cast<uint32_t>(item.track * 100003u + item.note * 7919u + 17u);
+    // A player is never exact: small, repeatable variations in touch, and for
+    // the melodic instruments in timing; bass and drums stay on the grid.
+    NoiseSource feel = MakeNoise(seed ^ 0x5bd1e995u);
+    const float velocity = std::min(1.0f, note.velocity * (1.0f + 0.07f * NextNoise(feel)));
+    const bool loose = instrument != INSTRUMENT_BASS && instrument != INSTRUMENT_FRAME_DRUM &&
+                       instrument != INSTRUMENT_TAMBOURINE;
+    const long shift = loose ? std::lround(0.004f * rate * NextNoise(feel)) : 0;
+    item.sound = RenderNote(instrument, note.pitch, velocity,
+                            static_cast<float>(note.length * secondsPerBeat), rate, seed);
+    const long onset = std::lround(note.beat * secondsPerBeat * rate) + shift;
+    item.start = static_cast<size_t>((onset % static_cast<long>(n) + static_cast<long>(n)) % static_cast<long>(n));
+  };
+  // Batches bound the memory held by rendered notes waiting to be mixed.
+  const size_t BATCH = 512;
+  for (size_t first = 0; first < placed.size(); first += BATCH) {
+    const size_t last = std::min(placed.size(), first + BATCH);
+    ForEachOnAllCores(last - first, [&](size_t i) { render(placed[first + i]); });
+    for (size_t i = first; i < last; ++i) {
+      const NoteTrack& track = song.tracks[placed[i].track];
+      const float angle = (track.pan + 1.0f) * PI_F / 4.0f;   // equal-power pan
+      const float gainLeft = std::cos(angle) * track.volume * 1.41421f;
+      const float gainRight = std::sin(angle) * track.volume * 1.41421f;
+      AddWrapped(loop.left, placed[i].sound, placed[i].start, gainLeft);
+      AddWrapped(loop.right, placed[i].sound, placed[i].start, gainRight);
+      AddWrapped(send, placed[i].sound, placed[i].start, track.volume * track.reverb);
+      Samples().swap(placed[i].sound);
     }
   }
   AddHall(send, song.reverbAmount, rate, loop.left, loop.right);
@@ -199,21 +220,25 @@ bool RenderNotesFile(const std::string& path, StereoLoop& loop, std::string& err
   return true;
 }
 
-bool GenerateMusic(const ContentContext& context) {
-  for (const char* name : {"menu", "ingame"}) {
-    StereoLoop loop;
-    std::string error;
-    if (!RenderNotesFile(context.sourceDir + "/sound/" + name + ".notes", loop, error)) {
-      std::fprintf(stderr, "%s\n", error.c_str());
-      return false;
-    }
-    std::vector<uint8_t> bytes;
-    const std::string path = context.outputDir + "/music/" + name + ".ogg";
-    if (!EncodeOggVorbis(loop.left, loop.right, MUSIC_SAMPLE_RATE, MUSIC_QUALITY, bytes) ||
-        !WriteFileBytes(path, bytes)) {
-      std::fprintf(stderr, "cannot write %s\n", path.c_str());
-      return false;
-    }
+bool GenerateSong(const ContentContext& context, const std::string& name) {
+  StereoLoop loop;
+  std::string error;
+  if (!RenderNotesFile(context.sourceDir + "/sound/" + name + ".notes", loop, error)) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return false;
   }
+  std::vector<uint8_t> bytes;
+  const std::string path = context.outputDir + "/music/" + name + ".ogg";
+  if (!EncodeOggVorbis(loop.left, loop.right, MUSIC_SAMPLE_RATE, MUSIC_QUALITY, bytes) ||
+      !WriteFileBytes(path, bytes)) {
+    std::fprintf(stderr, "cannot write %s\n", path.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool GenerateMusic(const ContentContext& context) {
+  for (const char* name : MUSIC_SONGS)
+    if (!GenerateSong(context, name)) return false;
   return true;
 }

@@ -9,6 +9,7 @@
 constexpr int MUSIC_SAMPLE_RATE = 44100;   // Hz, stereo
 constexpr float MUSIC_QUALITY = 0.4f;      // Vorbis VBR quality
 constexpr float MUSIC_PEAK_LIMIT = 0.84f;  // -1.5 dBFS: room for the codec's overshoot
+constexpr const char* MUSIC_SONGS[] = {"menu", "ingame"};   // content/sound/NAME.notes -> music/NAME.ogg
 
 struct StereoLoop {
   std::vector<float> left, right;   // one loop exactly; sample after the last is the first

@@ -102,7 +102,8 @@ constexpr const char* DEFAULTS_WITH_16_BITS =
     "set gamma 100\n"
     "set assignjoy 0\n"
     "set 44khzsound 1\n"
-    "set enablemusic 1\n";
+    "set enablemusic 1\n"
+    "set vsync 1\n";
 
 std::string WithPath(std::string text, const std::string& path) {
   size_t at = text.find('@');
@@ -311,7 +312,7 @@ TEST_F(Configurator, UnaskedOptionsPassThrough) {
                         "set language Cestina set screenx 1152 set screeny 864 set screenbpp 0\n"
                         "set numplayers 2 set mipmapping 0 set fullscreen 0 set filtering 0\n"
                         "set highdetails 0 set gamma 120 set assignjoy 1 set 44khzsound 0\n"
-                        "set enablemusic 0\n"));
+                        "set enablemusic 0 set vsync 0\n"));
   // Keep the language, then Enter: 1152 has no answer of its own, so 1 is offered.
   Result result = RunInTerminal(MakeRun("4\r\r\r\r"));
   ExpectCleanExit(result);
@@ -331,7 +332,8 @@ TEST_F(Configurator, UnaskedOptionsPassThrough) {
             "set gamma 120\n"
             "set assignjoy 1\n"
             "set 44khzsound 0\n"
-            "set enablemusic 0\n",
+            "set enablemusic 0\n"
+            "set vsync 0\n",
             ReadWholeFile(settingsPath));
 }
 

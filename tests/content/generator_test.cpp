@@ -3,6 +3,7 @@
 // the game would misread.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -20,6 +21,33 @@ std::map<std::string, std::vector<uint8_t>> FolderContents(const std::string& ro
     if (item.is_regular_file()) files[fs::relative(item.path(), root).string()] = ReadFileBytes(item.path().string());
   }
   return files;
+}
+
+// Every file of one folder is in the other with the same bytes, and no more.
+void ExpectSameFiles(const std::string& first, const std::string& second, const char* how) {
+  const auto a = FolderContents(first), b = FolderContents(second);
+  EXPECT_TRUE(a.count("texts/Cestina_font.bmp") && a.count("textures/hud/bottle_big_a.bmp"));
+  ASSERT_EQ(a.size(), b.size()) << how;
+  for (const auto& [path, bytes] : a) {
+    ASSERT_TRUE(b.count(path)) << path << " " << how;
+    EXPECT_TRUE(bytes == b.at(path)) << path << " differs " << how;
+  }
+}
+
+// The generator works on every core; the bytes must not depend on which piece
+// of work finished first, so one thread and all of them write the same files.
+TEST(Generator, WritesTheSameBytesOnOneThreadAsOnAll) {
+  const std::string single = MakeTempFolder(), all = MakeTempFolder();
+  ASSERT_FALSE(single.empty());
+  ASSERT_FALSE(all.empty());
+  ASSERT_EQ(setenv("DUNMARROW_CONTENT_THREADS", "1", 1), 0);
+  const int singleStatus = RunGenerator(DUNMARROW_CONTENT_SOURCE, single);
+  unsetenv("DUNMARROW_CONTENT_THREADS");
+  ASSERT_EQ(singleStatus, 0);
+  ASSERT_EQ(RunGenerator(DUNMARROW_CONTENT_SOURCE, all), 0);
+  ExpectSameFiles(single, all, "between one thread and all cores");
+  fs::remove_all(single);
+  fs::remove_all(all);
 }
 
 TEST(Generator, WritesIdenticalBytesOnEveryRun) {

@@ -32,7 +32,8 @@ constexpr const char* DEFAULT_FILE_TEXT =
     "set gamma 100\n"
     "set assignjoy 0\n"
     "set 44khzsound 1\n"
-    "set enablemusic 1\n";
+    "set enablemusic 1\n"
+    "set vsync 1\n";
 
 void ExpectSameSettings(const Settings& expected, const Settings& actual) {
   EXPECT_STREQ(expected.language, actual.language);
@@ -48,6 +49,7 @@ void ExpectSameSettings(const Settings& expected, const Settings& actual) {
   EXPECT_EQ(expected.assignjoy, actual.assignjoy);
   EXPECT_EQ(expected.sound44khz, actual.sound44khz);
   EXPECT_EQ(expected.enablemusic, actual.enablemusic);
+  EXPECT_EQ(expected.vsync, actual.vsync);
 }
 
 bool WriteText(const std::string& path, const std::string& text) {
@@ -98,8 +100,9 @@ TEST_F(SettingsFile, LoadRulesAndOddFiles) {
       {"fullscreen 2 is on", "set fullscreen 0 set fullscreen 2", [](Settings&) {}},
       {"fullscreen yes reads 0", "set fullscreen yes", [](Settings& s) { s.fullscreen = false; }},
       {"every bool off",
-       "set mipmapping 0 set filtering 0 set highdetails 0 set enablemusic 0",
-       [](Settings& s) { s.mipmapping = s.filtering = s.highdetails = s.enablemusic = false; }},
+       "set mipmapping 0 set filtering 0 set highdetails 0 set enablemusic 0 set vsync 0",
+       [](Settings& s) { s.mipmapping = s.filtering = s.highdetails = s.enablemusic = s.vsync = false; }},
+      {"vsync 2 is on", "set vsync 0 set vsync 2", [](Settings&) {}},
       {"gamma 150", "set gamma 150", [](Settings& s) { s.gamma = 1.5f; }},
       {"gamma bright is black", "set gamma bright", [](Settings& s) { s.gamma = 0.0f; }},
       {"language cut to 31", "set language " + language40,
@@ -193,6 +196,7 @@ TEST_F(SettingsFile, RoundTripKeepsEveryField) {
   changed.assignjoy = 2;
   changed.sound44khz = false;
   changed.enablemusic = false;
+  changed.vsync = false;
   settings = changed;
   ASSERT_TRUE(SaveSettings(path.c_str()));
   settings = Settings{};

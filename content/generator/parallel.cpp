@@ -1,0 +1,33 @@
+#include "content/generator/parallel.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+unsigned ContentThreads() {
+  if (const char* text = std::getenv("DUNMARROW_CONTENT_THREADS")) {
+    const long wanted = std::strtol(text, nullptr, 10);
+    if (wanted > 0) return static_cast<unsigned>(std::min(wanted, 256L));
+  }
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
+void ForEachOnAllCores(size_t count, const std::function<void(size_t)>& work) {
+  const size_t threads = std::min<size_t>(ContentThreads(), count);
+  if (threads <= 1) {
+    for (size_t i = 0; i < count; ++i) work(i);
+    return;
+  }
+  // Items are taken in order from a shared counter, so a long item listed
+  // first starts first.
+  std::atomic<size_t> next{0};
+  auto run = [&] {
+    for (size_t i = next++; i < count; i = next++) work(i);
+  };
+  std::vector<std::thread> helpers;
+  for (size_t t = 1; t < threads; ++t) helpers.emplace_back(run);
+  run();
+  for (std::thread& helper : helpers) helper.join();
+}
