@@ -2,7 +2,6 @@
 
 #include <SDL.h>
 #include <dirent.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -41,6 +40,7 @@ struct Recorder {
   double nextCheckpoint = 1.0;
   uint32_t lastHash = 0;        // after the last recorded frame
   bool ended = false;           // the game returned to the menu during this frame
+  uint32_t endHash = 0;         // as the game ended, before the menu came
 };
 Recorder recorder;
 
@@ -54,6 +54,7 @@ struct Playback {
   size_t nextCheckpoint = 0;
   double seconds = 0.0;         // recorded frame time of the frames run
   bool gameOver = false;        // the recorded game returned to the menu
+  uint32_t endHash = 0;         // as it ended
   bool over = false;
   bool diverged = false;
   bool stopped = false;         // Escape
@@ -173,13 +174,14 @@ bool WriteToFolder(const std::vector<uint8_t>& bytes) {
   const std::string folder = ReplayFolder();
   if (folder.empty()) return false;
   const std::string stamp = "game-" + TimeStamp() + "-";
-  std::string path;
-  for (int n = 0; n < 1000; ++n) {
-    char number[8];
-    std::snprintf(number, sizeof number, "%03d", n);
-    path = folder + "/" + stamp + number + REPLAY_EXTENSION;
-    if (access(path.c_str(), F_OK) != 0) break;
+  // Numbered after every game of the same second, so that it sorts after them.
+  int next = 0;
+  for (const std::string& name : ReplayNames(folder)) {
+    if (name.compare(0, stamp.size(), stamp) == 0) next = std::max(next, std::atoi(name.c_str() + stamp.size()) + 1);
   }
+  char number[16];
+  std::snprintf(number, sizeof number, "%03d", next);
+  const std::string path = folder + "/" + stamp + number + REPLAY_EXTENSION;
   if (!WriteFileAtomically(path, bytes.data(), bytes.size())) return false;
   std::vector<std::string> names = ReplayNames(folder);
   for (size_t k = 0; k + REPLAYS_KEPT < names.size(); ++k) std::remove((folder + "/" + names[k]).c_str());
@@ -224,7 +226,8 @@ void RecordFrameEnds() {
   EncodeReplayFrame(&recorder.codec, recorder.pending, &replay.frames);
   replay.frameCount += 1;
   recorder.seconds += recorder.pending.frameDelta;
-  recorder.lastHash = GameStateHash();
+  // The last frame's hash is the game's as it ended: what follows is the menu, which a playback never shows.
+  recorder.lastHash = recorder.ended ? recorder.endHash : GameStateHash();
   replay.finalTotal = GameTotal(replay.players);
   if (recorder.seconds >= recorder.nextCheckpoint) {
     replay.checkpoints.push_back({replay.frameCount - 1, recorder.lastHash});
@@ -249,15 +252,14 @@ void PlaybackFrameEnds() {
   Playback& p = playback;
   const uint32_t index = p.frame - 1;
   if (p.nextCheckpoint < p.replay.checkpoints.size() && p.replay.checkpoints[p.nextCheckpoint].frame == index) {
-    const bool last = p.nextCheckpoint + 1 == p.replay.checkpoints.size();
-    if (GameStateHash() != p.replay.checkpoints[p.nextCheckpoint].hash) {
+    const uint32_t hash = p.gameOver ? p.endHash : GameStateHash();
+    if (hash != p.replay.checkpoints[p.nextCheckpoint].hash) {
       char what[64];
       std::snprintf(what, sizeof what, "checkpoint %zu does not match", p.nextCheckpoint + 1);
       Diverge(what);
       return;
     }
     ++p.nextCheckpoint;
-    (void)last;
   }
   if (p.gameOver && p.frame < p.replay.frameCount) {
     Diverge("the game ended before the recording");
@@ -384,9 +386,11 @@ void ReplayGameStarts() {
 bool ReplayGameEnds() {
   if (replayMode == REPLAY_RECORD) {
     recorder.ended = true;   // written once this frame is recorded
+    recorder.endHash = GameStateHash();
     return !headlessGame;
   }
   playback.gameOver = true;
+  playback.endHash = GameStateHash();
   return false;
 }
 

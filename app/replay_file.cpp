@@ -20,10 +20,13 @@ enum : uint8_t {
   FLAG_DELTA = 0x04,
   FLAG_DELTA_FROM_STEP = 0x08,
   FLAG_CONTROLS = 0x10,
-  FLAG_PRESSES = 0x20,
-  FLAG_KEYS = 0x40,
+  FLAG_MORE = 0x20,
+  FLAG_PAIR = 0x40,
   FLAG_RUN = 0x80,
+  MORE_PRESSES = 0x01,
+  MORE_KEYS = 0x02,
 };
+constexpr int PAIR_LOW = -4, PAIR_HIGH = 3;   // clock step changes a pair can hold
 constexpr uint32_t MAX_RUN = 128;
 
 void PutVarint(std::vector<uint8_t>* out, uint32_t value) {
@@ -110,45 +113,94 @@ float ReplayDeltaForStep(uint32_t step) {
   return seconds > MAX_DELTA ? MAX_DELTA : seconds;
 }
 
+namespace {
+
+// A frame whose only news is a clock step as a full record: the flag byte and its varint.
+void PutStepRecord(std::vector<uint8_t>* out, int change, uint32_t step) {
+  if (change == 1) {
+    out->push_back(STEP_UP);
+  } else if (change == -1) {
+    out->push_back(STEP_DOWN);
+  } else {
+    out->push_back(STEP_NEW);
+    PutVarint(out, step);
+  }
+}
+
+uint8_t PairField(int change) { return static_cast<uint8_t>(change - PAIR_LOW); }
+
+}  // namespace
+
 void FlushReplayFrames(ReplayCodec* codec, std::vector<uint8_t>* out) {
   while (codec->run > 0) {
     const uint32_t count = codec->run < MAX_RUN ? codec->run : MAX_RUN;
     out->push_back(static_cast<uint8_t>(FLAG_RUN | (count - 1)));
     codec->run -= count;
   }
+  if (codec->hasPairFirst) {
+    codec->hasPairFirst = false;
+    PutStepRecord(out, codec->pairFirst, codec->pairFirstStep);
+  }
 }
 
 void EncodeReplayFrame(ReplayCodec* codec, const ReplayInputs& in, std::vector<uint8_t>* out) {
   const uint32_t step = in.ticks - codec->last.ticks;
+  const int64_t change = static_cast<int64_t>(step) - static_cast<int64_t>(codec->step);
+
   uint8_t flags = 0;
-  if (step == codec->step) flags = STEP_SAME;
-  else if (step == codec->step + 1) flags = STEP_UP;
-  else if (step == codec->step - 1) flags = STEP_DOWN;
+  if (change == 0) flags = STEP_SAME;
+  else if (change == 1) flags = STEP_UP;
+  else if (change == -1) flags = STEP_DOWN;
   else flags = STEP_NEW;
 
   const bool fromStep = SameFloat(in.frameDelta, ReplayDeltaForStep(step));
   bool deltaFromStep = codec->deltaFromStep;
-  if (fromStep) {
-    if (!codec->deltaFromStep) flags |= FLAG_DELTA_FROM_STEP;
+  if (codec->deltaFromStep && fromStep) {
+    // The frame time follows the step, as before.
+  } else if (!codec->deltaFromStep && SameFloat(in.frameDelta, codec->keptDelta)) {
+    // The kept frame time, as before.
+  } else if (fromStep) {
+    flags |= FLAG_DELTA_FROM_STEP;
     deltaFromStep = true;
-  } else if (codec->deltaFromStep || !SameFloat(in.frameDelta, codec->keptDelta)) {
+  } else {
     flags |= FLAG_DELTA;
     deltaFromStep = false;
   }
   if (DiffersInControls(in, codec->last)) flags |= FLAG_CONTROLS;
   int changedSlots = 0;
   for (int slot = 0; slot < REPLAY_SLOTS; ++slot) changedSlots += DiffersInPresses(in, codec->last, slot) ? 1 : 0;
-  if (changedSlots > 0) flags |= FLAG_PRESSES;
   const int keyCount = in.keyCount < 0 ? 0 : (in.keyCount > REPLAY_MAX_KEYS ? REPLAY_MAX_KEYS : in.keyCount);
-  if (keyCount > 0) flags |= FLAG_KEYS;
+  uint8_t more = 0;
+  if (changedSlots > 0) more |= MORE_PRESSES;
+  if (keyCount > 0) more |= MORE_KEYS;
+  if (more) flags |= FLAG_MORE;
 
   codec->frames += 1;
-  if (flags == STEP_SAME) {
+  const bool stepOnly = (flags & ~STEP_MASK) == 0;
+  codec->step = step;
+  codec->deltaFromStep = deltaFromStep;
+  if (!deltaFromStep) codec->keptDelta = in.frameDelta;
+  const ReplayInputs previous = codec->last;
+  codec->last = in;
+
+  // Most frames bring nothing but a clock step a millisecond or two off the last:
+  // unchanged ones go into runs, small changes two to a byte.
+  if (stepOnly && codec->hasPairFirst && change >= PAIR_LOW && change <= PAIR_HIGH) {
+    codec->hasPairFirst = false;
+    out->push_back(static_cast<uint8_t>(FLAG_PAIR | PairField(codec->pairFirst) << 3 | PairField(static_cast<int>(change))));
+    return;
+  }
+  if (stepOnly && change == 0) {
     codec->run += 1;
-    codec->last = in;
     return;
   }
   FlushReplayFrames(codec, out);
+  if (stepOnly && change >= PAIR_LOW && change <= PAIR_HIGH) {
+    codec->hasPairFirst = true;
+    codec->pairFirst = static_cast<int>(change);
+    codec->pairFirstStep = step;
+    return;
+  }
   out->push_back(flags);
   if ((flags & STEP_MASK) == STEP_NEW) PutVarint(out, step);
   if (flags & FLAG_DELTA) PutU32(out, FloatBits(in.frameDelta));
@@ -160,146 +212,177 @@ void EncodeReplayFrame(ReplayCodec* codec, const ReplayInputs& in, std::vector<u
     }
     out->insert(out->end(), packed, packed + 6);
   }
-  if (flags & FLAG_PRESSES) {
+  if (flags & FLAG_MORE) out->push_back(more);
+  if (more & MORE_PRESSES) {
     out->push_back(static_cast<uint8_t>(changedSlots));
     for (int slot = 0; slot < REPLAY_SLOTS; ++slot) {
-      if (!DiffersInPresses(in, codec->last, slot)) continue;
+      if (!DiffersInPresses(in, previous, slot)) continue;
       out->push_back(static_cast<uint8_t>(slot));
       PutVarint(out, ZigZag(static_cast<int64_t>(static_cast<int32_t>(in.ticks)) - in.pressTicks[slot]));
       PutVarint(out, ZigZag(static_cast<int64_t>(static_cast<int32_t>(in.ticks)) - in.previousPressTicks[slot]));
     }
   }
-  if (flags & FLAG_KEYS) {
+  if (more & MORE_KEYS) {
     out->push_back(static_cast<uint8_t>(keyCount));
     for (int k = 0; k < keyCount; ++k) out->push_back(static_cast<uint8_t>(in.keys[k]));
   }
-  codec->step = step;
-  codec->deltaFromStep = deltaFromStep;
-  if (!deltaFromStep) codec->keptDelta = in.frameDelta;
-  codec->last = in;
 }
+
+namespace {
+
+// A frame that changes nothing but, perhaps, the clock step.
+void StepFrame(ReplayCodec* codec, uint32_t step, ReplayInputs* inputs) {
+  ReplayInputs next = codec->last;
+  next.keyCount = 0;
+  codec->step = step;
+  next.ticks = codec->last.ticks + step;
+  next.frameDelta = codec->deltaFromStep ? ReplayDeltaForStep(step) : codec->keptDelta;
+  codec->last = next;
+  codec->frames += 1;
+  *inputs = next;
+}
+
+}  // namespace
 
 bool DecodeReplayFrame(ReplayCodec* codec, const std::vector<uint8_t>& data, size_t* pos, ReplayInputs* inputs,
                        std::string* error) {
+  if (codec->run > 0) {
+    codec->run -= 1;
+    StepFrame(codec, codec->step, inputs);
+    return true;
+  }
+  if (codec->hasPairFirst) {   // the second frame of a pair
+    codec->hasPairFirst = false;
+    StepFrame(codec, codec->step + static_cast<uint32_t>(codec->pairFirst), inputs);
+    return true;
+  }
+  Reader reader{data.data(), data.size(), *pos};
+  const uint8_t flags = reader.U8();
+  if (!reader.ok) {
+    *error = "the frames end early";
+    return false;
+  }
+  if (flags & FLAG_RUN) {
+    *pos = reader.pos;
+    codec->run = flags & 0x7Fu;
+    StepFrame(codec, codec->step, inputs);
+    return true;
+  }
+  if (flags & FLAG_PAIR) {
+    *pos = reader.pos;
+    codec->hasPairFirst = true;
+    codec->pairFirst = (flags & 0x07) + PAIR_LOW;   // kept for the second frame
+    StepFrame(codec, codec->step + static_cast<uint32_t>(((flags >> 3) & 0x07) + PAIR_LOW), inputs);
+    return true;
+  }
+
   ReplayInputs next = codec->last;
   next.keyCount = 0;
-  if (codec->run == 0) {
-    Reader reader{data.data(), data.size(), *pos};
-    const uint8_t flags = reader.U8();
-    if (!reader.ok) {
-      *error = "the frames end early";
+  uint32_t step = codec->step;
+  switch (flags & STEP_MASK) {
+    case STEP_UP: step += 1; break;
+    case STEP_DOWN: step -= 1; break;
+    case STEP_NEW:
+      if (!reader.Varint(&step)) {
+        *error = "a clock step is cut off or too long";
+        return false;
+      }
+      break;
+    default: break;
+  }
+  if ((flags & FLAG_DELTA) && (flags & FLAG_DELTA_FROM_STEP)) {
+    *error = "a frame gives its time twice";
+    return false;
+  }
+  bool deltaFromStep = codec->deltaFromStep;
+  float keptDelta = codec->keptDelta;
+  if (flags & FLAG_DELTA) {
+    const uint32_t bits = reader.U32();
+    float delta;
+    std::memcpy(&delta, &bits, sizeof delta);
+    // The game's frame clock never gives more, less, or anything but a number.
+    if (!reader.ok || !(delta >= 0.0f && delta <= MAX_DELTA)) {
+      *error = "a frame time is not between 0 and 0.05 s";
       return false;
     }
-    if (flags & FLAG_RUN) {
-      codec->run = (flags & 0x7Fu) + 1;
-    } else {
-      uint32_t step = codec->step;
-      switch (flags & STEP_MASK) {
-        case STEP_UP: step += 1; break;
-        case STEP_DOWN: step -= 1; break;
-        case STEP_NEW:
-          if (!reader.Varint(&step)) {
-            *error = "a clock step is cut off or too long";
-            return false;
-          }
-          break;
-        default: break;
-      }
-      if ((flags & FLAG_DELTA) && (flags & FLAG_DELTA_FROM_STEP)) {
-        *error = "a frame gives its time twice";
-        return false;
-      }
-      codec->step = step;
-      if (flags & FLAG_DELTA) {
-        const uint32_t bits = reader.U32();
-        float delta;
-        std::memcpy(&delta, &bits, sizeof delta);
-        // The game's frame clock never gives more, less, or anything but a number.
-        if (!reader.ok || !(delta >= 0.0f && delta <= MAX_DELTA)) {
-          *error = "a frame time is not between 0 and 0.05 s";
-          return false;
-        }
-        codec->deltaFromStep = false;
-        codec->keptDelta = delta;
-      }
-      if (flags & FLAG_DELTA_FROM_STEP) codec->deltaFromStep = true;
-      if (flags & FLAG_CONTROLS) {
-        for (int byte = 0; byte < 6; ++byte) {
-          const uint8_t packed = reader.U8();
-          for (int k = 0; k < 4; ++k) {
-            const int slot = byte * 4 + k;
-            const int value = (packed >> (2 * k)) & 3;
-            if (slot >= REPLAY_SLOTS) {
-              if (value != 0 && reader.ok) {
-                *error = "a control slot beyond the last is set";
-                return false;
-              }
-              continue;
-            }
-            if (value == 3) {
-              *error = "a control slot has no such state";
-              return false;
-            }
-            next.controlState[slot] = value;
-          }
-        }
-      }
-      next.ticks = codec->last.ticks + step;
-      if (flags & FLAG_PRESSES) {
-        const int count = reader.U8();
-        if (reader.ok && (count < 1 || count > REPLAY_SLOTS)) {
-          *error = "a frame changes the press times of too many slots";
-          return false;
-        }
-        for (int k = 0; k < count && reader.ok; ++k) {
-          const int slot = reader.U8();
-          uint32_t latest = 0, before = 0;
-          if (!reader.ok || slot >= REPLAY_SLOTS || !reader.Varint(&latest) || !reader.Varint(&before)) {
-            *error = "a press time is damaged";
-            return false;
-          }
-          const int64_t now = static_cast<int32_t>(next.ticks);
-          const int64_t a = now - UnZigZag(latest), b = now - UnZigZag(before);
-          if (a < INT32_MIN || a > INT32_MAX || b < INT32_MIN || b > INT32_MAX) {
-            *error = "a press time is out of range";
-            return false;
-          }
-          next.pressTicks[slot] = static_cast<int32_t>(a);
-          next.previousPressTicks[slot] = static_cast<int32_t>(b);
-        }
-      }
-      if (flags & FLAG_KEYS) {
-        const int count = reader.U8();
-        if (reader.ok && (count < 1 || count > REPLAY_MAX_KEYS)) {
-          *error = "a frame has too many key presses";
-          return false;
-        }
-        for (int k = 0; k < count && reader.ok; ++k) {
-          const int key = reader.U8();
-          if (reader.ok && key != REPLAY_KEY_ESCAPE && key != REPLAY_KEY_SPACE) {
-            *error = "a key press is neither Space nor Escape";
-            return false;
-          }
-          next.keys[next.keyCount++] = key;
-        }
-      }
-      if (!reader.ok) {
-        *error = "the frames end inside a frame";
-        return false;
-      }
-      *pos = reader.pos;
-      next.frameDelta = codec->deltaFromStep ? ReplayDeltaForStep(step) : codec->keptDelta;
-      codec->last = next;
-      codec->frames += 1;
-      *inputs = next;
-      return true;
-    }
-    *pos = reader.pos;
+    deltaFromStep = false;
+    keptDelta = delta;
   }
-  // A frame of a run: the clock steps on as before, nothing else changes.
-  codec->run -= 1;
-  next.ticks = codec->last.ticks + codec->step;
-  next.frameDelta = codec->deltaFromStep ? ReplayDeltaForStep(codec->step) : codec->keptDelta;
+  if (flags & FLAG_DELTA_FROM_STEP) deltaFromStep = true;
+  if (flags & FLAG_CONTROLS) {
+    for (int byte = 0; byte < 6; ++byte) {
+      const uint8_t packed = reader.U8();
+      for (int k = 0; k < 4; ++k) {
+        const int slot = byte * 4 + k;
+        const int value = (packed >> (2 * k)) & 3;
+        if (slot >= REPLAY_SLOTS) {
+          if (value != 0 && reader.ok) {
+            *error = "a control slot beyond the last is set";
+            return false;
+          }
+          continue;
+        }
+        if (value == 3) {
+          *error = "a control slot has no such state";
+          return false;
+        }
+        next.controlState[slot] = value;
+      }
+    }
+  }
+  next.ticks = codec->last.ticks + step;
+  const uint8_t more = (flags & FLAG_MORE) ? reader.U8() : 0;
+  if (reader.ok && (flags & FLAG_MORE) && (more == 0 || (more & ~(MORE_PRESSES | MORE_KEYS)) != 0)) {
+    *error = "a frame has unknown contents";
+    return false;
+  }
+  if (more & MORE_PRESSES) {
+    const int count = reader.U8();
+    if (reader.ok && (count < 1 || count > REPLAY_SLOTS)) {
+      *error = "a frame's count of changed press times is out of range";
+      return false;
+    }
+    for (int k = 0; k < count && reader.ok; ++k) {
+      const int slot = reader.U8();
+      uint32_t latest = 0, before = 0;
+      if (!reader.ok || slot >= REPLAY_SLOTS || !reader.Varint(&latest) || !reader.Varint(&before)) {
+        *error = "a press time is damaged";
+        return false;
+      }
+      const int64_t now = static_cast<int32_t>(next.ticks);
+      const int64_t a = now - UnZigZag(latest), b = now - UnZigZag(before);
+      if (a < INT32_MIN || a > INT32_MAX || b < INT32_MIN || b > INT32_MAX) {
+        *error = "a press time is out of range";
+        return false;
+      }
+      next.pressTicks[slot] = static_cast<int32_t>(a);
+      next.previousPressTicks[slot] = static_cast<int32_t>(b);
+    }
+  }
+  if (more & MORE_KEYS) {
+    const int count = reader.U8();
+    if (reader.ok && (count < 1 || count > REPLAY_MAX_KEYS)) {
+      *error = "a frame's count of key presses is out of range";
+      return false;
+    }
+    for (int k = 0; k < count && reader.ok; ++k) {
+      const int key = reader.U8();
+      if (reader.ok && key != REPLAY_KEY_ESCAPE && key != REPLAY_KEY_SPACE) {
+        *error = "a key press is neither Space nor Escape";
+        return false;
+      }
+      next.keys[next.keyCount++] = key;
+    }
+  }
+  if (!reader.ok) {
+    *error = "the frames end inside a frame";
+    return false;
+  }
+  *pos = reader.pos;
+  codec->step = step;
+  codec->deltaFromStep = deltaFromStep;
+  codec->keptDelta = keptDelta;
+  next.frameDelta = deltaFromStep ? ReplayDeltaForStep(step) : keptDelta;
   codec->last = next;
   codec->frames += 1;
   *inputs = next;
@@ -387,7 +470,7 @@ bool DecodeReplay(const uint8_t* bytes, size_t size, Replay* replay, std::string
       return false;
     }
   }
-  if (codec.run != 0 || pos != replay->frames.size()) return fail("the frame section holds more frames than counted");
+  if (codec.run != 0 || codec.hasPairFirst || pos != replay->frames.size()) return fail("the frame section holds more frames than counted");
 
   const uint32_t checkpoints = reader.U32();
   if (!reader.ok) return fail("the checkpoints are cut off");

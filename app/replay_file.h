@@ -21,19 +21,22 @@
 //                             index + 1), u32 hash; strictly increasing, the last on the last frame
 //   nothing after them.
 //
-// A frame record starts with a flag byte. With bit 7 set the byte alone stands
-// for (low 7 bits + 1) frames that change nothing: the clock advances by the
-// same step as before, the frame time follows as before, no control changes
-// and no key is pressed. Otherwise:
-//   bits 0-1  clock step: 0 same as the previous frame's, 1 one ms more, 2 one ms less,
-//             3 a varint with the new step follows
-//   bit 2     a float (4 bytes) follows: the frame time, kept for the frames after it
-//   bit 3     the frame time is again the clock step in seconds, at most 0.05
-//   bit 4     6 bytes follow: the 22 control slots, 2 bits each from the lowest bit
-//             (0 released, 1 pressed this frame, 2 held)
-//   bit 5     press times changed: a count (1..22), then for each: the slot, and zigzag
-//             varints of clock - latest press and clock - the press before it
-//   bit 6     keys that reached play: a count (1..8), then each key (27 Escape, 32 Space)
+// A frame record starts with a flag byte:
+//   1xxxxxxx  x + 1 frames that change nothing: the clock advances by the same step
+//             as before, the frame time follows as before, no control changes and
+//             no key is pressed
+//   01aaabbb  two such frames whose clock steps change by a - 4 and then b - 4 ms
+//   00mcfdss  one frame:
+//     ss  clock step: 0 same as the previous frame's, 1 one ms more, 2 one ms less,
+//         3 a varint with the new step follows
+//     d   a float (4 bytes) follows: the frame time, kept for the frames after it
+//     f   the frame time is again the clock step in seconds, at most 0.05
+//     c   6 bytes follow: the 22 control slots, 2 bits each from the lowest bit
+//         (0 released, 1 pressed this frame, 2 held)
+//     m   a byte follows: bit 0 press times changed, bit 1 keys reached play, no other bit
+//   then, when press times changed: a count (1..22), then for each: the slot, and
+//   zigzag varints of clock - latest press and clock - the press before it;
+//   when keys reached play: a count (1..8), then each key (27 Escape, 32 Space).
 // The clock starts at 0 with step 0; the frame time starts as the clock step.
 // Varints are 7 bits a byte, lowest first, at most 5 bytes, a value below 2^32.
 #pragma once
@@ -86,13 +89,16 @@ struct ReplayCodec {
   bool deltaFromStep = true;   // the frame time is the clock step
   float keptDelta = 0.0f;      // the frame time otherwise
   uint32_t run = 0;            // encoder: unchanged frames not yet written; decoder: still to give
+  bool hasPairFirst = false;   // encoder: a step-only frame waits for a partner; decoder: a pair's second is due
+  int pairFirst = 0;           // its step change (the decoder keeps the second's here)
+  uint32_t pairFirstStep = 0;  // encoder: its step
   uint32_t frames = 0;         // frames encoded or decoded
 };
 
 // The frame time a clock step gives when nothing else is recorded.
 float ReplayDeltaForStep(uint32_t step);
 
-// Appends one frame; FlushReplayFrames writes a pending run of unchanged frames.
+// Appends one frame; FlushReplayFrames writes what still waits (a run, half a pair).
 void EncodeReplayFrame(ReplayCodec* codec, const ReplayInputs& inputs, std::vector<uint8_t>* out);
 void FlushReplayFrames(ReplayCodec* codec, std::vector<uint8_t>* out);
 // The next frame from data at *pos; false with a message on a malformed record.

@@ -160,12 +160,18 @@ void EndStage() {
     // Abandoned or lost.
     quitRequested = false;
     FreeStage(&stage);
-    if (ReplayGameEnds()) ShowMenu(MENU_PAGE_HIGH_SCORES);
+    if (ReplayGameEnds())
+      ShowMenu(MENU_PAGE_HIGH_SCORES);
+    else
+      ChangeState(GAME_START);   // a playback's end: no menu, no stage
     return;
   }
   FreeStage(&stage);
   if (stageNumber == LAST_STAGE) {
-    if (ReplayGameEnds()) ShowMenu(MENU_PAGE_COMPLETED);
+    if (ReplayGameEnds())
+      ShowMenu(MENU_PAGE_COMPLETED);
+    else
+      ChangeState(GAME_START);
     return;
   }
   // The music, the pause flag and the heroes' records carry over.
