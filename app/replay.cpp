@@ -369,7 +369,9 @@ void ReplayGameStarts() {
   }
   FinishRecordingNow();   // a game never starts inside another, but a recording must not be lost
   const ReplayInputs pending = recorder.pending;   // this frame's, taken before the game started
-  const uint32_t seed = static_cast<uint32_t>(std::time(nullptr)) ^ (SDL_GetTicks() * 2654435761u);
+  // Drawn from the generator start-up seeded from the clock: a new seed for
+  // every game, and the same one after a test's own srand.
+  const uint32_t seed = static_cast<uint32_t>(std::rand());
   std::srand(seed);
   ResetRoster();
   recorder = Recorder();
