@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include "app/replay.h"
+
 #include "flow/game_state.h"
 #include "settings/settings.h"
 
@@ -120,6 +122,7 @@ static void MenuKey(int key) {
 }
 
 static void PlayKey(int key) {
+  ReplayPlayKey(key);
   if (key == SDLK_SPACE) {
     // Space first cuts the stage's opening phase short; only after it does it pause.
     if (gameStateTime < 4.0f) {

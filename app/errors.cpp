@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/replay.h"
 #include "platform/game/system.h"
+#include "settings/settings.h"
 #include "settings/texts.h"
 
 void FormatErrorText(char* buffer, size_t size, const char* format, const char* const* arguments,
@@ -50,11 +52,22 @@ static const char* Caption() { return textsLoaded && texts[TEXT_ERROR_CAPTION] ?
 // The language texts are Windows-1250, while the arguments (file paths, SDL's
 // messages) are the system's own bytes, UTF-8 here: each is converted on its
 // own, the format before it is filled, so a path keeps its letters.
-static void ShowFormatted(const char* format, const char* const* arguments, int count) {
+static void ShowFormatted(const char* format, const char* const* arguments, int count,
+                          const std::string& note = "") {
   char message[ERROR_TEXT_SIZE];
   const std::string utf8Format = Cp1250ToUtf8(format);
   FormatErrorText(message, sizeof message, utf8Format.c_str(), arguments, count);
-  ShowErrorBox(Cp1250ToUtf8(Caption()).c_str(), message);
+  ShowErrorBox(Cp1250ToUtf8(Caption()).c_str(), (message + note).c_str());
+}
+
+// A fatal error is worth a bug report, and the recording of the game is what
+// shows it: the message says where the last games are kept.
+static std::string ReportNote() {
+  const std::string folder = ReplayFolder();
+  if (folder.empty()) return "";
+  const bool czech = std::strcmp(settings.language, "Cestina") == 0;
+  return std::string(czech ? "\nZáznamy posledních her pro hlášení chyby jsou v " : "\nReplays of the last games, for a bug report, are in ") +
+         folder + "/";
 }
 
 void ShowErrorF(const char* format, const char* argument) {
@@ -65,18 +78,18 @@ void ShowErrorF(const char* format, const char* argument) {
 void FatalError(const char* text) {
   // Formatted by the caller from a language text with numbers and SDL's
   // (ASCII) message only.
-  ShowErrorBox(Cp1250ToUtf8(Caption()).c_str(), Cp1250ToUtf8(text).c_str());
+  ShowErrorBox(Cp1250ToUtf8(Caption()).c_str(), (Cp1250ToUtf8(text) + ReportNote()).c_str());
   std::exit(1);
 }
 
 void FatalErrorF(const char* format, const char* argument) {
   const char* arguments[] = {argument};
-  ShowFormatted(format, arguments, 1);
+  ShowFormatted(format, arguments, 1, ReportNote());
   std::exit(1);
 }
 
 void FatalErrorF2(const char* format, const char* first, const char* second) {
   const char* arguments[] = {first, second};
-  ShowFormatted(format, arguments, 2);
+  ShowFormatted(format, arguments, 2, ReportNote());
   std::exit(1);
 }

@@ -7,15 +7,21 @@
 #include <cstring>
 
 #include "app/main_loop.h"
+#include "app/replay.h"
 #include "app/startup.h"
 
-// --help and --version answer and end; every other argument is ignored.
+// --help and --version answer and end; --replay and --timedemo are read by
+// the replays; every other argument is ignored.
 static void AnswerCommandLine(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
       std::printf(
-          "Usage: dunmarrow [--help] [--version]\n"
+          "Usage: dunmarrow [--help] [--version] [--replay FILE | --timedemo FILE]\n"
           "A 3D side-scrolling sword-fighting game for one or two players.\n"
+          "  --replay FILE    play a recorded game back in the window (Esc stops, Space pauses);\n"
+          "                   exit status 3 when it diverges from the recording\n"
+          "  --timedemo FILE  play it back as fast as it draws and print the frame times\n"
+          "Every game is recorded into $XDG_DATA_HOME/dunmarrow/replays (the last 20 are kept).\n"
           "Settings: $XDG_CONFIG_HOME/dunmarrow/Dunmarrow.cfg (change them with dunmarrow-config).\n"
           "Keys: F1 start, F2 players, F3 difficulty, F4 joystick, F5-F7 pages, Esc back or quit,\n"
           "Space pause, F11 frame rate, F12 screenshot, Alt+F4 quit.\n");
@@ -33,7 +39,9 @@ int main(int argc, char** argv) {
   // Error messages on stderr follow the terminal's character set; numbers
   // keep the C locale the data files are written in.
   std::setlocale(LC_CTYPE, "");
+  AnswerReplayArguments(argc, argv);   // a bad replay file ends here, before any window
   StartUp(argc, argv);
+  StartReplays();
   for (;;) {
     // No frame runs while events are pending; there is no frame cap, the
     // buffer swap sets the pace.

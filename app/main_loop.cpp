@@ -5,6 +5,7 @@
 
 #include "app/controls.h"
 #include "app/frame_timer.h"
+#include "app/replay.h"
 #include "app/screenshot.h"
 #include "app/startup.h"
 #include "flow/game_state.h"
@@ -60,6 +61,7 @@ static void JoystickButton(const SDL_JoyButtonEvent& button) {
 }
 
 void DispatchEvent(const SDL_Event& event) {
+  if (ReplayTakesEvent(event)) return;   // a playback takes the keys
   switch (event.type) {
     case SDL_ACTIVEEVENT:
       if (event.active.gain != 0 && event.active.state == SDL_APPMOUSEFOCUS && refreshFixEnabled) {
@@ -105,6 +107,8 @@ void MeasureFrame() {
 
 void RunFrame() {
   MeasureFrame();
+  if (!ReplayFrameBegins()) return;   // a paused playback
   GameFrame();
+  ReplayFrameEnds();
   PromoteControls();
 }

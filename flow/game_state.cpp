@@ -14,11 +14,13 @@
 #include "app/controls.h"
 #include "app/errors.h"
 #include "app/frame_timer.h"
+#include "app/replay.h"
 #include "flow/high_scores.h"
 #include "flow/menu.h"
 #include "flow/music.h"
 #include "scene/camera.h"
 #include "scene/frame.h"
+#include "scene/hud.h"
 #include "settings/settings.h"
 #include "settings/texts.h"
 #include "world/stage.h"
@@ -36,6 +38,8 @@ float menuPageFade = 1.0f;
 float quitRequestTime = 0.0f;
 
 bool drawFrames = true;
+bool headlessGame = false;
+int32_t firstStage = 1;
 
 constexpr float FADE_SECONDS = 1.0f;
 constexpr float STATE_CLOCK_STOP = 4.0f;
@@ -90,11 +94,12 @@ void SetWorldLights() {
 void LoadStageNumber(int number) {
   char path[64];
   std::snprintf(path, sizeof path, "maps/stage%d.dnmx", number);
-  if (!LoadStage(path, &stage)) FatalErrorF(texts[TEXT_STAGE_LOAD_FAILED], path);
+  if (!(headlessGame ? LoadStageLayout(path, &stage) : LoadStage(path, &stage))) FatalErrorF(texts[TEXT_STAGE_LOAD_FAILED], path);
 }
 
 // Each hero carries a lamp, lit on the night stages only.
 void SetHeroLamps() {
+  if (headlessGame) return;
   const GLenum lamps[2] = {GL_LIGHT2, GL_LIGHT3};
   for (int slot = 0; slot < 2; ++slot) {
     if (!actors[slot].active) continue;   // a lost hero's lamp went out already
@@ -124,14 +129,23 @@ void SetUpStageStart() {
   SetHeroLamps();
 }
 
+// The fade of the world lights; no light to fade without a window.
+void Fade(float level) {
+  if (!headlessGame) SetFadeLevel(level);
+}
+
 void StartNewGame() {
-  LeaveMenu();
+  // Seeds the random generator and starts the recording, before anything of the game is set.
+  ReplayGameStarts();
+  if (!headlessGame) {
+    LeaveMenu();
+    SetPlayProjection();
+    SetWorldLights();
+  }
   ChangeState(GAME_STAGE_FADE_IN);
   playTime = 0.0f;
-  SetPlayProjection();
-  SetWorldLights();
   ResetHeroesForGame(difficulty);
-  stageNumber = 1;
+  stageNumber = firstStage;
   cameraX = 0.0f;
   paused = false;
   LoadStageNumber(stageNumber);
@@ -146,12 +160,18 @@ void EndStage() {
     // Abandoned or lost.
     quitRequested = false;
     FreeStage(&stage);
-    ShowMenu(MENU_PAGE_HIGH_SCORES);
+    if (ReplayGameEnds())
+      ShowMenu(MENU_PAGE_HIGH_SCORES);
+    else
+      ChangeState(GAME_START);   // a playback's end: no menu, no stage
     return;
   }
   FreeStage(&stage);
   if (stageNumber == LAST_STAGE) {
-    ShowMenu(MENU_PAGE_COMPLETED);
+    if (ReplayGameEnds())
+      ShowMenu(MENU_PAGE_COMPLETED);
+    else
+      ChangeState(GAME_START);
     return;
   }
   // The music, the pause flag and the heroes' records carry over.
@@ -188,7 +208,7 @@ void GameFrame() {
     case GAME_MENU_FADE_IN:
       if (gameStateTime > FADE_SECONDS) {
         gameState = GAME_MENU;
-        SetFadeLevel(1.0f);
+        Fade(1.0f);
       }
       break;
     case GAME_QUIT_FADE_OUT:
@@ -201,7 +221,7 @@ void GameFrame() {
       // The clock runs on: the stage title phase of play is timed by it.
       if (gameStateTime > FADE_SECONDS) {
         gameState = GAME_PLAY;
-        SetFadeLevel(1.0f);
+        Fade(1.0f);
       }
       break;
     case GAME_STAGE_FADE_OUT:
@@ -217,12 +237,12 @@ void GameFrame() {
   switch (gameState) {
     case GAME_MENU_FADE_IN:
     case GAME_STAGE_FADE_IN:
-      SetFadeLevel(gameStateTime);
+      Fade(gameStateTime);
       break;
     case GAME_MENU_FADE_OUT:
     case GAME_STAGE_FADE_OUT:
     case GAME_QUIT_FADE_OUT:
-      SetFadeLevel(1.0f - gameStateTime);
+      Fade(1.0f - gameStateTime);
       break;
     default:
       break;
@@ -237,6 +257,7 @@ void GameFrame() {
       DrawStageFrame();
     } else {
       UpdateCamera();
+      AdvanceQuitPrompt();   // the heads-up display runs it in a drawn frame
     }
   } else if (gameState != GAME_START && drawFrames) {
     DrawMenuFrame();

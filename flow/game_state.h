@@ -39,6 +39,11 @@ extern float menuPageFade;      // 0..1, 1 = cross-fade finished
 // True in the game. False lets a run without a window drive the machine: the
 // camera still moves with the stage, but no frame is drawn or presented.
 extern bool drawFrames;
+// Set with drawFrames false: no window at all, so no GL call, no music, no
+// title scene, and stages without their terrain pieces (the headless replay).
+extern bool headlessGame;
+// The stage a new game starts on: 1, except for a replay recorded from a later one.
+extern int32_t firstStage;
 
 void GameFrame();
 void SetMenuPage(int page, bool animate);

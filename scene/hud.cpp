@@ -151,6 +151,13 @@ void BuildFps(OverlayList* list) {
   AddText(list, 10, 450, line, 0.3f, 0.6f, 0.8f, 1.0f);
 }
 
+bool AdvanceQuitPrompt() {
+  if (!quitRequested) return false;
+  quitRequestTime += frameDelta;
+  if (gameState == GAME_PLAY && quitRequestTime > 2.0f) quitRequested = false;
+  return quitRequested;
+}
+
 void BuildHud(OverlayList* list) {
   list->count = 0;
   const float f = fadeLevel;
@@ -167,14 +174,7 @@ void BuildHud(OverlayList* list) {
 
   AddDefeat(list);
 
-  if (quitRequested) {
-    quitRequestTime += frameDelta;
-    if (gameState == GAME_PLAY && quitRequestTime > 2.0f) {
-      quitRequested = false;
-    } else {
-      AddCentredText(list, 240, Text(TEXT_QUIT_PROMPT), 0.75f * f, 0, 0, 0.8f);
-    }
-  }
+  if (AdvanceQuitPrompt()) AddCentredText(list, 240, Text(TEXT_QUIT_PROMPT), 0.75f * f, 0, 0, 0.8f);
 
   if (paused) AddCentredText(list, 120, Text(TEXT_PAUSED), 0.8f * f, 0.4f * f, 0, 0.8f);
 

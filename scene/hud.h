@@ -25,6 +25,9 @@ struct OverlayList {
   OverlayItem items[HUD_ITEM_CAPACITY];
 };
 
+// The quit prompt's clock, which ends an unanswered prompt after 2 s of play;
+// true while the prompt stands. Part of play, so a frame that is not drawn runs it too.
+bool AdvanceQuitPrompt();
 // Everything DrawHud would draw this frame, in drawing order, without any GL call.
 // Advances and clears the quit prompt and the frame-rate counters as DrawHud does.
 void BuildHud(OverlayList* list);

@@ -7,7 +7,7 @@
 # seed corpus for every target from the files the build ships (its data
 # folder) and the targets' own seeds, then runs every target (all of them, or
 # those named: fuzz_model fuzz_texture fuzz_stage fuzz_area fuzz_settings
-# fuzz_texts fuzz_highscores fuzz_sound) side by side for SECONDS (default
+# fuzz_texts fuzz_highscores fuzz_sound fuzz_replay) side by side for SECONDS (default
 # 60) with its dictionary from tests/fuzz/dict/. Corpora grow across runs in
 # <build>/corpus/<target> (outside git). Every crash, leak or timeout input is
 # copied as hexadecimal text into tests/fuzz/crashes/<target>/, which the test
@@ -23,7 +23,7 @@ seconds=${1:-60}
 build=${DUNMARROW_FUZZ_BUILD:-build-fuzz}
 case $build in /*) ;; *) build=$root/$build ;; esac
 
-all=(fuzz_model fuzz_texture fuzz_stage fuzz_area fuzz_settings fuzz_texts fuzz_highscores fuzz_sound)
+all=(fuzz_model fuzz_texture fuzz_stage fuzz_area fuzz_settings fuzz_texts fuzz_highscores fuzz_sound fuzz_replay)
 targets=("$@")
 [ ${#targets[@]} -eq 0 ] && targets=("${all[@]}")
 
@@ -82,6 +82,12 @@ for kind in stage:maps area:models/terrain; do
     fi
     rm -f "$plain"
   done
+done
+# Replays of the bot's games, recorded by the harness.
+mkdir -p "$seeds/fuzz_replay"
+for stage in 1 3; do
+  "$data/dunmarrow-harness" --data "$data" --record "$seeds/fuzz_replay/bot_stage$stage.replay" --stage $stage \
+    --players 2 --seconds 15 >/dev/null 2>&1 || true
 done
 # Each target's own seeds: the settings file the game writes, a high-score file, small valid files.
 for target in "${targets[@]}"; do

@@ -56,11 +56,12 @@ TEST(ErrorBox, CaptionIsErrorBeforeTheTextsAndTheLanguagesAfter) {
   char* savedCaption = texts[TEXT_ERROR_CAPTION];
   textsLoaded = false;
   EXPECT_EXIT(FatalErrorF("Couldn't load texts from %s.", "texts/English.lng"), ::testing::ExitedWithCode(1),
-              "^Error: Couldn't load texts from texts/English\\.lng\\.\n$");
+              "^Error: Couldn't load texts from texts/English\\.lng\\.\nReplays of the last games, for a bug "
+              "report, are in /.*/dunmarrow/replays/\n$");
   texts[TEXT_ERROR_CAPTION] = const_cast<char*>("Chyba hry");
   textsLoaded = true;
-  EXPECT_EXIT(FatalErrorF2("%s / %s", "a", "b"), ::testing::ExitedWithCode(1), "^Chyba hry: a / b\n$");
-  EXPECT_EXIT(FatalError("100% as is"), ::testing::ExitedWithCode(1), "^Chyba hry: 100% as is\n$");
+  EXPECT_EXIT(FatalErrorF2("%s / %s", "a", "b"), ::testing::ExitedWithCode(1), "^Chyba hry: a / b\nReplays .*/replays/\n$");
+  EXPECT_EXIT(FatalError("100% as is"), ::testing::ExitedWithCode(1), "^Chyba hry: 100% as is\nReplays .*/replays/\n$");
   texts[TEXT_ERROR_CAPTION] = savedCaption;
   textsLoaded = savedLoaded;
 }

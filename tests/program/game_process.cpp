@@ -206,6 +206,7 @@ void GameRun::Start() {
   environment.push_back("ASAN_OPTIONS=detect_leaks=0:exitcode=86");
   for (const std::string& extra : extraEnvironment) environment.push_back(extra);
   std::vector<std::string> arguments = {argv0.empty() ? program : argv0};
+  arguments.insert(arguments.end(), this->arguments.begin(), this->arguments.end());
   std::vector<char*> argumentPointers = Pointers(arguments);
   std::vector<char*> environmentPointers = Pointers(environment);
   pid = fork();

@@ -33,6 +33,7 @@ struct GameRun {
   std::string startFolder;             // the current folder it starts in
   std::string home;                    // HOME, XDG_CONFIG_HOME and XDG_DATA_HOME go below it
   std::vector<std::string> extraEnvironment;   // "NAME=value"
+  std::vector<std::string> arguments;          // after the first argument
   pid_t pid = -1;
   std::string stderrPath;
   int exitCode = -1;                   // after WaitForExit: the code, or -1 when killed or crashed

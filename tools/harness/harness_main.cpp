@@ -9,6 +9,7 @@
 #include "actors/actor.h"
 #include "bot.h"
 #include "harness.h"
+#include "harness_replay.h"
 #include "platform/core/paths.h"
 #include "scene/camera.h"
 
@@ -27,8 +28,14 @@ void PrintHelp() {
       "  --seed N        random seed (default 1)\n"
       "  --frame S       seconds per frame, at most 0.05 (default 0.02)\n"
       "  --trace         print the heroes and the camera once a second of play\n"
+      "  --record FILE   play one game through the game's own state machine, from\n"
+      "                  --stage N (default 1) until that stage is over, and write\n"
+      "                  its replay to FILE\n"
+      "  --replay FILE   play a replay back and check every checkpoint; exit 3 when\n"
+      "                  it diverges, naming the frame\n"
       "  --help          this text\n\n"
-      "Exit status: 0 every stage played was cleared, 2 one was not, 1 an error.\n");
+      "Exit status: 0 every stage played was cleared, 2 one was not, 1 an error;\n"
+      "with --replay: 0 every checkpoint matched, 3 it diverged, 1 a bad file.\n");
 }
 
 bool ParseInt(const char* text, int* out) {
@@ -57,6 +64,7 @@ int main(int argc, char** argv) {
   int onlyStage = 0;
   float seconds = 600.0f;
   bool trace = false;
+  std::string recordFile, replayFile;
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
     const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -76,6 +84,10 @@ int main(int argc, char** argv) {
     ++i;
     if (std::strcmp(arg, "--data") == 0) {
       data = value;
+    } else if (std::strcmp(arg, "--record") == 0) {
+      recordFile = value;
+    } else if (std::strcmp(arg, "--replay") == 0) {
+      replayFile = value;
     } else if (std::strcmp(arg, "--stage") == 0 && ParseInt(value, &number) && number >= 1 && number <= 4) {
       onlyStage = number;
     } else if (std::strcmp(arg, "--players") == 0 && ParseInt(value, &number) && (number == 1 || number == 2)) {
@@ -93,11 +105,21 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
+  // Relative to where the harness was started, not to the data folder.
+  char* here = getcwd(nullptr, 0);
+  const std::string start = here ? here : ".";
+  std::free(here);
+  for (std::string* file : {&recordFile, &replayFile}) {
+    if (!file->empty() && (*file)[0] != '/') *file = start + "/" + *file;
+  }
   if (data.empty()) data = ExecutableFolder();
   if (chdir(data.c_str()) != 0) {
     std::fprintf(stderr, "dunmarrow-harness: cannot enter %s\n", data.c_str());
     return 1;
   }
+
+  if (!replayFile.empty()) return HarnessPlayReplay(replayFile);
+  if (!recordFile.empty()) return HarnessRecordGame(options, onlyStage ? onlyStage : 1, seconds, recordFile);
 
   HarnessBegin(options);
   if (!HarnessLoadActorModels()) return 1;

@@ -1,0 +1,325 @@
+// Whole games recorded and played back: the bot's games through the headless
+// harness and in the real window, a game played with real key presses, a
+// changed recording, damaged files, and frames of 1/30 s.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/controls.h"
+#include "app/replay_file.h"
+#include "flow/high_scores.h"
+#include "tests/program/game_process.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Harness() { return BinFolder() + "/dunmarrow-harness"; }
+
+// Standard output and error together, and the exit code (-1 when killed by a signal).
+std::string RunCaptured(const std::vector<std::string>& argv, int timeoutSeconds, int* code) {
+  std::string command;
+  for (const std::string& arg : argv) command += "'" + arg + "' ";
+  return RunProgram({"/bin/sh", "-c", command + "2>&1"}, timeoutSeconds, code);
+}
+
+bool SanitizerReport(const std::string& text) {
+  return text.find("ERROR: AddressSanitizer") != std::string::npos ||
+         text.find("runtime error:") != std::string::npos;
+}
+
+// The number N in "all N checkpoints matched", or -1.
+int MatchedCheckpoints(const std::string& output) {
+  std::smatch match;
+  if (!std::regex_search(output, match, std::regex("all ([0-9]+) checkpoints matched"))) return -1;
+  return std::atoi(match[1].str().c_str());
+}
+
+Replay Load(const std::string& path) {
+  Replay replay;
+  std::string error;
+  EXPECT_TRUE(LoadReplayFile(path, &replay, &error)) << error;
+  return replay;
+}
+
+std::vector<ReplayInputs> Frames(const Replay& replay) {
+  std::vector<ReplayInputs> frames;
+  ReplayCodec codec;
+  size_t pos = 0;
+  std::string error;
+  for (uint32_t k = 0; k < replay.frameCount; ++k) {
+    ReplayInputs in;
+    if (!DecodeReplayFrame(&codec, replay.frames, &pos, &in, &error)) break;
+    frames.push_back(in);
+  }
+  return frames;
+}
+
+void Save(Replay replay, const std::vector<ReplayInputs>& frames, const std::string& path) {
+  ReplayCodec codec;
+  replay.frames.clear();
+  for (const ReplayInputs& in : frames) EncodeReplayFrame(&codec, in, &replay.frames);
+  FlushReplayFrames(&codec, &replay.frames);
+  const std::vector<uint8_t> bytes = EncodeReplay(replay);
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+// The real game in a scratch home, started with the given arguments.
+struct Window {
+  ScratchFolder scratch;
+  GameRun game;
+  explicit Window(const std::vector<std::string>& arguments = {}) {
+    game.program = BinFolder() + "/Dunmarrow";
+    game.home = scratch.path;
+    game.startFolder = scratch.path;
+    game.arguments = arguments;
+    game.WriteSettings();
+  }
+  // Runs to its end; the output, and the exit code in game.exitCode.
+  std::string RunToEnd(int seconds = 240) {
+    game.Start();
+    EXPECT_TRUE(game.WaitForExit(seconds)) << "still running: " << game.Stderr();
+    return game.Stderr();
+  }
+};
+
+void Sleep(double seconds) { std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<int>(seconds * 1000))); }
+
+TEST(ReplayProgram, BotGamesOfEveryStagePlayBackHeadlessAndInTheWindow) {
+  ScratchFolder scratch;
+  for (int stage = 1; stage <= 4; ++stage) {
+    for (int players = 1; players <= 2; ++players) {
+      const std::string name = "stage " + std::to_string(stage) + ", " + std::to_string(players) + " players";
+      SCOPED_TRACE(name);
+      const std::string whole = scratch.path + "/whole.replay", start = scratch.path + "/start.replay";
+      const std::string seed = std::to_string(stage * 10 + players);
+      const std::string stageText = std::to_string(stage), playersText = std::to_string(players);
+      int code = 0;
+      // The whole stage, played to its end, headless.
+      std::string output = RunCaptured({Harness(), "--record", whole, "--stage", stageText, "--players", playersText,
+                                "--seed", seed}, 120, &code);
+      ASSERT_TRUE(code == 0 || code == 2) << output;
+      output = RunCaptured({Harness(), "--replay", whole}, 120, &code);
+      EXPECT_EQ(code, 0) << output;
+      EXPECT_GE(MatchedCheckpoints(output), 10) << output;
+      EXPECT_FALSE(SanitizerReport(output)) << output;
+
+      // Its first seconds in the real window, which draws every frame.
+      output = RunCaptured({Harness(), "--record", start, "--stage", stageText, "--players", playersText, "--seed", seed,
+                    "--seconds", "8"}, 120, &code);
+      ASSERT_EQ(code, 2) << output;   // not cleared in 8 s
+      Window window({"--timedemo", start});
+      output = window.RunToEnd();
+      EXPECT_EQ(window.game.exitCode, 0) << output;
+      EXPECT_GE(MatchedCheckpoints(output), 8) << output;
+      EXPECT_NE(output.find("timedemo: "), std::string::npos) << output;
+    }
+  }
+}
+
+// Real key presses through the X server: a double tap and a leap, a potion,
+// attacks and a jump, then Escape twice. xdotool's key names.
+bool Press(const std::string& window, const std::vector<std::vector<std::string>>& actions) {
+  int code = 0;
+  RunProgram({"xdotool", "windowfocus", "--sync", window}, 10, &code);
+  if (code != 0) return false;
+  for (const std::vector<std::string>& action : actions) {
+    if (action[0] == "sleep") {
+      Sleep(std::atof(action[1].c_str()));
+      continue;
+    }
+    std::vector<std::string> argv = {"xdotool"};
+    argv.insert(argv.end(), action.begin(), action.end());
+    RunProgram(argv, 10, &code);
+    if (code != 0) return false;
+  }
+  return true;
+}
+
+TEST(ReplayProgram, AGamePlayedWithTheKeysPlaysBackWithTheScoreOfTheHighScoreTable) {
+  Window play;
+  play.game.Start();
+  const std::string window = play.game.WaitForWindow();
+  ASSERT_FALSE(window.empty()) << play.game.Stderr();
+  Sleep(6.0);   // the title scene loads and the menu fades in
+  ASSERT_TRUE(play.game.SendKeys(window, {"F1"}));
+  Sleep(1.5);
+  ASSERT_TRUE(play.game.SendKeys(window, {"Return"}));
+  Sleep(4.0);   // the menu fades out, stage 1 loads and fades in
+  // Presses are held a little: a tap shorter than a frame of the software renderer would not reach play.
+  const std::vector<std::string> hold = {"sleep", "0.15"};
+  ASSERT_TRUE(Press(window, {{"key", "space"},   // the stage title cut short
+                             {"sleep", "0.5"},
+                             {"keydown", "Right"}, {"sleep", "0.08"}, {"keyup", "Right"}, {"sleep", "0.08"},
+                             {"keydown", "Right"}, {"sleep", "0.7"},   // a run
+                             {"keydown", "p"}, hold, {"keyup", "p"}, {"sleep", "1.0"},   // the leap
+                             {"keyup", "Right"}, {"sleep", "0.5"},
+                             {"keydown", "Return"}, hold, {"keyup", "Return"}, {"sleep", "1.5"},   // a potion
+                             {"keydown", "Right"}, {"sleep", "1.5"}, {"keyup", "Right"},
+                             {"keydown", "p"}, hold, {"keyup", "p"}, {"sleep", "0.6"},
+                             {"keydown", "p"}, hold, {"keyup", "p"}, {"sleep", "0.6"},
+                             {"keydown", "comma"}, hold, {"keyup", "comma"}, {"sleep", "1.2"},   // a jump
+                             {"key", "Escape"}, {"sleep", "0.4"}, {"key", "Escape"}, {"sleep", "3.0"}}));
+  ASSERT_TRUE(play.game.Running()) << play.game.Stderr();
+  ASSERT_TRUE(play.game.SendKeys(window, {"alt+F4"}));
+  ASSERT_TRUE(play.game.WaitForExit());
+  ASSERT_EQ(play.game.exitCode, 0) << play.game.Stderr();
+
+  const std::string folder = play.scratch.path + "/data/dunmarrow/replays";
+  std::vector<std::string> files;
+  for (const auto& entry : fs::directory_iterator(folder)) files.push_back(entry.path());
+  ASSERT_EQ(files.size(), 1u) << "one game, one replay";
+  const Replay replay = Load(files[0]);
+  const std::vector<ReplayInputs> frames = Frames(replay);
+  ASSERT_EQ(frames.size(), replay.frameCount);
+  // What the keys did is in the recording: the double tap, the potion, both Escapes.
+  bool doubleTap = false, potion = false;
+  int escapes = 0;
+  for (const ReplayInputs& in : frames) {
+    const int32_t gap = in.pressTicks[CONTROL_RIGHT] - in.previousPressTicks[CONTROL_RIGHT];
+    doubleTap = doubleTap || (in.controlState[CONTROL_RIGHT] == 1 && gap > 0 && gap <= 499);
+    potion = potion || in.controlState[CONTROL_POTION] == 1;
+    for (int k = 0; k < in.keyCount; ++k) escapes += in.keys[k] == REPLAY_KEY_ESCAPE;
+  }
+  EXPECT_TRUE(doubleTap);
+  EXPECT_TRUE(potion);
+  EXPECT_EQ(escapes, 2);
+
+  Window watch({"--replay", files[0]});
+  const std::string output = watch.RunToEnd();
+  EXPECT_EQ(watch.game.exitCode, 0) << output;
+  EXPECT_GE(MatchedCheckpoints(output), 5) << output;
+  std::smatch match;
+  ASSERT_TRUE(std::regex_search(output, match, std::regex("final score (-?[0-9]+)"))) << output;
+  const int total = std::atoi(match[1].str().c_str());
+  EXPECT_EQ(total, replay.finalTotal);
+
+  // The game's row of the one-player table: the one not from the default table.
+  std::string cfg = play.game.SettingsPath();
+  const std::string scores = ReadWholeFile(cfg.replace(cfg.size() - 3, 3, "his"));
+  ASSERT_EQ(scores.size(), HIGH_SCORE_FILE_SIZE);
+  int rows = 0;
+  for (int row = 0; row < HIGH_SCORE_COUNT; ++row) {
+    const char* record = scores.data() + row * sizeof(HighScoreRecord);
+    if (std::string(record + 8, HIGH_SCORE_DATE_LENGTH) == HIGH_SCORE_DEFAULT_DATE) continue;
+    int32_t score;
+    std::memcpy(&score, record, 4);
+    EXPECT_EQ(score, total);
+    ++rows;
+  }
+  EXPECT_EQ(rows, 1);
+  // The player's own settings survive a playback of a game of other settings.
+  EXPECT_NE(ReadWholeFile(watch.game.SettingsPath()).find("set numplayers 1\n"), std::string::npos);
+}
+
+TEST(ReplayProgram, ARecordingChangedByOneKeyPressDivergesAtANamedFrame) {
+  ScratchFolder scratch;
+  const std::string path = scratch.path + "/bot.replay", changed = scratch.path + "/changed.replay";
+  int code = 0;
+  std::string output = RunCaptured({Harness(), "--record", path, "--stage", "1", "--seconds", "20"}, 120, &code);
+  ASSERT_EQ(code, 2) << output;
+  const Replay replay = Load(path);
+  std::vector<ReplayInputs> frames = Frames(replay);
+  ASSERT_EQ(frames.size(), replay.frameCount);
+  // The bot's first attack press after the opening: taken out, and held never.
+  size_t press = 0;
+  for (size_t k = 300; k < frames.size() && press == 0; ++k)
+    if (frames[k].controlState[CONTROL_ATTACK] == 1) press = k;
+  ASSERT_GT(press, 0u);
+  for (size_t k = press; k < frames.size() && frames[k].controlState[CONTROL_ATTACK] != 0; ++k) {
+    frames[k].controlState[CONTROL_ATTACK] = 0;
+    frames[k].pressTicks[CONTROL_ATTACK] = frames[press - 1].pressTicks[CONTROL_ATTACK];
+    frames[k].previousPressTicks[CONTROL_ATTACK] = frames[press - 1].previousPressTicks[CONTROL_ATTACK];
+  }
+  Save(replay, frames, changed);
+
+  output = RunCaptured({Harness(), "--replay", path}, 60, &code);
+  ASSERT_EQ(code, 0) << output;   // the unchanged recording matches
+  output = RunCaptured({Harness(), "--replay", changed}, 60, &code);
+  EXPECT_EQ(code, 3) << output;
+  std::smatch match;
+  ASSERT_TRUE(std::regex_search(output, match, std::regex("diverged at frame ([0-9]+) \\(second ([0-9.]+)\\)")))
+      << output;
+  const size_t frame = std::strtoul(match[1].str().c_str(), nullptr, 10);
+  // At the first checkpoint after the change: within a second of 0.02 s frames.
+  EXPECT_GE(frame, press);
+  EXPECT_LE(frame, press + 50);
+  const std::string headless = match[0];
+
+  Window window({"--timedemo", changed});
+  output = window.RunToEnd();
+  EXPECT_EQ(window.game.exitCode, 3) << output;
+  EXPECT_NE(output.find(headless), std::string::npos) << "headless: " << headless << "\nwindow: " << output;
+}
+
+TEST(ReplayProgram, DamagedFilesAreRefusedWithAMessageAndExitOne) {
+  ScratchFolder scratch;
+  const std::string good = scratch.path + "/good.replay";
+  int code = 0;
+  std::string output = RunCaptured({Harness(), "--record", good, "--stage", "1", "--seconds", "2"}, 60, &code);
+  ASSERT_EQ(code, 2) << output;
+  const std::string bytes = ReadWholeFile(good);
+  ASSERT_GT(bytes.size(), 40u);
+  struct Case {
+    const char* name;
+    std::string content;
+    const char* says;
+  };
+  std::string version = bytes, count = bytes;
+  version[8] = 9;
+  count[23] = count[24] = count[25] = count[26] = '\xff';
+  const Case cases[] = {
+      {"missing", "", "cannot open"},
+      {"empty", "-", "not a replay"},
+      {"cut in half", bytes.substr(0, bytes.size() / 2), "cut off"},
+      {"newer format", version, "format 9"},
+      {"huge frame count", count, "frame count"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = scratch.path + "/bad.replay";
+    fs::remove(path);
+    if (c.content != "") std::ofstream(path, std::ios::binary) << (c.content == "-" ? "" : c.content);
+    for (const std::string& program : {BinFolder() + "/Dunmarrow", Harness()}) {
+      output = RunCaptured({program, "--replay", path}, 60, &code);
+      EXPECT_EQ(code, 1) << program << ": " << output;
+      EXPECT_NE(output.find("not a replay this game can play"), std::string::npos) << output;
+      EXPECT_NE(output.find(c.says), std::string::npos) << output;
+      EXPECT_FALSE(SanitizerReport(output)) << output;
+    }
+  }
+}
+
+TEST(ReplayProgram, FramesOfAThirtiethOfASecondPlayBackTheSameAtAnySpeed) {
+  ScratchFolder scratch;
+  const std::string path = scratch.path + "/thirty.replay";
+  int code = 0;
+  std::string output = RunCaptured({Harness(), "--record", path, "--stage", "2", "--players", "2", "--frame", "0.0333333",
+                            "--seconds", "6"}, 60, &code);
+  ASSERT_EQ(code, 2) << output;
+  const Replay replay = Load(path);
+  for (const ReplayInputs& in : Frames(replay)) ASSERT_FLOAT_EQ(in.frameDelta, 0.0333333f);
+
+  output = RunCaptured({Harness(), "--replay", path}, 60, &code);
+  EXPECT_EQ(code, 0) << output;
+  const int checkpoints = MatchedCheckpoints(output);
+  EXPECT_GE(checkpoints, 6) << output;
+  // At the recorded pace and as fast as it draws: the machine's own frame times differ, the game does not.
+  for (const char* mode : {"--replay", "--timedemo"}) {
+    SCOPED_TRACE(mode);
+    Window window({mode, path});
+    output = window.RunToEnd();
+    EXPECT_EQ(window.game.exitCode, 0) << output;
+    EXPECT_EQ(MatchedCheckpoints(output), checkpoints) << output;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,93 @@
+#include "harness_replay.h"
+
+#include <cstdio>
+
+#include "actors/actor.h"
+#include "actors/behaviour.h"
+#include "app/controls.h"
+#include "app/frame_timer.h"
+#include "app/replay.h"
+#include "bot.h"
+#include "flow/game_state.h"
+#include "settings/settings.h"
+#include "world/stage.h"
+
+namespace {
+
+// The game's state machine without a window: what the harness changes of the
+// settings stays as the recording says.
+void Headless() {
+  drawFrames = false;
+  headlessGame = true;
+  settings.enablemusic = false;
+}
+
+}  // namespace
+
+int HarnessRecordGame(const HarnessOptions& options, int stageToPlay, float seconds, const std::string& path) {
+  HarnessBegin(options);
+  if (!HarnessLoadActorModels()) return 1;
+  Headless();
+  replayMode = REPLAY_RECORD;
+  replayClockSteered = true;
+  recordingPath = path;
+  firstStage = stageToPlay;
+  // The end of the menu's fade-out: the first frame starts the game.
+  gameState = GAME_MENU_FADE_OUT;
+  gameStateTime = 4.0f;
+
+  BotState bots[2];
+  double played = 0.0;
+  bool started = false;
+  int enemies = 0;
+  for (;;) {
+    if (started) {
+      for (int slot = 0; slot < options.numPlayers; ++slot) BotDecide(&bots[slot]);
+    }
+    overrideTicks = harnessTicks;
+    ReplayFrameBegins();
+    GameFrame();
+    ReplayFrameEnds();
+    PromoteControls();
+    played += frameDelta;
+    harnessTicks = static_cast<uint32_t>(played * 1000.0);
+    ++harnessFrames;
+    if (!started) {
+      started = true;
+      BotInit(&bots[0], 0);
+      BotInit(&bots[1], 1);
+      enemies = HarnessEnemiesLeft();
+    }
+    // The stage is over once the game has moved on from it or left play.
+    if (stage == nullptr || stageNumber != stageToPlay || played >= seconds) break;
+  }
+  const bool cleared = stage == nullptr ? false : stageNumber != stageToPlay;
+  const bool lost = !actors[0].active && !actors[1].active;
+  std::printf("stage %d: %s after %.1f s, %d frames, %d enemies at the start", stageToPlay,
+              cleared || (!lost && HarnessEnemiesLeft() == 0) ? "cleared" : "not cleared", played,
+              static_cast<int>(harnessFrames), enemies);
+  for (int slot = 0; slot < options.numPlayers; ++slot)
+    std::printf("; hero %d score %d life %d", slot + 1, actors[slot].score, actors[slot].life);
+  std::printf("\n");
+  SaveRecording();
+  HarnessFreeStage();
+  HarnessFreeActorModels();
+  return cleared || (!lost && HarnessEnemiesLeft() == 0) ? 0 : 2;
+}
+
+int HarnessPlayReplay(const std::string& path) {
+  Replay replay;
+  std::string error;
+  if (!LoadReplayFile(path, &replay, &error)) {
+    std::fprintf(stderr, "dunmarrow-harness: not a replay this game can play: %s\n", error.c_str());
+    return 1;
+  }
+  HarnessOptions options;
+  HarnessBegin(options);
+  if (!HarnessLoadActorModels()) return 1;
+  Headless();
+  const int status = RunHeadlessPlayback(replay);
+  HarnessFreeStage();
+  HarnessFreeActorModels();
+  return status;
+}
