@@ -24,6 +24,7 @@
 #include "flow/high_scores.h"
 #include "platform/core/paths.h"
 #include "platform/game/system.h"
+#include "scene/screen_area.h"
 #include "settings/settings.h"
 #include "settings/texts.h"
 #include "world/stage.h"
@@ -90,7 +91,7 @@ static void SetOpenGlState() {
   glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
   glEnable(GL_CULL_FACE);
   glFrontFace(GL_CCW);
-  glViewport(0, 0, videoSurface->w, videoSurface->h);
+  SetScreenViewport(videoSurface->w, videoSurface->h);
   glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, 0);
   // The window stays black while the assets load.
   glClear(GL_COLOR_BUFFER_BIT);

@@ -21,6 +21,7 @@
 #include "flow/game_state.h"
 #include "flow/high_scores.h"
 #include "scene/camera.h"
+#include "scene/screen_area.h"
 #include "settings/settings.h"
 #include "settings/texts.h"
 
@@ -229,6 +230,7 @@ void DrawMenuScene() {
   scene->swayAngle += frameDelta / 1.5f;
   while (scene->swayAngle >= TWO_PI) scene->swayAngle -= TWO_PI;
 
+  ClearScreenBars();
   glClear(GL_DEPTH_BUFFER_BIT);
   glLoadIdentity();
   const double s = 0.01 * std::sin(scene->swayAngle);

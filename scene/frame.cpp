@@ -16,6 +16,7 @@
 #include "flow/game_state.h"
 #include "scene/camera.h"
 #include "scene/hud.h"
+#include "scene/screen_area.h"
 #include "settings/settings.h"
 #include "world/stage.h"
 #include "world/terrain_draw.h"
@@ -167,6 +168,7 @@ void SetFadeLevel(float level) {
 
 void DrawStageFrame() {
   // The terrain covers the whole screen, so the colour buffer is left alone.
+  ClearScreenBars();
   glClear(GL_DEPTH_BUFFER_BIT);
   glLoadIdentity();
   cameraHeight = CAMERA_LOOK_HEIGHT;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: the normal build, the sanitizer build
-# (ASan + UBSan) and a short run of every fuzz target. Window tests run under
-# Xvfb with Mesa's software renderer and SDL's dummy audio driver.
+# Builds everything and runs every test: the normal build, the Debian
+# packages, the sanitizer build (ASan + UBSan) and a short run of every fuzz
+# target. Window tests run under Xvfb with Mesa's software renderer and SDL's
+# dummy audio driver.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -19,6 +20,11 @@ export HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" XDG_DATA_HOME="$sc
 mkdir -p "$HOME"
 
 status=0
+# The Debian packages, built from a copy of the tree; the install tests unpack
+# and run them.
+echo "== Debian packages =="
+scripts/package.sh build-deb || status=1
+export DUNMARROW_DEB_DIR="$PWD/build-deb"
 run_ctest() {
   local dir=$1
   shift
@@ -38,7 +44,8 @@ else
   echo "sdl12-compat is not installed: whole-program tests on it skipped"; status=1
 fi
 echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer =="
-ASAN_OPTIONS=detect_leaks=1 run_ctest build-asan
+# The packages hold the normal build: testing them once there is enough.
+ASAN_OPTIONS=detect_leaks=1 run_ctest build-asan -E '^Install\.DebianPackages'
 echo "== fuzz targets, a short run each =="
 for fuzzer in build-fuzz/fuzz/fuzz_*; do
   [ -x "$fuzzer" ] || continue

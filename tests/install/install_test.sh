@@ -43,34 +43,8 @@ done
 
 # The installed game, started by its name on the PATH from an unrelated folder.
 before=$(cd "$root" && find . | LC_ALL=C sort | sha1sum)
-export XDG_CONFIG_HOME="$scratch/config" XDG_DATA_HOME="$scratch/data"
-mkdir -p "$XDG_CONFIG_HOME/dunmarrow" "$scratch/elsewhere"
-printf 'set fullscreen 0\nset screenx 640\nset screeny 480\n' > "$XDG_CONFIG_HOME/dunmarrow/Dunmarrow.cfg"
-cd "$scratch/elsewhere"
-# In the sanitizer build the software GL driver, unloaded at exit, leaves
-# allocations LeakSanitizer cannot attribute; memory errors still fail the run.
-export ASAN_OPTIONS="detect_leaks=0:exitcode=86"
-PATH="$root/usr/bin:$PATH" dunmarrow > "$scratch/game.log" 2>&1 &
-game=$!
-window=""
-for _ in $(seq 1 120); do
-  window=$(xdotool search --onlyvisible --pid $game 2>/dev/null | head -1 || true)
-  [ -n "$window" ] && break
-  kill -0 $game 2>/dev/null || { cat "$scratch/game.log"; fail "the installed game ended before its window opened"; }
-  sleep 0.25
-done
-[ -n "$window" ] || fail "no window"
-sleep 3   # into the menu
-xdotool key --window "$window" F12
-for _ in $(seq 1 40); do [ -s "$XDG_DATA_HOME/dunmarrow/screenshot0000.bmp" ] && break; sleep 0.25; done
-[ -s "$XDG_DATA_HOME/dunmarrow/screenshot0000.bmp" ] || fail "no screenshot in the per-user folder"
-xdotool key --window "$window" alt+F4
-code=0
-for _ in $(seq 1 80); do kill -0 $game 2>/dev/null || break; sleep 0.25; done
-wait $game || code=$?
-[ "$code" -eq 0 ] || { cat "$scratch/game.log"; fail "exit code $code"; }
-grep -q "set fullscreen 0" "$XDG_CONFIG_HOME/dunmarrow/Dunmarrow.cfg" || fail "settings not written back"
+source "$source/tests/install/run_to_menu.sh"
+PATH="$root/usr/bin:$PATH" RunToMenuAndQuit dunmarrow "$scratch"
 after=$(cd "$root" && find . | LC_ALL=C sort | sha1sum)
 [ "$before" = "$after" ] || fail "the game wrote into the install prefix"
-[ ! -e "$scratch/elsewhere/screenshot0000.bmp" ] || fail "screenshot written into the start folder"
 echo "install test passed"
