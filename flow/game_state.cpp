@@ -40,6 +40,10 @@ bool drawFrames = true;
 constexpr float FADE_SECONDS = 1.0f;
 constexpr float STATE_CLOCK_STOP = 4.0f;
 
+bool FadeEndsGame() {
+  return quitRequested || (!actors[0].active && !actors[1].active) || stageNumber == LAST_STAGE;
+}
+
 void SetMenuPage(int page, bool animate) {
   if (animate) {
     previousMenuPage = menuPage;

@@ -4,8 +4,10 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "actors/actor.h"
+#include "platform/core/file_read.h"
 #include "settings/token.h"
 #include "world/terrain_query.h"
 
@@ -112,7 +114,9 @@ bool ReadStage(const char* path, StageMap** map, bool withPieces) {
   if (!*map) return false;
   StageMap* current = *map;
 
-  FileCloser file{std::fopen(path, "rb")};
+  std::vector<uint8_t> bytes;
+  if (ReadFileBytes(path, FILE_LIMIT_MAP, &bytes) != FILE_READ_OK) return false;
+  FileCloser file{MemoryStream(bytes)};
   if (!file.file) return false;
   TokenReader reader{file.file, {}};
   if (!reader.Next(false) || !reader.Is("Korvath")) return false;

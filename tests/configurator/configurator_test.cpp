@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -118,6 +119,11 @@ size_t CountOf(const std::string& text, const char* part) {
 // Each of these ends a text after which the program waits for a key.
 size_t KeyWaits(const std::string& output) {
   return CountOf(output, "]: ") + CountOf(output, "Press any key to close") + CountOf(output, "Stiskem");
+}
+
+bool PathExists(const std::string& path) {
+  struct stat info;
+  return lstat(path.c_str(), &info) == 0;
 }
 
 double Now() {
@@ -348,36 +354,74 @@ TEST_F(Configurator, DefaultsFollowTheFile) {
 }
 
 TEST_F(Configurator, FailedSaveAsksForTwoKeys) {
-  // The configuration folder is a file, so the program falls back to its
-  // current folder, where a folder of the settings file's name blocks the save.
-  ASSERT_TRUE(WriteText(configHome + "/dunmarrow", "not a folder"));
-  std::string start = folder + "/start";
-  ASSERT_TRUE(MakeFolders(start + "/Dunmarrow.cfg"));
-  ConfigRun run = MakeRun("\r\r\r\rxy");
-  run.folder = start;
-  Result result = RunInTerminal(run);
+  // The settings file is a link into a folder that does not exist: it reads
+  // as missing (the defaults), and the save cannot go anywhere.
+  ASSERT_TRUE(MakeFolders(configHome + "/dunmarrow"));
+  ASSERT_EQ(0, symlink((folder + "/gone/Dunmarrow.cfg").c_str(), settingsPath.c_str()));
+  Result result = RunInTerminal(MakeRun("\r\r\r\rxy"));
   ExpectCleanExit(result);
   const std::string tail =
       "Enter your option [1]: 1\n"
       "\n"
-      "ERROR: Couldn't save settings to:\n"
-      "Dunmarrow.cfg\n"
+      "ERROR: Couldn't save settings to:\n" +
+      settingsPath +
+      "\n"
       "\n"
       "Press any key to close\n"
       "Press any key to close";
   ASSERT_GE(result.output.size(), tail.size());
   EXPECT_EQ(tail, result.output.substr(result.output.size() - tail.size())) << result.output;
-  EXPECT_EQ("not a folder", ReadWholeFile(configHome + "/dunmarrow"));
+  EXPECT_FALSE(PathExists(folder + "/gone"));
 }
 
 TEST_F(Configurator, CzechErrorLine) {
-  ASSERT_TRUE(MakeFolders(settingsPath));   // a folder where the file should go
+  ASSERT_TRUE(MakeFolders(configHome + "/dunmarrow"));
+  ASSERT_EQ(0, symlink((folder + "/gone/Dunmarrow.cfg").c_str(), settingsPath.c_str()));
   Result result = RunInTerminal(MakeRun("2\r\r\r\r\r"));
   ExpectCleanExit(result);
   EXPECT_NE(std::string::npos,
             result.output.find("CHYBA: Nepodařilo se uložit nastavení do:\n" + settingsPath +
                                "\n\nStiskem libovolné klávesy ukončete\nStiskem libovolné klávesy ukončete"))
       << result.output;
+}
+
+// The game's rule: no usable settings folder, or a settings file that is
+// there but cannot be read, is said at once; nothing is asked or written,
+// and nothing lands in the folder the program was started in.
+TEST_F(Configurator, NoUsableSettingsFileIsSaidAndNothingIsWritten) {
+  struct Case {
+    const char* what;
+    std::function<void()> prepare;
+    const char* said;
+  };
+  const std::string start = folder + "/start";
+  const Case cases[] = {
+      {"the folder is a file", [&] { ASSERT_TRUE(WriteText(configHome + "/dunmarrow", "not a folder")); },
+       "ERROR: No usable settings folder ("},
+      {"the file is a folder", [&] { ASSERT_TRUE(MakeFolders(settingsPath)); },
+       "ERROR: Couldn't read the settings file "},
+      {"the file is a FIFO", [&] {
+         ASSERT_TRUE(MakeFolders(configHome + "/dunmarrow"));
+         ASSERT_EQ(0, mkfifo(settingsPath.c_str(), 0644));
+       },
+       "ERROR: Couldn't read the settings file "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RemoveFolder(configHome);
+    RemoveFolder(start);
+    ASSERT_TRUE(MakeFolders(start));
+    c.prepare();
+    ConfigRun run = MakeRun("");
+    run.folder = start;
+    Result result = RunInTerminal(run);
+    EXPECT_FALSE(result.timedOut) << result.output;
+    ASSERT_TRUE(WIFEXITED(result.status)) << result.status;
+    EXPECT_EQ(1, WEXITSTATUS(result.status));
+    EXPECT_NE(std::string::npos, result.output.find(c.said)) << result.output;
+    EXPECT_EQ(std::string::npos, result.output.find("Select language")) << result.output;
+    EXPECT_FALSE(PathExists(start + "/Dunmarrow.cfg"));
+  }
 }
 
 TEST_F(Configurator, KeysFromAPipe) {
