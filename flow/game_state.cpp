@@ -94,7 +94,10 @@ void SetWorldLights() {
 void LoadStageNumber(int number) {
   char path[64];
   std::snprintf(path, sizeof path, "maps/stage%d.dnmx", number);
-  if (!LoadStage(path, &stage)) FatalErrorF(texts[TEXT_STAGE_LOAD_FAILED], path);
+  if (!LoadStage(path, &stage)) {
+    if (!stageLoadProblem.empty()) std::fprintf(stderr, "%s: %s\n", path, stageLoadProblem.c_str());
+    FatalErrorF(texts[TEXT_STAGE_LOAD_FAILED], path);
+  }
 }
 
 // Each hero carries a lamp, lit on the night stages only.

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -37,7 +38,19 @@ FileReadResult OpenRegular(const char* path, int* fd, struct stat* info, std::st
 
 }  // namespace
 
+static FileReadResult ReadInto(const char* path, size_t limit, std::vector<uint8_t>* bytes, std::string* error);
+
 FileReadResult ReadFileBytes(const char* path, size_t limit, std::vector<uint8_t>* bytes, std::string* error) {
+  // Out of memory (an address-space limit) is a failed read, not an abort.
+  try {
+    return ReadInto(path, limit, bytes, error);
+  } catch (const std::bad_alloc&) {
+    std::vector<uint8_t>().swap(*bytes);
+    return Fail(FILE_READ_UNREADABLE, path, "out of memory", error);
+  }
+}
+
+static FileReadResult ReadInto(const char* path, size_t limit, std::vector<uint8_t>* bytes, std::string* error) {
   bytes->clear();
   int fd = -1;
   struct stat info;
