@@ -3,11 +3,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -136,6 +138,7 @@ struct ConfigRun {
   std::vector<std::string> environment;   // NAME=value, on top of a locale-free environment
   std::string folder;                     // the program's current folder; empty keeps ours
   std::string keys;                       // one byte per key; Enter (CR) once they run out
+  rlim_t fileSizeLimit = RLIM_INFINITY;   // RLIMIT_FSIZE of the program
 };
 
 struct Result {
@@ -148,6 +151,11 @@ void PrepareChild(const ConfigRun& run) {
   for (const char* name : {"LC_ALL", "LC_MESSAGES", "LC_CTYPE", "LANG", "LANGUAGE"}) unsetenv(name);
   for (const std::string& entry : run.environment) putenv(strdup(entry.c_str()));
   if (!run.folder.empty() && chdir(run.folder.c_str()) != 0) _exit(126);
+  rlimit limit = {run.fileSizeLimit, run.fileSizeLimit};
+  if (run.fileSizeLimit != RLIM_INFINITY) setrlimit(RLIMIT_FSIZE, &limit);
+  // A signal that dumps core (SIGQUIT) must not leave a core file behind.
+  rlimit noCore = {0, 0};
+  setrlimit(RLIMIT_CORE, &noCore);
 }
 
 Result Finish(pid_t child, Result result) {
@@ -454,41 +462,169 @@ TEST_F(Configurator, EmptyPipeTakesEveryDefault) {
   EXPECT_EQ(DEFAULTS_WITH_16_BITS, ReadWholeFile(settingsPath));
 }
 
-TEST_F(Configurator, TerminalModeComesBackAfterASignal) {
+// Runs config behind a pseudo-terminal until it waits for its first key, with
+// a handle of our own on the terminal to see its mode.
+struct WaitingConfig {
   int master = -1;
-  pid_t child = forkpty(&master, nullptr, nullptr, nullptr);
-  ASSERT_GE(child, 0);
+  int terminal = -1;
+  pid_t child = -1;
+  std::string output;
+  bool Start(const ConfigRun& run) {
+    child = forkpty(&master, nullptr, nullptr, nullptr);
+    if (child < 0) return false;
+    if (child == 0) {
+      PrepareChild(run);
+      execl(CONFIG_PROGRAM, "config", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
+    double deadline = Now() + 20.0;
+    while (KeyWaits(output) == 0 && Now() < deadline) {
+      pollfd entry = {master, POLLIN, 0};
+      if (poll(&entry, 1, 100) <= 0) continue;
+      char buffer[4096];
+      ssize_t count = read(master, buffer, sizeof buffer);
+      if (count <= 0) break;
+      output.append(buffer, static_cast<size_t>(count));
+    }
+    return terminal >= 0 && KeyWaits(output) == 1;
+  }
+  // ECHO and ICANON as the terminal has them now.
+  tcflag_t Mode() const {
+    termios mode{};
+    tcgetattr(terminal, &mode);
+    return mode.c_lflag & (ECHO | ICANON);
+  }
+  ~WaitingConfig() {
+    if (child > 0 && waitpid(child, nullptr, WNOHANG) == 0) {
+      kill(child, SIGKILL);
+      waitpid(child, nullptr, 0);
+    }
+    if (terminal >= 0) close(terminal);
+    if (master >= 0) close(master);
+  }
+};
+
+// Every signal that ends the program at a question puts the terminal back
+// first, SIGQUIT (Ctrl-\) too, and the program still dies of it.
+TEST_F(Configurator, TerminalModeComesBackAfterASignal) {
+  for (int signalNumber : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
+    SCOPED_TRACE(strsignal(signalNumber));
+    WaitingConfig config;
+    ASSERT_TRUE(config.Start(MakeRun(""))) << config.output;
+    EXPECT_EQ(0u, config.Mode()) << "echo or line mode on while waiting for a key";
+    kill(config.child, signalNumber);
+    int status = 0;
+    waitpid(config.child, &status, 0);
+    config.child = -1;
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signalNumber) << "status " << status;
+    EXPECT_EQ(static_cast<tcflag_t>(ECHO | ICANON), config.Mode());
+  }
+}
+
+// Ctrl-Z at a question: the terminal as it was while stopped, the key mode
+// back once continued, and the question still answered.
+TEST_F(Configurator, SuspendGivesTheTerminalBackAndContinueTakesItAgain) {
+  WaitingConfig config;
+  ASSERT_TRUE(config.Start(MakeRun(""))) << config.output;
+  kill(config.child, SIGTSTP);
+  int status = 0;
+  ASSERT_EQ(config.child, waitpid(config.child, &status, WUNTRACED));
+  ASSERT_TRUE(WIFSTOPPED(status)) << "status " << status;
+  EXPECT_EQ(static_cast<tcflag_t>(ECHO | ICANON), config.Mode()) << "the terminal stayed raw while stopped";
+  kill(config.child, SIGCONT);
+  double deadline = Now() + 10.0;
+  while (config.Mode() != 0 && Now() < deadline) usleep(10000);
+  EXPECT_EQ(0u, config.Mode()) << "the key mode did not come back";
+  // The program goes on: four answers and the closing key end it.
+  for (char key : std::string("1\r\r\r\r")) ASSERT_EQ(1, write(config.master, &key, 1));
+  deadline = Now() + 20.0;
+  pid_t done = 0;
+  while ((done = waitpid(config.child, &status, WNOHANG)) == 0 && Now() < deadline) {
+    pollfd entry = {config.master, POLLIN, 0};
+    char buffer[4096];
+    if (poll(&entry, 1, 100) > 0 && read(config.master, buffer, sizeof buffer) <= 0) break;
+  }
+  if (done == 0) done = waitpid(config.child, &status, 0);
+  config.child = -1;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  EXPECT_NE(std::string::npos, ReadWholeFile(settingsPath).find("set language English\n"));
+}
+
+// Input that never ends and never answers (a zero device, here a pipe that
+// is kept full of zero bytes): the program gives up after a bounded number
+// of wrong answers instead of printing for ever.
+TEST_F(Configurator, EndlessInvalidInputGivesUp) {
+  int input[2], output[2];
+  ASSERT_EQ(0, pipe(input));
+  ASSERT_EQ(0, pipe(output));
+  const pid_t writer = fork();
+  if (writer == 0) {
+    close(input[0]);
+    signal(SIGPIPE, SIG_DFL);
+    const std::vector<char> zeros(4096, '\0');
+    for (;;) {
+      if (write(input[1], zeros.data(), zeros.size()) < 0) _exit(0);
+    }
+  }
+  close(input[1]);
+  ConfigRun run = MakeRun("");
+  const pid_t child = fork();
   if (child == 0) {
-    PrepareChild(MakeRun(""));
+    dup2(input[0], STDIN_FILENO);
+    dup2(output[1], STDOUT_FILENO);
+    close(input[0]);
+    close(output[0]);
+    close(output[1]);
+    PrepareChild(run);
     execl(CONFIG_PROGRAM, "config", static_cast<char*>(nullptr));
     _exit(127);
   }
-  // Our own handle on the terminal, to see its mode while the program waits.
-  int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
-  ASSERT_GE(terminal, 0);
-  std::string output;
-  double deadline = Now() + 20.0;
-  while (KeyWaits(output) == 0 && Now() < deadline) {
-    pollfd entry = {master, POLLIN, 0};
+  close(input[0]);
+  close(output[1]);
+  std::string text;
+  const double deadline = Now() + 20.0;
+  bool timedOut = false;
+  for (;;) {
+    if (Now() > deadline || text.size() > (1u << 20)) {
+      timedOut = true;
+      kill(child, SIGKILL);
+      break;
+    }
+    pollfd entry = {output[0], POLLIN, 0};
     if (poll(&entry, 1, 100) <= 0) continue;
     char buffer[4096];
-    ssize_t count = read(master, buffer, sizeof buffer);
+    ssize_t count = read(output[0], buffer, sizeof buffer);
     if (count <= 0) break;
-    output.append(buffer, static_cast<size_t>(count));
+    text.append(buffer, static_cast<size_t>(count));
   }
-  ASSERT_EQ(1u, KeyWaits(output)) << output;
-  termios waiting;
-  ASSERT_EQ(0, tcgetattr(terminal, &waiting));
-  EXPECT_EQ(0u, waiting.c_lflag & (ECHO | ICANON)) << "echo or line mode on while waiting for a key";
-  kill(child, SIGTERM);
+  close(output[0]);
   int status = 0;
   waitpid(child, &status, 0);
-  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
-  termios after;
-  ASSERT_EQ(0, tcgetattr(terminal, &after));
-  EXPECT_EQ(static_cast<tcflag_t>(ECHO | ICANON), after.c_lflag & (ECHO | ICANON));
-  close(terminal);
-  close(master);
+  kill(writer, SIGKILL);
+  waitpid(writer, nullptr, 0);
+  ASSERT_FALSE(timedOut) << text.size() << " bytes printed and still going";
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(1, WEXITSTATUS(status));
+  EXPECT_NE(std::string::npos, text.find("Too many incorrect options in a row")) << text.substr(text.size() - 300);
+  EXPECT_FALSE(PathExists(settingsPath));
+}
+
+// A save past the file-size limit: the write fails with its message, instead of
+// SIGXFSZ killing the program, and no temporary file stays.
+TEST_F(Configurator, FileSizeLimitFailsTheSaveWithItsMessage) {
+  ASSERT_TRUE(WriteText(settingsPath, "set screenx 800\n"));
+  ConfigRun run = MakeRun("\r\r\r\rxy");
+  run.fileSizeLimit = 64;
+  Result result = RunInTerminal(run);
+  ExpectCleanExit(result);
+  EXPECT_NE(std::string::npos, result.output.find("ERROR: Couldn't save settings to:\n" + settingsPath))
+      << result.output;
+  EXPECT_EQ("set screenx 800\n", ReadWholeFile(settingsPath));
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(configHome + "/dunmarrow"))
+    if (entry.path().filename().string().find(".tmp") != std::string::npos) left.push_back(entry.path());
+  EXPECT_TRUE(left.empty()) << left[0];
 }
 
 }  // namespace
