@@ -131,8 +131,13 @@ void SetUpEnemy(int slot, int kind, int variant, int column, int row, int life, 
   enemy->x = static_cast<float>(column) + 0.5f;
   enemy->y = static_cast<float>(row) + 0.5f;
   enemy->z = 100.0f;
-  enemy->life = ScaleForDifficulty(life, difficulty, settings.numplayers);
-  enemy->damage = ScaleForDifficulty(damage, difficulty, settings.numplayers);
+  // A map may say anything; held here, every sum and product the fight makes
+  // of them stays far inside int32.
+  const auto bound = [](int value) {
+    return value > ENEMY_VALUE_LIMIT ? ENEMY_VALUE_LIMIT : value < -ENEMY_VALUE_LIMIT ? -ENEMY_VALUE_LIMIT : value;
+  };
+  enemy->life = ScaleForDifficulty(bound(life), difficulty, settings.numplayers);
+  enemy->damage = ScaleForDifficulty(bound(damage), difficulty, settings.numplayers);
   enemy->state = STATE_STAND;
   enemy->facing = 6;   // toward -x, where the heroes come from
   enemy->stateTime = 0.0f;

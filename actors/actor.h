@@ -106,6 +106,9 @@ void InitHeroes();
 void ResetHeroesForGame(int difficulty);
 // life or damage after the difficulty and player-count scaling (truncating at each step).
 int32_t ScaleForDifficulty(int32_t value, int difficulty, int numPlayers);
+// A map's enemy life and damage are held within plus or minus this before
+// the scaling, so that no blow, score or life the fight computes can overflow.
+constexpr int ENEMY_VALUE_LIMIT = 1000000;
 // Fills an enemy slot from a map line and makes it active; reads difficulty and settings.numplayers.
 void SetUpEnemy(int slot, int kind, int variant, int column, int row, int life, int damage);
 // The one way a state changes.

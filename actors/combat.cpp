@@ -1,5 +1,7 @@
 #include "actors/combat.h"
 
+#include <cstdint>
+
 #include "actors/actor_sound.h"
 #include "actors/behaviour.h"
 #include "actors/movement.h"
@@ -12,6 +14,11 @@ int32_t BlowAmount(int32_t damage, int32_t r) {
                              static_cast<double>(2.5f) -
                          static_cast<double>(0.2f);
   return damage + static_cast<int32_t>(static_cast<double>(damage) * bracket);
+}
+
+static int32_t SaturatedSum(int32_t value, int64_t change) {
+  const int64_t sum = static_cast<int64_t>(value) + change;
+  return sum > INT32_MAX ? INT32_MAX : sum < INT32_MIN ? INT32_MIN : static_cast<int32_t>(sum);
 }
 
 static bool IsImmuneState(int state) {
@@ -40,8 +47,9 @@ void HitActor(Actor* victim, Actor* attacker, int32_t damage) {
   }
 
   const int32_t amount = BlowAmount(damage, RandomInt());
-  victim->life -= amount;
-  attacker->score += amount;
+  // Saturated: an enemy that keeps striking keeps adding to its own score.
+  victim->life = SaturatedSum(victim->life, -static_cast<int64_t>(amount));
+  attacker->score = SaturatedSum(attacker->score, amount);
 
   const bool byKnight = attacker->kind == KIND_KNIGHT;
   const bool byLeap = attacker->state == STATE_LEAP;

@@ -36,7 +36,8 @@ void FormatErrorText(char* buffer, size_t size, const char* format, const char* 
     }
     // Flags, width, precision and length modifiers carry no meaning here.
     const char* q = p + 1;
-    while (*q && std::strchr("-+ #0123456789.hlLqjzt", *q)) ++q;
+    // A "*" width or precision is part of the conversion too.
+    while (*q && std::strchr("-+ #0123456789.*'hlLqjzt", *q)) ++q;
     if (!*q) break;
     if (nextArgument < argumentCount && arguments[nextArgument]) {
       append(arguments[nextArgument], std::strlen(arguments[nextArgument]));

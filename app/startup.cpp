@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 #include <GL/gl.h>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -103,13 +104,44 @@ static void SetOpenGlState() {
   glPixelTransferf(GL_BLUE_SCALE, settings.gamma);
 }
 
+// A closed terminal ends the game as SIGTERM does, through SDL's handler:
+// the game saves on its way out.
+static void TerminateOnHangUp(int) { raise(SIGTERM); }
+
+// SDL falls back to drivers that cannot give an OpenGL window (text-mode ones
+// that take over the terminal, too); unless the user chose a driver, only X
+// is tried, and a missing display is said plainly.
+static void StartVideo() {
+  const char* chosen = std::getenv("SDL_VIDEODRIVER");
+  if (chosen && *chosen) {
+    if (SDL_Init(SDL_INIT_VIDEO) < 0) FatalErrorF(texts[TEXT_SDL_INIT_FAILED], SDL_GetError());
+    return;
+  }
+  const char* display = std::getenv("DISPLAY");
+  if (!display || !*display) {
+    FatalError("No display found: DISPLAY is not set. Dunmarrow needs an X display with OpenGL.");
+  }
+  setenv("SDL_VIDEODRIVER", "x11", 1);
+  const bool started = SDL_Init(SDL_INIT_VIDEO) == 0;
+  unsetenv("SDL_VIDEODRIVER");
+  if (!started) {
+    const std::string why = SDL_GetError();
+    FatalErrorF2("No display found: the X display \"%s\" cannot be opened (%s).", display, why.c_str());
+  }
+}
+
 void StartUp(int argc, char** argv) {
   EnterProgramFolder(argc, argv);
+
+  // A save past the file-size limit then fails with its message instead of killing the game.
+  signal(SIGXFSZ, SIG_IGN);
 
   ChooseScreenshotFolder(runningInstalled);
 
   settingsPath = FindSettingsPath();
-  LoadSettings(settingsPath);   // a missing file keeps the defaults
+  if (settingsPath) LoadSettings(settingsPath);   // a missing file keeps the defaults
+  // No folder or an unreadable file: said once, before the window opens.
+  if (!settingsProblem.empty()) ShowErrorF("%s", settingsProblem.c_str());
 
   for (unsigned int& id : textureIds) id = 0;
 
@@ -117,14 +149,25 @@ void StartUp(int argc, char** argv) {
 
   char textsPath[64 + SETTINGS_LANGUAGE_SIZE];
   std::snprintf(textsPath, sizeof textsPath, "texts/%s.lng", settings.language);
-  // The texts are not there to supply this message.
-  if (!LoadTexts(textsPath)) FatalErrorF("Couldn't load texts from %s.", textsPath);
+  // The texts are not there to supply this message; the language setting
+  // usually picks the file, so the message says where it is set.
+  if (!LoadTexts(textsPath)) {
+    FatalErrorF2("Couldn't load texts from %s. The language is the \"language\" setting in %s; "
+                 "dunmarrow-config changes it.",
+                 textsPath, settingsPath ? settingsPath : "the settings file");
+  }
 
   // SDL applies the screen-saver switch when its video starts.
   RequestScreenSaverOff();
-  if (SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0) {
+  StartVideo();
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO | SDL_INIT_JOYSTICK) < 0) {
     FatalErrorF(texts[TEXT_SDL_INIT_FAILED], SDL_GetError());
   }
+  struct sigaction hangUp;
+  std::memset(&hangUp, 0, sizeof hangUp);
+  hangUp.sa_handler = TerminateOnHangUp;
+  sigemptyset(&hangUp.sa_mask);
+  sigaction(SIGHUP, &hangUp, nullptr);
 
   SDL_WM_SetCaption("Dunmarrow", nullptr);
   SDL_ShowCursor(SDL_DISABLE);
@@ -202,6 +245,10 @@ void ShutDown() {
   if (gameState == GAME_MENU_FADE_IN || gameState == GAME_MENU || gameState == GAME_MENU_FADE_OUT ||
       gameState == GAME_QUIT_FADE_OUT) {
     LeaveMenu();   // stores the high scores of a game just played and frees the title scene
+  } else if (gameState == GAME_STAGE_FADE_OUT && FadeEndsGame()) {
+    // Closed while an abandoned or finished game fades out: its score counts.
+    ReadAndRecordHighScores();
+    StoreHighScores();
   }
   FreeFont();
   Mix_HaltChannel(-1);   // every channel stops before any chunk is freed
@@ -211,7 +258,8 @@ void ShutDown() {
   FreeStage(&stage);   // nothing when no stage is loaded
   FreeSharedTextures();
   FreeActorModels();
-  if (settingsPath && !SaveSettings(settingsPath)) {
+  // A kept (unreadable) file was reported at start-up and is left alone.
+  if (settingsPath && !settingsKept && !SaveSettingsMerged(settingsPath)) {
     // After a failed text load there is no translated message to show.
     ShowErrorF(textsLoaded ? texts[TEXT_SETTINGS_SAVE_FAILED] : "Couldn't save the settings to %s.", settingsPath);
   }

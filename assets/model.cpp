@@ -1,5 +1,6 @@
-// Loading and releasing .dnm models. The reader goes field by field through a
-// buffered stream; every failure releases all that the attempt allocated.
+// Loading and releasing .dnm models. The file is read whole with one read and
+// parsed field by field from memory; every failure releases all that the
+// attempt allocated.
 #include "assets/model.h"
 
 #include "assets/model_mesh.h"
@@ -8,6 +9,9 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <vector>
+
+#include "platform/core/file_read.h"
 
 namespace {
 
@@ -21,11 +25,13 @@ static_assert(sizeof(MODEL_MAGIC) - 1 == 16, "the magic is 16 bytes in the file"
 static_assert(MODEL_TRIANGLE_RECORD_SIZE == 3 * (2 + 4 + 4), "three corners of index, s and t");
 
 struct Reader {
-  FILE* file;
+  const uint8_t* at;   // the read position
   int64_t remaining;   // bytes left after the read position
 
   bool Bytes(void* out, size_t count) {
-    if (std::fread(out, 1, count, file) != count) return false;
+    if (static_cast<uint64_t>(remaining) < count) return false;
+    std::memcpy(out, at, count);
+    at += count;
     remaining -= static_cast<int64_t>(count);
     return true;
   }
@@ -122,14 +128,8 @@ bool ReadAnimations(Reader& reader, Model* model) {
   return true;
 }
 
-bool ReadModel(FILE* file, Model* model) {
-  // Unknown size (not a regular file): only the short reads bound the counts.
-  Reader reader{file, INT64_MAX};
-  if (std::fseek(file, 0, SEEK_END) == 0) {
-    const long size = std::ftell(file);
-    if (size >= 0) reader.remaining = size;
-  }
-  if (std::fseek(file, 0, SEEK_SET) != 0) return false;
+bool ReadModel(const std::vector<uint8_t>& bytes, Model* model) {
+  Reader reader{bytes.data(), static_cast<int64_t>(bytes.size())};
 
   char magic[16];
   if (!reader.Bytes(magic, sizeof magic) || std::memcmp(magic, MODEL_MAGIC, sizeof magic) != 0) return false;
@@ -156,11 +156,10 @@ bool ReadModel(FILE* file, Model* model) {
 }  // namespace
 
 bool LoadModel(const char* path, Model* model) {
-  FILE* file = std::fopen(path, "rb");
-  if (!file) return false;
+  std::vector<uint8_t> bytes;
+  if (ReadFileBytes(path, FILE_LIMIT_MODEL, &bytes) != FILE_READ_OK) return false;
   *model = Model{};
-  bool loaded = ReadModel(file, model);
-  std::fclose(file);
+  bool loaded = ReadModel(bytes, model);
   if (loaded) loaded = BuildModelMesh(model);
   if (!loaded) {
     ReleaseModelArrays(model);

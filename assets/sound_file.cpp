@@ -7,7 +7,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
+
+#include "platform/core/file_read.h"
 
 namespace {
 
@@ -20,20 +23,6 @@ uint16_t U16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | p[1] 
 constexpr uint16_t WAVE_FORMAT_PCM = 1;
 constexpr uint32_t MIN_SAMPLE_RATE = 1000;     // Hz
 constexpr uint32_t MAX_SAMPLE_RATE = 192000;   // Hz
-
-bool ReadWhole(const char* path, std::vector<unsigned char>* bytes) {
-  FILE* file = std::fopen(path, "rb");
-  if (!file) return false;
-  bool ok = std::fseek(file, 0, SEEK_END) == 0;
-  const long size = ok ? std::ftell(file) : -1;
-  ok = ok && size >= 0 && static_cast<unsigned long>(size) <= WAV_MAX_FILE_SIZE && std::fseek(file, 0, SEEK_SET) == 0;
-  if (ok) {
-    bytes->resize(static_cast<size_t>(size));
-    ok = size == 0 || std::fread(bytes->data(), 1, bytes->size(), file) == bytes->size();
-  }
-  std::fclose(file);
-  return ok;
-}
 
 }  // namespace
 
@@ -71,8 +60,9 @@ bool WavHeaderUsable(const unsigned char* bytes, size_t size) {
 
 Mix_Chunk* LoadCheckedWav(const char* path) {
   std::vector<unsigned char> bytes;
-  if (!ReadWhole(path, &bytes)) {
-    SDL_SetError("Couldn't read %s", path);
+  std::string problem;
+  if (ReadFileBytes(path, WAV_MAX_FILE_SIZE, &bytes, &problem) != FILE_READ_OK) {
+    SDL_SetError("Couldn't read %s", problem.c_str());
     return nullptr;
   }
   if (!WavHeaderUsable(bytes.data(), bytes.size())) {

@@ -10,7 +10,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
+
+#include "platform/core/file_read.h"
 
 #include "settings/settings.h"
 
@@ -60,21 +63,13 @@ bool BitmapHeaderUsable(const unsigned char* bytes, size_t size) {
 }
 
 SDL_Surface* DecodeBitmap(const char* path) {
-  FILE* file = std::fopen(path, "rb");
-  if (!file) {
-    SDL_SetError("Couldn't open %s", path);
+  std::vector<unsigned char> bytes;
+  std::string problem;
+  if (ReadFileBytes(path, BMP_MAX_FILE_SIZE, &bytes, &problem) != FILE_READ_OK) {
+    SDL_SetError("Couldn't read %s", problem.c_str());
     return nullptr;
   }
-  std::vector<unsigned char> bytes;
-  bool read = std::fseek(file, 0, SEEK_END) == 0;
-  const long size = read ? std::ftell(file) : -1;
-  read = read && size >= 0 && static_cast<unsigned long>(size) <= BMP_MAX_FILE_SIZE && std::fseek(file, 0, SEEK_SET) == 0;
-  if (read) {
-    bytes.resize(static_cast<size_t>(size));
-    read = size == 0 || std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  }
-  std::fclose(file);
-  if (!read || !BitmapHeaderUsable(bytes.data(), bytes.size())) {
+  if (!BitmapHeaderUsable(bytes.data(), bytes.size())) {
     SDL_SetError("Not an uncompressed 8- or 24-bit bitmap, or damaged: %s", path);
     return nullptr;
   }

@@ -1,9 +1,11 @@
 // The console configurator: four questions, one key each, then the settings
 // file is written. Options it does not ask about pass through unchanged.
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unistd.h>
 
 #include "platform/core/console.h"
 #include "settings/settings.h"
@@ -42,6 +44,9 @@ constexpr ConsoleString TEXT_SAVED = {"The settings were saved successfully to:\
 constexpr ConsoleString TEXT_NOT_SAVED = {"Couldn't save settings to:\n%s",
                                           "Nepodařilo se uložit nastavení do:\n%s"};
 constexpr ConsoleString TEXT_ERROR_LINE = {"ERROR: %s\n", "CHYBA: %s\n"};
+constexpr ConsoleString TEXT_GIVE_UP = {
+    "\nToo many incorrect options in a row from input that is not a terminal; nothing was saved.\n",
+    "\nPříliš mnoho neplatných voleb za sebou ze vstupu, který není terminál; nic se neuložilo.\n"};
 constexpr ConsoleString TEXT_CLOSE = {"\nPress any key to close", "\nStiskem libovolné klávesy ukončete"};
 
 // The form for the chosen language, in the terminal's character set.
@@ -55,12 +60,22 @@ struct Resolution {
 };
 constexpr Resolution RESOLUTIONS[4] = {{640, 480}, {800, 600}, {1024, 768}, {1280, 1024}};
 
+// Input that is not a terminal (a file, a pipe, /dev/zero) may never give a
+// valid answer; after this many wrong ones in a row the program gives up.
+constexpr int MAX_INVALID_FROM_INPUT = 20;
+
 }  // namespace
 
 // Asks until a number from lowest to highest is pressed; Enter takes the default.
 int AskOption(const char* options, int lowest, int highest, int defaultNumber) {
   Print("\n");
-  for (;;) {
+  const bool fromTerminal = isatty(STDIN_FILENO) != 0;
+  for (int invalid = 0;; ++invalid) {
+    if (!fromTerminal && invalid >= MAX_INVALID_FROM_INPUT) {
+      Print(Text(TEXT_GIVE_UP));
+      fflush(stdout);
+      exit(1);
+    }
     Print(options);
     printf(Text(TEXT_PROMPT).c_str(), defaultNumber);
     int key = ReadKeyNoEcho();
@@ -103,10 +118,19 @@ int main(int argc, char** argv) {
   InitConsoleLocale();
   Print(BANNER);
 
-  // This program keeps the folder it was started in, so the fallback name is
-  // relative to that folder.
+  // A save past the file-size limit then fails with its message instead of killing the program.
+  signal(SIGXFSZ, SIG_IGN);
+
+  // The same rule as the game's: no usable folder or an unreadable file
+  // means nothing to ask about, since nothing could be saved.
   settingsPath = FindSettingsPath();
-  LoadSettings(settingsPath);
+  if (settingsPath) LoadSettings(settingsPath);
+  if (!settingsProblem.empty()) {
+    ReportError("%s", settingsProblem.c_str());
+    free(settingsPath);
+    settingsPath = nullptr;
+    return 1;
+  }
 
   // The language question is always English: czechUi is still false here.
   Print("Select language:");
@@ -143,7 +167,8 @@ int main(int argc, char** argv) {
   int fullscreen = AskOption(Text(TEXT_FULLSCREEN_OPTIONS).c_str(), 1, 2, settings.fullscreen ? 1 : 2);
   settings.fullscreen = fullscreen == 1;
 
-  if (SaveSettings(settingsPath)) {
+  // Merged, so that whatever the game saved meanwhile stays.
+  if (SaveSettingsMerged(settingsPath)) {
     printf(Text(TEXT_SAVED).c_str(), settingsPath);
   } else {
     // ReportError waits for a key of its own, so two presses end the program.

@@ -44,6 +44,10 @@ int32_t firstStage = 1;
 constexpr float FADE_SECONDS = 1.0f;
 constexpr float STATE_CLOCK_STOP = 4.0f;
 
+bool FadeEndsGame() {
+  return quitRequested || (!actors[0].active && !actors[1].active) || stageNumber == LAST_STAGE;
+}
+
 void SetMenuPage(int page, bool animate) {
   if (animate) {
     previousMenuPage = menuPage;
@@ -94,7 +98,10 @@ void SetWorldLights() {
 void LoadStageNumber(int number) {
   char path[64];
   std::snprintf(path, sizeof path, "maps/stage%d.dnmx", number);
-  if (!(headlessGame ? LoadStageLayout(path, &stage) : LoadStage(path, &stage))) FatalErrorF(texts[TEXT_STAGE_LOAD_FAILED], path);
+  if (!(headlessGame ? LoadStageLayout(path, &stage) : LoadStage(path, &stage))) {
+    if (!stageLoadProblem.empty()) std::fprintf(stderr, "%s: %s\n", path, stageLoadProblem.c_str());
+    FatalErrorF(texts[TEXT_STAGE_LOAD_FAILED], path);
+  }
 }
 
 // Each hero carries a lamp, lit on the night stages only.

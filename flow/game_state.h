@@ -46,6 +46,9 @@ extern bool headlessGame;
 extern int32_t firstStage;
 
 void GameFrame();
+// True while a stage fades out when the game ends with it (abandoned, lost,
+// or the last stage cleared) rather than going on to the next stage.
+bool FadeEndsGame();
 void SetMenuPage(int page, bool animate);
 
 // The view of play, set when a new game starts and kept through its stages:

@@ -10,14 +10,36 @@
 #include "actors/actor.h"
 #include "flow/game_state.h"
 #include "flow/menu.h"
+#include "platform/core/file_read.h"
 #include "platform/core/paths.h"
 #include "settings/settings.h"
 
 HighScoreEntry highScores[2][HIGH_SCORE_COUNT];
 int32_t newHighScoreIndex = -1;
 int8_t newHighScoreTable = 1;
+bool highScoresKept = false;
 
 namespace {
+
+// The row the last game entered, until a save has put it into the file.
+struct PendingRow {
+  bool waiting = false;
+  int players = 1;
+  HighScoreEntry entry{};
+};
+PendingRow pendingRow;
+
+// The file's tables over the defaults. False when the file is there but
+// cannot be read; problem then names it.
+bool ReadHighScoreFile(std::string* problem) {
+  SetDefaultHighScores();
+  std::vector<uint8_t> bytes;
+  const FileReadResult result = ReadFileBytes(HighScorePath().c_str(), FILE_LIMIT_HIGH_SCORES, &bytes, problem);
+  if (result == FILE_READ_MISSING) return true;
+  if (result != FILE_READ_OK) return false;
+  DecodeHighScores(bytes.data(), bytes.size());
+  return true;
+}
 
 void PutInt32(uint8_t* out, int32_t value) {
   const uint32_t bits = static_cast<uint32_t>(value);
@@ -46,7 +68,8 @@ void NowText(char date[HIGH_SCORE_DATE_SIZE]) {
 }  // namespace
 
 std::string HighScorePath() {
-  std::string path = settingsPath ? settingsPath : SETTINGS_FILE_NAME;
+  if (!settingsPath) return std::string();   // no settings folder: nothing is kept
+  std::string path = settingsPath;
   if (path.size() >= 3) path.resize(path.size() - 3);
   return path + "his";
 }
@@ -106,12 +129,16 @@ int InsertHighScore(int numPlayers, int32_t total, const char* date) {
 void ReadAndRecordHighScores() {
   newHighScoreIndex = -1;
   SetDefaultHighScores();
-
-  if (FILE* file = std::fopen(HighScorePath().c_str(), "rb")) {
-    std::vector<uint8_t> bytes(HIGH_SCORE_FILE_SIZE);
-    const size_t size = std::fread(bytes.data(), 1, bytes.size(), file);
-    std::fclose(file);
-    DecodeHighScores(bytes.data(), size);
+  std::string problem;
+  if (!settingsPath) {
+    // No folder to keep them in: the tables of this run only.
+  } else if (!ReadHighScoreFile(&problem)) {
+    // Reported once; the file is the user's and this run never replaces it.
+    if (!highScoresKept) {
+      std::fprintf(stderr, "Couldn't read the high scores %s; the file is left as it is.\n", problem.c_str());
+    }
+    highScoresKept = true;
+    SetDefaultHighScores();
   }
 
   if (playTime > 0.0f) {
@@ -119,16 +146,34 @@ void ReadAndRecordHighScores() {
     newHighScoreTable = static_cast<int8_t>(players);
     char date[HIGH_SCORE_DATE_SIZE];
     NowText(date);
-    newHighScoreIndex = InsertHighScore(players, GameTotal(players), date);
+    const int32_t total = GameTotal(players);
+    newHighScoreIndex = InsertHighScore(players, total, date);
+    pendingRow.waiting = newHighScoreIndex >= 0;
+    pendingRow.players = players;
+    pendingRow.entry.score = total;
+    std::snprintf(pendingRow.entry.date, sizeof pendingRow.entry.date, "%s", date);
   }
 }
 
 void StoreHighScores() {
-  if (playTime <= 0.0f) return;
+  if (playTime <= 0.0f || !pendingRow.waiting || highScoresKept || !settingsPath) return;
+  // Another run may have saved since this one read the file: under the lock
+  // the file is read again and only this run's row goes into it.
+  const std::string path = HighScorePath();
+  SaveLock lock(path);
+  HighScoreEntry shown[2][HIGH_SCORE_COUNT];
+  std::memcpy(shown, highScores, sizeof shown);
+  std::string problem;
+  if (!ReadHighScoreFile(&problem)) {
+    std::memcpy(highScores, shown, sizeof shown);
+    return;
+  }
+  InsertHighScore(pendingRow.players, pendingRow.entry.score, pendingRow.entry.date);
   uint8_t bytes[HIGH_SCORE_FILE_SIZE];
   EncodeHighScores(bytes);
+  std::memcpy(highScores, shown, sizeof shown);
   // Through a temporary file, so that a crash mid-write cannot lose both tables.
-  WriteFileAtomically(HighScorePath(), bytes, sizeof(bytes));
+  if (WriteFileAtomically(path, bytes, sizeof(bytes))) pendingRow.waiting = false;
 }
 
 void EnterMenu() {

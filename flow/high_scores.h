@@ -33,7 +33,11 @@ extern HighScoreEntry highScores[2][HIGH_SCORE_COUNT];
 extern int32_t newHighScoreIndex;   // row the last game entered, -1 none
 extern int8_t newHighScoreTable;    // players (1 or 2) of the table holding that row
 
-// settingsPath with its last three characters replaced by "his".
+// Set when the high-score file is there but cannot be read: this run then
+// never writes it.
+extern bool highScoresKept;
+
+// settingsPath with its last three characters replaced by "his"; empty without a settings path.
 std::string HighScorePath();
 void SetDefaultHighScores();
 // The file's bytes for the current tables.
@@ -47,8 +51,11 @@ int32_t GameTotal(int numPlayers);
 int InsertHighScore(int numPlayers, int32_t total, const char* date);
 
 // Defaults, then the file, then the game just played when playTime > 0.
+// A file that cannot be read is reported once (stderr) and kept from then on.
 void ReadAndRecordHighScores();
-// Writes the file when a game was played; a failed write is skipped silently.
+// When the game just played entered a row: under the save lock, reads the
+// file as it is now, inserts that row and writes it back, so that rows
+// another run saved meanwhile stay. A failed write is skipped silently.
 void StoreHighScores();
 
 // The menu's entry and exit: the tables above plus the title scene.

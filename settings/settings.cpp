@@ -8,12 +8,17 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "platform/core/file_read.h"
 #include "platform/core/paths.h"
 #include "settings/token.h"
 
 Settings settings;
 char* settingsPath = nullptr;
+bool settingsKept = false;
+std::string settingsProblem;
+Settings loadedSettings;
 
 namespace {
 
@@ -122,15 +127,21 @@ void AppendLine(std::string& text, const char* format, int value) {
 }  // namespace
 
 char* FindSettingsPath() {
-  std::string folder = UserConfigFolder();
-  std::string path = folder.empty() ? std::string(SETTINGS_FILE_NAME)
-                                    : folder + "/" + SETTINGS_FILE_NAME;
-  return strdup(path.c_str());
+  std::string problem;
+  const std::string folder = UserConfigFolder(&problem);
+  if (folder.empty()) {
+    settingsProblem = "No usable settings folder (" + problem + "); the settings and high scores are not kept.";
+    return nullptr;
+  }
+  return strdup((folder + "/" + SETTINGS_FILE_NAME).c_str());
 }
 
-bool LoadSettings(const char* path) {
-  FILE* file = fopen(path, "r");
-  if (!file) return false;
+namespace {
+
+// Reads the settings file's tokens into the global settings, over what they hold.
+void ParseSettings(const std::vector<uint8_t>& bytes) {
+  FILE* file = MemoryStream(bytes);
+  if (!file) return;
   char token[SETTINGS_TOKEN_SIZE];
   for (;;) {
     ReadToken(file, token, sizeof token, false);
@@ -146,12 +157,54 @@ bool LoadSettings(const char* path) {
     ApplySetting(key, token);
   }
   fclose(file);
+}
+
+// The file as it stands now, read over the defaults into *onDisk. False when it
+// is there but cannot be read.
+bool ReadCurrentFile(const char* path, Settings* onDisk, bool* exists) {
+  std::vector<uint8_t> bytes;
+  const FileReadResult result = ReadFileBytes(path, FILE_LIMIT_SETTINGS, &bytes);
+  *exists = result != FILE_READ_MISSING;
+  if (result != FILE_READ_OK) return result == FILE_READ_MISSING;
+  const Settings ours = settings;
+  settings = Settings{};
+  ParseSettings(bytes);
+  *onDisk = settings;
+  settings = ours;
   return true;
 }
 
-bool SaveSettings(const char* path) {
-  // Built whole in memory and renamed into place, so that a failed write
-  // never leaves a truncated or empty settings file behind.
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+    lines.push_back(text.substr(start, end - start + 1));
+  return lines;
+}
+
+}  // namespace
+
+bool LoadSettings(const char* path) {
+  settingsKept = false;
+  std::vector<uint8_t> bytes;
+  std::string problem;
+  const FileReadResult result = ReadFileBytes(path, FILE_LIMIT_SETTINGS, &bytes, &problem);
+  if (result != FILE_READ_OK) {
+    // A file that is there but cannot be read is the user's: this run keeps
+    // off it instead of replacing it with defaults.
+    if (result != FILE_READ_MISSING) {
+      settingsKept = true;
+      settingsProblem = "Couldn't read the settings file " + problem + "; the defaults are used and the file is left as it is.";
+    }
+    loadedSettings = settings;
+    return false;
+  }
+  ParseSettings(bytes);
+  loadedSettings = settings;
+  return true;
+}
+
+std::string SettingsText() {
   std::string text;
   AppendLine(text, "set language %s\n", settings.language);
   AppendLine(text, "set screenx %d\n", settings.screenx);
@@ -167,5 +220,43 @@ bool SaveSettings(const char* path) {
   AppendLine(text, "set 44khzsound %d\n", settings.sound44khz ? 1 : 0);
   AppendLine(text, "set enablemusic %d\n", settings.enablemusic ? 1 : 0);
   AppendLine(text, "set vsync %d\n", settings.vsync ? 1 : 0);
+  return text;
+}
+
+bool SaveSettings(const char* path) {
+  // Built whole in memory and renamed into place, so that a failed write
+  // never leaves a truncated or empty settings file behind.
+  const std::string text = SettingsText();
   return WriteFileAtomically(path, text.data(), text.size());
+}
+
+bool SaveSettingsMerged(const char* path) {
+  if (settingsKept) return false;
+  SaveLock lock(path);
+  Settings onDisk;
+  bool exists = false;
+  if (!ReadCurrentFile(path, &onDisk, &exists)) return false;
+  const Settings ours = settings;
+  std::string text;
+  if (!exists) {
+    text = SettingsText();
+  } else {
+    // Line by line, as SettingsText writes them: a key this run changed is
+    // ours, every other one is what the file holds now.
+    const std::vector<std::string> mine = Lines(SettingsText());
+    settings = loadedSettings;
+    const std::vector<std::string> loaded = Lines(SettingsText());
+    settings = onDisk;
+    const std::vector<std::string> current = Lines(SettingsText());
+    for (size_t i = 0; i < mine.size(); ++i) text += mine[i] != loaded[i] ? mine[i] : current[i];
+    // What is now in the file becomes this run's starting point.
+    settings = onDisk;
+    ParseSettings(std::vector<uint8_t>(text.begin(), text.end()));
+  }
+  if (!WriteFileAtomically(path, text.data(), text.size())) {
+    settings = ours;
+    return false;
+  }
+  loadedSettings = settings;
+  return true;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 constexpr const char* SETTINGS_FILE_NAME = "Dunmarrow.cfg";
 constexpr int SETTINGS_LANGUAGE_SIZE = 32;   // bytes, at most 31 characters
@@ -25,13 +26,31 @@ struct Settings {
 };
 
 extern Settings settings;
-// Chosen once by FindSettingsPath; a malloc'd string owned by the program that chose it.
+// Chosen once by FindSettingsPath; a malloc'd string owned by the program that
+// chose it; null when the user has no usable settings folder.
 extern char* settingsPath;
+// Set by LoadSettings when the file is there but cannot be read (permissions,
+// not a regular file, too large): this run must not overwrite it.
+extern bool settingsKept;
+// Why the settings are not the usual file's (no folder, an unreadable file),
+// a whole sentence naming the file; empty when all is well.
+extern std::string settingsProblem;
+// The settings as LoadSettings found them: a merged save writes back only what differs.
+extern Settings loadedSettings;
 
-// The settings file's path in the user's configuration folder, or the bare
-// file name when that folder cannot be had. Never fails; free() the result.
+// The settings file's path in the user's configuration folder; null (and
+// settingsProblem says why) when that folder cannot be had. free() the result.
 char* FindSettingsPath();
-// False only when the file cannot be opened; the defaults then stay.
+// False when the file cannot be read; the defaults then stay, and settingsKept
+// tells a file that is there from a missing one.
 bool LoadSettings(const char* path);
-// False when the file cannot be written; the previous file is then left intact.
+// The file's text for the current settings.
+std::string SettingsText();
+// Writes the current settings whole. False when the file cannot be written;
+// the previous file is then left intact.
 bool SaveSettings(const char* path);
+// Under the save lock, re-reads the file and writes back the keys this run
+// changed since LoadSettings, keeping every other key as the file holds it
+// now (another program may have changed it meanwhile). False, writing
+// nothing, when the file was kept or cannot be read or written.
+bool SaveSettingsMerged(const char* path);

@@ -3,6 +3,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
+
+#include "platform/core/file_read.h"
 
 char* texts[TEXT_COUNT] = {};
 bool textsLoaded = false;
@@ -21,7 +24,9 @@ void FreeEntries(int count) {
 bool LoadTexts(const char* path) {
   // A second load replaces the table instead of leaking the first one.
   FreeTexts();
-  FILE* file = fopen(path, "rb");
+  std::vector<uint8_t> bytes;
+  if (ReadFileBytes(path, FILE_LIMIT_TEXTS, &bytes) != FILE_READ_OK) return false;
+  FILE* file = MemoryStream(bytes);
   if (!file) return false;
   char line[TEXT_LINE_SIZE];
   int stored = 0;

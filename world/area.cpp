@@ -3,8 +3,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "assets/texture.h"
+#include "platform/core/file_read.h"
 #include "settings/token.h"
 
 namespace {
@@ -119,7 +121,9 @@ bool ReadAreaText(FILE* file, Area* area, AreaPieceNames pieces[AREA_PIECES]) {
 bool LoadAreaText(const char* name, Area* area) {
   std::string path;
   if (!AreaPath(name, &path)) return false;
-  FileCloser file{std::fopen(path.c_str(), "rb")};
+  std::vector<uint8_t> bytes;
+  if (ReadFileBytes(path.c_str(), FILE_LIMIT_MAP, &bytes) != FILE_READ_OK) return false;
+  FileCloser file{MemoryStream(bytes)};
   if (!file.file) return false;
   AreaPieceNames pieces[AREA_PIECES];
   return ReadAreaText(file.file, area, pieces);
@@ -153,7 +157,9 @@ bool LoadArea(const char* name, Area* area) {
   if (!AreaPath(name, &path)) return false;
   AreaPieceNames pieces[AREA_PIECES];
   {
-    FileCloser file{std::fopen(path.c_str(), "rb")};
+    std::vector<uint8_t> bytes;
+    if (ReadFileBytes(path.c_str(), FILE_LIMIT_MAP, &bytes) != FILE_READ_OK) return false;
+    FileCloser file{MemoryStream(bytes)};
     if (!file.file) return false;
     if (!ReadAreaText(file.file, area, pieces)) return false;
   }

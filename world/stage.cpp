@@ -4,13 +4,16 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "actors/actor.h"
+#include "platform/core/file_read.h"
 #include "settings/token.h"
 #include "world/terrain_query.h"
 
 StageMap* stage = nullptr;
 Area* areas[MAX_AREAS] = {};
+std::string stageLoadProblem;
 
 namespace {
 
@@ -85,6 +88,20 @@ bool ComposeHeights(StageMap* map) {
   // An empty grid has nothing to compose; a huge width over zero columns
   // would otherwise be walked row by empty row.
   if (!map->cells || static_cast<int64_t>(map->width) * map->length == 0) return true;
+  // Every anchor writes every cell of its area: a legal map of large areas
+  // anchored close together would take minutes. The work is counted first
+  // and a map beyond the bound refused at once.
+  int64_t writes = 0;
+  const int64_t count = static_cast<int64_t>(map->width) * map->length;
+  for (int64_t i = 0; i < count; ++i) {
+    const Area* area = map->cells[i].area;
+    if (area) writes += static_cast<int64_t>(area->width) * area->length;
+  }
+  if (writes > STAGE_MAX_HEIGHT_WRITES) {
+    stageLoadProblem = "its areas overlap too much: " + std::to_string(writes) + " cell heights to compose, at most " +
+                       std::to_string(STAGE_MAX_HEIGHT_WRITES);
+    return false;
+  }
   for (int32_t r = 0; r < map->width; ++r) {
     for (int32_t c = 0; c < map->length; ++c) {
       const Area* area = map->cells[static_cast<int64_t>(r) * map->length + c].area;
@@ -107,12 +124,15 @@ bool ComposeHeights(StageMap* map) {
 // than the tables hold, a grid above STAGE_MAX_CELLS or a token that does not
 // fit the 1024-byte buffer.
 bool ReadStage(const char* path, StageMap** map, bool withPieces) {
+  stageLoadProblem.clear();
   if (*map) FreeStage(map);
   *map = new (std::nothrow) StageMap{-1, -1, nullptr};
   if (!*map) return false;
   StageMap* current = *map;
 
-  FileCloser file{std::fopen(path, "rb")};
+  std::vector<uint8_t> bytes;
+  if (ReadFileBytes(path, FILE_LIMIT_MAP, &bytes) != FILE_READ_OK) return false;
+  FileCloser file{MemoryStream(bytes)};
   if (!file.file) return false;
   TokenReader reader{file.file, {}};
   if (!reader.Next(false) || !reader.Is("Korvath")) return false;

@@ -3,11 +3,15 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "world/area.h"
 
 constexpr int MAX_AREAS = 128;
 constexpr int64_t STAGE_MAX_CELLS = int64_t{1} << 24;   // width * length; larger grids are refused
+// Cell heights the areas of one map may write altogether (each anchor writes
+// its whole area): twice the largest grid, a fraction of a second of work.
+constexpr int64_t STAGE_MAX_HEIGHT_WRITES = 2 * STAGE_MAX_CELLS;
 constexpr int FIELD_NAME_MAX = 31;                       // characters of a field's area name
 constexpr char NO_AREA_NAME[] = "<NOTHING>";
 
@@ -26,6 +30,9 @@ struct StageMap {
 // From LoadStage to FreeStage: the loaded stage and every area it owns.
 extern StageMap* stage;
 extern Area* areas[MAX_AREAS];   // filled from entry 0; null = empty
+// Why the last load refused its map, when there is more to say than that it
+// could not be read; empty otherwise.
+extern std::string stageLoadProblem;
 
 // Reads the map at path into *map (which it creates first, freeing any
 // previous stage) and places the heroes and enemies in the roster. After a

@@ -14,6 +14,7 @@
 namespace {
 
 termios savedTerminal;             // the terminal's mode before the first key read
+termios rawTerminal;               // the mode a key is read in
 volatile sig_atomic_t terminalRaw = 0;   // 1 while savedTerminal must be put back
 bool restoreInstalled = false;
 
@@ -31,17 +32,41 @@ void RestoreAndRaise(int signalNumber) {
   raise(signalNumber);
 }
 
+void InstallHandler(int signalNumber, void (*handler)(int)) {
+  struct sigaction action;
+  memset(&action, 0, sizeof action);
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  sigaction(signalNumber, &action, nullptr);
+}
+
+// Ctrl-Z at a question: the shell gets its terminal back as it was, and the
+// key mode comes back when the program is continued.
+void RestoreAndStop(int) {
+  const int savedErrno = errno;
+  const bool wasRaw = terminalRaw != 0;
+  RestoreTerminal();
+  // SIGSTOP, not SIGTSTP: a process group without a shell above it would
+  // have SIGTSTP discarded and never stop.
+  kill(getpid(), SIGSTOP);
+  if (wasRaw && tcsetattr(STDIN_FILENO, TCSANOW, &rawTerminal) == 0) terminalRaw = 1;
+  errno = savedErrno;
+}
+
+// Continued after a stop this program did not see coming (SIGSTOP).
+void RawAgain(int) {
+  const int savedErrno = errno;
+  if (terminalRaw) tcsetattr(STDIN_FILENO, TCSANOW, &rawTerminal);
+  errno = savedErrno;
+}
+
 void InstallRestore() {
   if (restoreInstalled) return;
   restoreInstalled = true;
   atexit(RestoreTerminal);
-  for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
-    struct sigaction action;
-    memset(&action, 0, sizeof action);
-    action.sa_handler = RestoreAndRaise;
-    sigemptyset(&action.sa_mask);
-    sigaction(signalNumber, &action, nullptr);
-  }
+  for (int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) InstallHandler(signalNumber, RestoreAndRaise);
+  InstallHandler(SIGTSTP, RestoreAndStop);
+  InstallHandler(SIGCONT, RawAgain);
 }
 
 // One byte from stdin; -1 at the end of input or on an error.
@@ -111,6 +136,7 @@ int ReadKeyNoEcho() {
     current.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
     current.c_cc[VMIN] = 1;
     current.c_cc[VTIME] = 0;
+    rawTerminal = current;
     terminalRaw = 1;
     // TCSANOW keeps keys typed ahead; the mode is set before the prompt is
     // flushed, so a key answering the prompt is never echoed.

@@ -4,12 +4,15 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <ctime>
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 std::string ExecutableFolder() {
   char buffer[PATH_MAX];
@@ -30,23 +33,37 @@ static std::string HomeFolder() {
 }
 
 // An XDG base folder: the variable when it holds an absolute path, else the
-// fallback under the home folder.
-static std::string XdgFolder(const char* variable, const char* homeRelative) {
+// fallback under the home folder. There is no other fallback: a folder that
+// cannot be had (a relative home, a file in the way, a path too long) is
+// empty, with the reason in problem, and nothing of the user's is kept.
+static std::string XdgFolder(const char* variable, const char* homeRelative, std::string* problem) {
   const char* value = getenv(variable);
   std::string base;
   if (value && value[0] == '/') {
     base = value;
   } else {
     std::string home = HomeFolder();
-    if (home.empty()) return std::string();
+    if (home.empty() || home[0] != '/') {
+      if (problem) *problem = home.empty() ? "no home folder" : "the home folder \"" + home + "\" is not an absolute path";
+      return std::string();
+    }
     base = home + "/" + homeRelative;
   }
   std::string folder = base + "/dunmarrow";
-  return MakeFolders(folder) ? folder : std::string();
+  // Room for the longest file name kept there and its temporary suffix.
+  if (folder.size() + 32 >= PATH_MAX) {
+    if (problem) *problem = "the folder's path is longer than the system allows";
+    return std::string();
+  }
+  if (!MakeFolders(folder)) {
+    if (problem) *problem = folder + ": " + (errno == 0 || errno == EEXIST ? "not a folder" : strerror(errno));
+    return std::string();
+  }
+  return folder;
 }
 
-std::string UserConfigFolder() { return XdgFolder("XDG_CONFIG_HOME", ".config"); }
-std::string UserDataFolder() { return XdgFolder("XDG_DATA_HOME", ".local/share"); }
+std::string UserConfigFolder(std::string* problem) { return XdgFolder("XDG_CONFIG_HOME", ".config", problem); }
+std::string UserDataFolder(std::string* problem) { return XdgFolder("XDG_DATA_HOME", ".local/share", problem); }
 
 bool MakeFolders(const std::string& path) {
   if (path.empty()) return false;
@@ -81,41 +98,145 @@ static void RemoveStaleTemporaries(const std::string& path) {
   closedir(dir);
 }
 
-bool WriteFileAtomically(const std::string& requestedPath, const void* bytes, size_t size) {
-  // A file that is a symbolic link is replaced where the link points, so the
-  // link stays a link; an existing file keeps its permissions.
-  std::string path = requestedPath;
-  char resolved[PATH_MAX];
-  struct stat linkInfo;
-  if (lstat(path.c_str(), &linkInfo) == 0 && S_ISLNK(linkInfo.st_mode) && realpath(path.c_str(), resolved)) {
-    path = resolved;
-  }
-  mode_t mode = 0644;
-  struct stat existing;
-  if (stat(path.c_str(), &existing) == 0) mode = existing.st_mode & 07777;
+static std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+}
 
-  std::string temporary = path + ".tmpXXXXXX";
-  int fd = mkstemp(&temporary[0]);
-  if (fd < 0) return false;
+// The file a save of requested replaces: symbolic links are followed to a
+// regular file, or to a missing one in a folder the user owns. Anything else
+// (a device, a FIFO, a socket, a folder, a loop of links) is never written.
+static bool FindSaveTarget(const std::string& requested, std::string* target, struct stat* existing, bool* exists,
+                           std::string* problem) {
+  std::string path = requested;
+  for (int hop = 0; hop <= 40; ++hop) {
+    struct stat info;
+    if (lstat(path.c_str(), &info) != 0) {
+      if (errno != ENOENT) {
+        *problem = path + ": " + strerror(errno);
+        return false;
+      }
+      struct stat folder;
+      if (stat(FolderOf(path).c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode)) {
+        *problem = FolderOf(path) + ": not a folder";
+        return false;
+      }
+      if (hop > 0 && folder.st_uid != geteuid()) {
+        *problem = requested + ": a link into a folder of another user";
+        return false;
+      }
+      *target = path;
+      *exists = false;
+      return true;
+    }
+    if (S_ISREG(info.st_mode)) {
+      *target = path;
+      *existing = info;
+      *exists = true;
+      return true;
+    }
+    if (!S_ISLNK(info.st_mode)) {
+      *problem = path + ": not a regular file";
+      return false;
+    }
+    std::vector<char> buffer(PATH_MAX + 1);
+    const ssize_t length = readlink(path.c_str(), buffer.data(), buffer.size() - 1);
+    if (length <= 0) {
+      *problem = path + ": " + strerror(errno);
+      return false;
+    }
+    const std::string link(buffer.data(), static_cast<size_t>(length));
+    path = link[0] == '/' ? link : FolderOf(path) + "/" + link;
+  }
+  *problem = requested + ": too many levels of symbolic links";
+  return false;
+}
+
+static bool WriteAll(int fd, const void* bytes, size_t size) {
   const char* data = static_cast<const char*>(bytes);
   size_t done = 0;
-  bool ok = true;
   while (done < size) {
-    ssize_t written = write(fd, data + done, size - done);
+    const ssize_t written = write(fd, data + done, size - done);
     if (written < 0) {
       if (errno == EINTR) continue;
-      ok = false;
-      break;
+      return false;
     }
     done += static_cast<size_t>(written);
   }
+  return true;
+}
+
+// A file with more than one name (a hard link) is rewritten in place, so that
+// every name keeps it; the space is reserved first, so that a full disk or a
+// size limit fails before any byte of the old file changes.
+static bool RewriteInPlace(const std::string& path, const struct stat& expected, const void* bytes, size_t size) {
+  const int fd = open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return false;
+  struct stat info;
+  bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_ino == expected.st_ino &&
+            info.st_dev == expected.st_dev;
+  if (ok && size > 0) ok = posix_fallocate(fd, 0, static_cast<off_t>(size)) == 0;
+  ok = ok && WriteAll(fd, bytes, size) && ftruncate(fd, static_cast<off_t>(size)) == 0 && fsync(fd) == 0;
+  if (close(fd) != 0) ok = false;
+  return ok;
+}
+
+bool WriteFileAtomically(const std::string& requestedPath, const void* bytes, size_t size, std::string* problem) {
+  std::string ignored;
+  if (!problem) problem = &ignored;
+  std::string path;
+  struct stat existing;
+  bool exists = false;
+  if (!FindSaveTarget(requestedPath, &path, &existing, &exists, problem)) return false;
+  if (exists && existing.st_nlink > 1) {
+    if (RewriteInPlace(path, existing, bytes, size)) return true;
+    *problem = path + ": " + strerror(errno);
+    return false;
+  }
+  // An existing file keeps its permissions.
+  const mode_t mode = exists ? (existing.st_mode & 07777) : 0644;
+
+  std::string temporary = path + ".tmpXXXXXX";
+  int fd = mkstemp(&temporary[0]);
+  if (fd < 0) {
+    *problem = path + ": " + strerror(errno);
+    return false;
+  }
+  bool ok = WriteAll(fd, bytes, size);
   // The data must be on disk before the rename makes it the file.
   if (ok && fsync(fd) != 0) ok = false;
   // mkstemp creates 0600; a new file is an ordinary user file.
   if (ok) fchmod(fd, mode);
-  if (close(fd) != 0) ok = false;
-  if (ok && rename(temporary.c_str(), path.c_str()) != 0) ok = false;
+  if (!ok) *problem = path + ": " + strerror(errno);
+  if (close(fd) != 0 && ok) {
+    ok = false;
+    *problem = path + ": " + strerror(errno);
+  }
+  if (ok && rename(temporary.c_str(), path.c_str()) != 0) {
+    ok = false;
+    *problem = path + ": " + strerror(errno);
+  }
   if (!ok) unlink(temporary.c_str());
   if (ok) RemoveStaleTemporaries(path);
   return ok;
+}
+
+SaveLock::SaveLock(const std::string& path) {
+  const std::string name = FolderOf(path) + "/Dunmarrow.lock";
+  fd = open(name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0644);
+  struct stat info;
+  if (fd >= 0 && (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))) {
+    close(fd);
+    fd = -1;
+  }
+  // Without a lock file (a read-only folder) the save goes ahead unguarded; it
+  // is about to fail there anyway.
+  if (fd >= 0) {
+    while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+  }
+}
+
+SaveLock::~SaveLock() {
+  if (fd >= 0) close(fd);   // closing releases the lock
 }

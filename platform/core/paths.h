@@ -8,14 +8,29 @@
 // empty when it cannot be found.
 std::string ExecutableFolder();
 // $XDG_CONFIG_HOME/dunmarrow, else ~/.config/dunmarrow, created when missing;
-// empty when it cannot be had.
-std::string UserConfigFolder();
+// empty when it cannot be had (problem then says why).
+std::string UserConfigFolder(std::string* problem = nullptr);
 // $XDG_DATA_HOME/dunmarrow, else ~/.local/share/dunmarrow, created when missing;
-// empty when it cannot be had.
-std::string UserDataFolder();
+// empty when it cannot be had (problem then says why).
+std::string UserDataFolder(std::string* problem = nullptr);
 // Creates the folder and its parents (mode 0755); true when it exists afterwards.
 bool MakeFolders(const std::string& path);
 // Writes bytes to a temporary file beside path and renames it over path, so
 // that a crash or a full disk never leaves a truncated file. False on any failure,
-// with the old file intact.
-bool WriteFileAtomically(const std::string& path, const void* bytes, size_t size);
+// with the old file intact and problem (when not null) naming the file and why.
+// A symbolic link is followed, and stays a link, only to a regular file or to a
+// missing one in a folder the user owns; a device, FIFO, socket or folder is
+// never written or renamed over. A file with several hard links is rewritten
+// in place (space reserved first), so that it stays one file.
+bool WriteFileAtomically(const std::string& path, const void* bytes, size_t size, std::string* problem = nullptr);
+
+// The advisory lock (flock on Dunmarrow.lock beside path) that two programs
+// saving into the same folder take around re-reading and writing; held for the
+// object's life.
+struct SaveLock {
+  int fd = -1;
+  explicit SaveLock(const std::string& path);
+  ~SaveLock();
+  SaveLock(const SaveLock&) = delete;
+  SaveLock& operator=(const SaveLock&) = delete;
+};

@@ -3,10 +3,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -121,6 +124,11 @@ size_t KeyWaits(const std::string& output) {
   return CountOf(output, "]: ") + CountOf(output, "Press any key to close") + CountOf(output, "Stiskem");
 }
 
+bool PathExists(const std::string& path) {
+  struct stat info;
+  return lstat(path.c_str(), &info) == 0;
+}
+
 double Now() {
   timespec now;
   clock_gettime(CLOCK_MONOTONIC, &now);
@@ -131,6 +139,7 @@ struct ConfigRun {
   std::vector<std::string> environment;   // NAME=value, on top of a locale-free environment
   std::string folder;                     // the program's current folder; empty keeps ours
   std::string keys;                       // one byte per key; Enter (CR) once they run out
+  rlim_t fileSizeLimit = RLIM_INFINITY;   // RLIMIT_FSIZE of the program
 };
 
 struct Result {
@@ -143,6 +152,11 @@ void PrepareChild(const ConfigRun& run) {
   for (const char* name : {"LC_ALL", "LC_MESSAGES", "LC_CTYPE", "LANG", "LANGUAGE"}) unsetenv(name);
   for (const std::string& entry : run.environment) putenv(strdup(entry.c_str()));
   if (!run.folder.empty() && chdir(run.folder.c_str()) != 0) _exit(126);
+  rlimit limit = {run.fileSizeLimit, run.fileSizeLimit};
+  if (run.fileSizeLimit != RLIM_INFINITY) setrlimit(RLIMIT_FSIZE, &limit);
+  // A signal that dumps core (SIGQUIT) must not leave a core file behind.
+  rlimit noCore = {0, 0};
+  setrlimit(RLIMIT_CORE, &noCore);
 }
 
 Result Finish(pid_t child, Result result) {
@@ -350,36 +364,74 @@ TEST_F(Configurator, DefaultsFollowTheFile) {
 }
 
 TEST_F(Configurator, FailedSaveAsksForTwoKeys) {
-  // The configuration folder is a file, so the program falls back to its
-  // current folder, where a folder of the settings file's name blocks the save.
-  ASSERT_TRUE(WriteText(configHome + "/dunmarrow", "not a folder"));
-  std::string start = folder + "/start";
-  ASSERT_TRUE(MakeFolders(start + "/Dunmarrow.cfg"));
-  ConfigRun run = MakeRun("\r\r\r\rxy");
-  run.folder = start;
-  Result result = RunInTerminal(run);
+  // The settings file is a link into a folder that does not exist: it reads
+  // as missing (the defaults), and the save cannot go anywhere.
+  ASSERT_TRUE(MakeFolders(configHome + "/dunmarrow"));
+  ASSERT_EQ(0, symlink((folder + "/gone/Dunmarrow.cfg").c_str(), settingsPath.c_str()));
+  Result result = RunInTerminal(MakeRun("\r\r\r\rxy"));
   ExpectCleanExit(result);
   const std::string tail =
       "Enter your option [1]: 1\n"
       "\n"
-      "ERROR: Couldn't save settings to:\n"
-      "Dunmarrow.cfg\n"
+      "ERROR: Couldn't save settings to:\n" +
+      settingsPath +
+      "\n"
       "\n"
       "Press any key to close\n"
       "Press any key to close";
   ASSERT_GE(result.output.size(), tail.size());
   EXPECT_EQ(tail, result.output.substr(result.output.size() - tail.size())) << result.output;
-  EXPECT_EQ("not a folder", ReadWholeFile(configHome + "/dunmarrow"));
+  EXPECT_FALSE(PathExists(folder + "/gone"));
 }
 
 TEST_F(Configurator, CzechErrorLine) {
-  ASSERT_TRUE(MakeFolders(settingsPath));   // a folder where the file should go
+  ASSERT_TRUE(MakeFolders(configHome + "/dunmarrow"));
+  ASSERT_EQ(0, symlink((folder + "/gone/Dunmarrow.cfg").c_str(), settingsPath.c_str()));
   Result result = RunInTerminal(MakeRun("2\r\r\r\r\r"));
   ExpectCleanExit(result);
   EXPECT_NE(std::string::npos,
             result.output.find("CHYBA: Nepodařilo se uložit nastavení do:\n" + settingsPath +
                                "\n\nStiskem libovolné klávesy ukončete\nStiskem libovolné klávesy ukončete"))
       << result.output;
+}
+
+// The game's rule: no usable settings folder, or a settings file that is
+// there but cannot be read, is said at once; nothing is asked or written,
+// and nothing lands in the folder the program was started in.
+TEST_F(Configurator, NoUsableSettingsFileIsSaidAndNothingIsWritten) {
+  struct Case {
+    const char* what;
+    std::function<void()> prepare;
+    const char* said;
+  };
+  const std::string start = folder + "/start";
+  const Case cases[] = {
+      {"the folder is a file", [&] { ASSERT_TRUE(WriteText(configHome + "/dunmarrow", "not a folder")); },
+       "ERROR: No usable settings folder ("},
+      {"the file is a folder", [&] { ASSERT_TRUE(MakeFolders(settingsPath)); },
+       "ERROR: Couldn't read the settings file "},
+      {"the file is a FIFO", [&] {
+         ASSERT_TRUE(MakeFolders(configHome + "/dunmarrow"));
+         ASSERT_EQ(0, mkfifo(settingsPath.c_str(), 0644));
+       },
+       "ERROR: Couldn't read the settings file "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RemoveFolder(configHome);
+    RemoveFolder(start);
+    ASSERT_TRUE(MakeFolders(start));
+    c.prepare();
+    ConfigRun run = MakeRun("");
+    run.folder = start;
+    Result result = RunInTerminal(run);
+    EXPECT_FALSE(result.timedOut) << result.output;
+    ASSERT_TRUE(WIFEXITED(result.status)) << result.status;
+    EXPECT_EQ(1, WEXITSTATUS(result.status));
+    EXPECT_NE(std::string::npos, result.output.find(c.said)) << result.output;
+    EXPECT_EQ(std::string::npos, result.output.find("Select language")) << result.output;
+    EXPECT_FALSE(PathExists(start + "/Dunmarrow.cfg"));
+  }
 }
 
 TEST_F(Configurator, KeysFromAPipe) {
@@ -412,41 +464,169 @@ TEST_F(Configurator, EmptyPipeTakesEveryDefault) {
   EXPECT_EQ(DEFAULTS_WITH_16_BITS, ReadWholeFile(settingsPath));
 }
 
-TEST_F(Configurator, TerminalModeComesBackAfterASignal) {
+// Runs config behind a pseudo-terminal until it waits for its first key, with
+// a handle of our own on the terminal to see its mode.
+struct WaitingConfig {
   int master = -1;
-  pid_t child = forkpty(&master, nullptr, nullptr, nullptr);
-  ASSERT_GE(child, 0);
+  int terminal = -1;
+  pid_t child = -1;
+  std::string output;
+  bool Start(const ConfigRun& run) {
+    child = forkpty(&master, nullptr, nullptr, nullptr);
+    if (child < 0) return false;
+    if (child == 0) {
+      PrepareChild(run);
+      execl(CONFIG_PROGRAM, "config", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
+    double deadline = Now() + 20.0;
+    while (KeyWaits(output) == 0 && Now() < deadline) {
+      pollfd entry = {master, POLLIN, 0};
+      if (poll(&entry, 1, 100) <= 0) continue;
+      char buffer[4096];
+      ssize_t count = read(master, buffer, sizeof buffer);
+      if (count <= 0) break;
+      output.append(buffer, static_cast<size_t>(count));
+    }
+    return terminal >= 0 && KeyWaits(output) == 1;
+  }
+  // ECHO and ICANON as the terminal has them now.
+  tcflag_t Mode() const {
+    termios mode{};
+    tcgetattr(terminal, &mode);
+    return mode.c_lflag & (ECHO | ICANON);
+  }
+  ~WaitingConfig() {
+    if (child > 0 && waitpid(child, nullptr, WNOHANG) == 0) {
+      kill(child, SIGKILL);
+      waitpid(child, nullptr, 0);
+    }
+    if (terminal >= 0) close(terminal);
+    if (master >= 0) close(master);
+  }
+};
+
+// Every signal that ends the program at a question puts the terminal back
+// first, SIGQUIT (Ctrl-\) too, and the program still dies of it.
+TEST_F(Configurator, TerminalModeComesBackAfterASignal) {
+  for (int signalNumber : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
+    SCOPED_TRACE(strsignal(signalNumber));
+    WaitingConfig config;
+    ASSERT_TRUE(config.Start(MakeRun(""))) << config.output;
+    EXPECT_EQ(0u, config.Mode()) << "echo or line mode on while waiting for a key";
+    kill(config.child, signalNumber);
+    int status = 0;
+    waitpid(config.child, &status, 0);
+    config.child = -1;
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signalNumber) << "status " << status;
+    EXPECT_EQ(static_cast<tcflag_t>(ECHO | ICANON), config.Mode());
+  }
+}
+
+// Ctrl-Z at a question: the terminal as it was while stopped, the key mode
+// back once continued, and the question still answered.
+TEST_F(Configurator, SuspendGivesTheTerminalBackAndContinueTakesItAgain) {
+  WaitingConfig config;
+  ASSERT_TRUE(config.Start(MakeRun(""))) << config.output;
+  kill(config.child, SIGTSTP);
+  int status = 0;
+  ASSERT_EQ(config.child, waitpid(config.child, &status, WUNTRACED));
+  ASSERT_TRUE(WIFSTOPPED(status)) << "status " << status;
+  EXPECT_EQ(static_cast<tcflag_t>(ECHO | ICANON), config.Mode()) << "the terminal stayed raw while stopped";
+  kill(config.child, SIGCONT);
+  double deadline = Now() + 10.0;
+  while (config.Mode() != 0 && Now() < deadline) usleep(10000);
+  EXPECT_EQ(0u, config.Mode()) << "the key mode did not come back";
+  // The program goes on: four answers and the closing key end it.
+  for (char key : std::string("1\r\r\r\r")) ASSERT_EQ(1, write(config.master, &key, 1));
+  deadline = Now() + 20.0;
+  pid_t done = 0;
+  while ((done = waitpid(config.child, &status, WNOHANG)) == 0 && Now() < deadline) {
+    pollfd entry = {config.master, POLLIN, 0};
+    char buffer[4096];
+    if (poll(&entry, 1, 100) > 0 && read(config.master, buffer, sizeof buffer) <= 0) break;
+  }
+  if (done == 0) done = waitpid(config.child, &status, 0);
+  config.child = -1;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  EXPECT_NE(std::string::npos, ReadWholeFile(settingsPath).find("set language English\n"));
+}
+
+// Input that never ends and never answers (a zero device, here a pipe that
+// is kept full of zero bytes): the program gives up after a bounded number
+// of wrong answers instead of printing for ever.
+TEST_F(Configurator, EndlessInvalidInputGivesUp) {
+  int input[2], output[2];
+  ASSERT_EQ(0, pipe(input));
+  ASSERT_EQ(0, pipe(output));
+  const pid_t writer = fork();
+  if (writer == 0) {
+    close(input[0]);
+    signal(SIGPIPE, SIG_DFL);
+    const std::vector<char> zeros(4096, '\0');
+    for (;;) {
+      if (write(input[1], zeros.data(), zeros.size()) < 0) _exit(0);
+    }
+  }
+  close(input[1]);
+  ConfigRun run = MakeRun("");
+  const pid_t child = fork();
   if (child == 0) {
-    PrepareChild(MakeRun(""));
+    dup2(input[0], STDIN_FILENO);
+    dup2(output[1], STDOUT_FILENO);
+    close(input[0]);
+    close(output[0]);
+    close(output[1]);
+    PrepareChild(run);
     execl(CONFIG_PROGRAM, "config", static_cast<char*>(nullptr));
     _exit(127);
   }
-  // Our own handle on the terminal, to see its mode while the program waits.
-  int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
-  ASSERT_GE(terminal, 0);
-  std::string output;
-  double deadline = Now() + 20.0;
-  while (KeyWaits(output) == 0 && Now() < deadline) {
-    pollfd entry = {master, POLLIN, 0};
+  close(input[0]);
+  close(output[1]);
+  std::string text;
+  const double deadline = Now() + 20.0;
+  bool timedOut = false;
+  for (;;) {
+    if (Now() > deadline || text.size() > (1u << 20)) {
+      timedOut = true;
+      kill(child, SIGKILL);
+      break;
+    }
+    pollfd entry = {output[0], POLLIN, 0};
     if (poll(&entry, 1, 100) <= 0) continue;
     char buffer[4096];
-    ssize_t count = read(master, buffer, sizeof buffer);
+    ssize_t count = read(output[0], buffer, sizeof buffer);
     if (count <= 0) break;
-    output.append(buffer, static_cast<size_t>(count));
+    text.append(buffer, static_cast<size_t>(count));
   }
-  ASSERT_EQ(1u, KeyWaits(output)) << output;
-  termios waiting;
-  ASSERT_EQ(0, tcgetattr(terminal, &waiting));
-  EXPECT_EQ(0u, waiting.c_lflag & (ECHO | ICANON)) << "echo or line mode on while waiting for a key";
-  kill(child, SIGTERM);
+  close(output[0]);
   int status = 0;
   waitpid(child, &status, 0);
-  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
-  termios after;
-  ASSERT_EQ(0, tcgetattr(terminal, &after));
-  EXPECT_EQ(static_cast<tcflag_t>(ECHO | ICANON), after.c_lflag & (ECHO | ICANON));
-  close(terminal);
-  close(master);
+  kill(writer, SIGKILL);
+  waitpid(writer, nullptr, 0);
+  ASSERT_FALSE(timedOut) << text.size() << " bytes printed and still going";
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(1, WEXITSTATUS(status));
+  EXPECT_NE(std::string::npos, text.find("Too many incorrect options in a row")) << text.substr(text.size() - 300);
+  EXPECT_FALSE(PathExists(settingsPath));
+}
+
+// A save past the file-size limit: the write fails with its message, instead of
+// SIGXFSZ killing the program, and no temporary file stays.
+TEST_F(Configurator, FileSizeLimitFailsTheSaveWithItsMessage) {
+  ASSERT_TRUE(WriteText(settingsPath, "set screenx 800\n"));
+  ConfigRun run = MakeRun("\r\r\r\rxy");
+  run.fileSizeLimit = 64;
+  Result result = RunInTerminal(run);
+  ExpectCleanExit(result);
+  EXPECT_NE(std::string::npos, result.output.find("ERROR: Couldn't save settings to:\n" + settingsPath))
+      << result.output;
+  EXPECT_EQ("set screenx 800\n", ReadWholeFile(settingsPath));
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(configHome + "/dunmarrow"))
+    if (entry.path().filename().string().find(".tmp") != std::string::npos) left.push_back(entry.path());
+  EXPECT_TRUE(left.empty()) << left[0];
 }
 
 }  // namespace

@@ -85,9 +85,11 @@ struct SavePaths {
 void SaveVersion(const Contents& c, int version) {
   settings = c.settingsOf[version];
   SaveSettings(settingsPath);
+  // The tables whole, as the high-score save writes them after its merge.
   std::memcpy(highScores, c.tables[version], sizeof highScores);
-  playTime = 1.0f;   // only a played game writes the tables
-  StoreHighScores();
+  uint8_t encoded[HIGH_SCORE_FILE_SIZE];
+  EncodeHighScores(encoded);
+  WriteFileAtomically(HighScorePath(), encoded, sizeof encoded);
 }
 
 bool IsOneOf(const std::vector<uint8_t>& file, const std::vector<uint8_t> (&versions)[2]) {

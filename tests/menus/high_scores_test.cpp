@@ -78,8 +78,9 @@ TEST_F(HighScores, PathReplacesTheExtension) {
 
 TEST_F(HighScores, FileIsTheRecordsByteForByte) {
   FillSample();
-  playTime = 3.0f;
-  StoreHighScores();
+  uint8_t encoded[HIGH_SCORE_FILE_SIZE];
+  EncodeHighScores(encoded);
+  WriteRaw(encoded, sizeof encoded);
   const std::vector<uint8_t> bytes = ReadBack();
   ASSERT_EQ(bytes.size(), 368u);
   for (int j = 0; j < HIGH_SCORE_COUNT; ++j) {

@@ -94,17 +94,33 @@ TEST(Program, FindsItsFilesFromAnotherFolderAndThroughASymlink) {
   }
 }
 
+// A language that has no texts: the message says which settings file holds
+// the value and what changes it.
 TEST(Program, MissingLanguageFileEndsWithOneAndStillWritesTheSettings) {
-  Fixture run;
-  std::string bin = run.CopyOfBin();
-  fs::remove(bin + "/texts/English.lng");
-  run.game.program = bin + "/Dunmarrow";
-  run.game.Start();
-  ASSERT_TRUE(run.game.WaitForExit());
-  EXPECT_EQ(run.game.exitCode, 1);
-  EXPECT_NE(run.game.Stderr().find("Error: Couldn't load texts from texts/English.lng.\n"), std::string::npos)
-      << run.game.Stderr();
-  EXPECT_TRUE(run.game.SettingsRewritten());
+  struct Case {
+    const char* what;
+    const char* settings;   // extra settings lines
+    const char* textsFile;  // what the message names
+  };
+  const Case cases[] = {
+      {"the language's file is gone", "", "texts/English.lng"},
+      {"a language that does not exist", "set language Klingon\n", "texts/Klingon.lng"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fixture run(BinGame(), c.settings);
+    std::string bin = run.CopyOfBin();
+    fs::remove(bin + "/texts/English.lng");
+    run.game.program = bin + "/Dunmarrow";
+    run.game.Start();
+    ASSERT_TRUE(run.game.WaitForExit());
+    EXPECT_EQ(run.game.exitCode, 1);
+    const std::string expected = std::string("Error: Couldn't load texts from ") + c.textsFile +
+                                 ". The language is the \"language\" setting in " + run.game.SettingsPath() +
+                                 "; dunmarrow-config changes it.\n";
+    EXPECT_NE(run.game.Stderr().find(expected), std::string::npos) << run.game.Stderr();
+    EXPECT_TRUE(run.game.SettingsRewritten());
+  }
 }
 
 TEST(Program, ErrorDialogBlocksUntilClosed) {

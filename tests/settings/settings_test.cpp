@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
+#include <climits>
 
 #include <gtest/gtest.h>
 
@@ -308,12 +309,36 @@ TEST_F(SettingsFile, FindSettingsPathFollowsXdgThenHome) {
     EXPECT_EQ(folder + "/home/.config/dunmarrow/Dunmarrow.cfg", TakePath(FindSettingsPath()));
     EXPECT_TRUE(IsFolder(folder + "/home/.config/dunmarrow"));
   }
-  {
-    // A folder that cannot be made leaves the bare name, relative to the current folder.
-    ASSERT_TRUE(WriteText(folder + "/blocked/dunmarrow", "a file where the folder should be"));
-    ScopedEnv xdg("XDG_CONFIG_HOME", (folder + "/blocked").c_str());
-    EXPECT_EQ("Dunmarrow.cfg", TakePath(FindSettingsPath()));
+}
+
+// No fallback into whatever folder the program runs in: an unusable folder
+// means no settings file, and the reason is said.
+TEST_F(SettingsFile, UnusableFolderGivesNoPathAndSaysWhy) {
+  ASSERT_TRUE(WriteText(folder + "/blocked/dunmarrow", "a file where the folder should be"));
+  const std::string tooLong = folder + "/" + std::string(PATH_MAX, 'x');
+  struct Case {
+    const char* what;
+    const char* xdg;      // XDG_CONFIG_HOME, null = unset
+    const char* home;     // HOME
+    const char* reason;   // part of settingsProblem
+  };
+  const std::string blocked = folder + "/blocked", home = folder + "/home";
+  const Case cases[] = {
+      {"a file where the folder goes", blocked.c_str(), home.c_str(), "not a folder"},
+      {"a path beyond PATH_MAX", tooLong.c_str(), home.c_str(), "longer than"},
+      {"a relative home", nullptr, "relative/home", "not an absolute path"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScopedEnv xdg("XDG_CONFIG_HOME", c.xdg);
+    ScopedEnv homeVariable("HOME", c.home);
+    settingsProblem.clear();
+    EXPECT_EQ("<null>", TakePath(FindSettingsPath()));
+    EXPECT_NE(std::string::npos, settingsProblem.find("No usable settings folder")) << settingsProblem;
+    EXPECT_NE(std::string::npos, settingsProblem.find(c.reason)) << settingsProblem;
   }
+  settingsProblem.clear();
+  EXPECT_FALSE(IsFolder("relative"));
 }
 
 }  // namespace

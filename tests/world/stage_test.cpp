@@ -2,10 +2,13 @@
 // every file the loader refuses.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
+#include "actors/combat.h"
 #include "app/controls.h"
 #include "settings/settings.h"
 #include "world/terrain_query.h"
@@ -371,6 +374,103 @@ TEST_F(StageLoad, AreaPieceEntries) {
   EXPECT_FLOAT_EQ(area->heights[0], 0.5f);
   EXPECT_FLOAT_EQ(area->heights[1], -0.1f);
   FreeArea(area);
+}
+
+}  // namespace
+
+namespace {
+
+using StageBounds = WorldFolder;
+
+// Life and damage from a map are held to plus or minus a million before the
+// scaling, so that the fight's arithmetic (a strike of damage * 214 / 100, a
+// blow of up to 1.2 times that, lives and scores summed blow by blow) holds
+// in int32. Under the sanitizer build any overflow here aborts the test.
+TEST_F(StageBounds, HugeLifeAndDamageAreBoundedAndTheFightHolds) {
+  struct Case {
+    const char* value;      // life and damage as the map writes them
+    int32_t bounded;        // each after the bound and the scaling (hard, two players)
+  };
+  const Case cases[] = {
+      {"99999999999", 1440000},
+      {"2147483647", 1440000},
+      {"-99999999999", -1440000},
+      {"1000000", 1440000},
+      {"999999", 1439997},
+  };
+  const int savedDifficulty = difficulty;
+  const int savedPlayers = settings.numplayers;
+  difficulty = 2;
+  settings.numplayers = 2;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    ASSERT_TRUE(LoadStageLayout(WriteMap(std::string("enemy knight 0 3 1 ") + c.value + " " + c.value), &stage));
+    Actor& enemy = actors[FIRST_ENEMY_SLOT];
+    Actor& hero = actors[0];
+    EXPECT_EQ(enemy.life, c.bounded);
+    EXPECT_EQ(enemy.damage, c.bounded);
+    // The strongest strikes of the behaviour code, then a thousand blows each way.
+    const int32_t strikes[] = {enemy.damage * 214 / 100, enemy.damage * 143 / 100};
+    hero.kind = KIND_HERO;
+    hero.life = 100;
+    for (int round = 0; round < 1000; ++round) {
+      for (int32_t strike : strikes) {
+        hero.state = enemy.state = STATE_STAND;
+        hero.invulnerable = enemy.invulnerable = false;
+        HitActor(&hero, &enemy, strike);
+        hero.state = enemy.state = STATE_STAND;
+        HitActor(&enemy, &hero, strike);
+      }
+    }
+    // Two thousand blows of a million and more each: the sums saturate.
+    const int32_t end = c.bounded > 0 ? INT32_MAX : INT32_MIN;
+    EXPECT_EQ(enemy.score, end);
+    EXPECT_EQ(hero.score, end);
+    EXPECT_EQ(hero.life, c.bounded > 0 ? INT32_MIN : INT32_MAX);
+    FreeStage(&stage);
+  }
+  difficulty = savedDifficulty;
+  settings.numplayers = savedPlayers;
+}
+
+}  // namespace
+
+namespace {
+
+using StageCompose = WorldFolder;
+
+// A legal map that anchors a 256 x 256 area at every cell where it fits made
+// the loader write every area whole from every anchor: minutes of work for a
+// large grid. Beyond a bound on the cell heights written altogether the map
+// is refused at once, with the reason; a map inside it still loads.
+TEST_F(StageCompose, OverlappingAreasBeyondTheBoundAreRefusedAtOnce) {
+  std::string heights = "width 256 length 256 heights";
+  for (int i = 0; i < 256 * 256; ++i) heights += " 0.5";
+  WriteArea("big", heights + "\n");
+  struct Case {
+    int size;       // the grid is size x size
+    bool loads;
+  };
+  // 45 x 45 anchors write 132 million heights, beyond the bound; 8 x 8 write 4 million.
+  const Case cases[] = {{300, false}, {263, true}, {1024, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size);
+    std::string map = "field a big field b <NOTHING>\nwidth " + std::to_string(c.size) + " length " +
+                      std::to_string(c.size) + " fields\n";
+    for (int r = 0; r < c.size; ++r) {
+      for (int col = 0; col < c.size; ++col) map += (r <= c.size - 256 && col <= c.size - 256) ? "a0 " : "b0 ";
+      map += "\n";
+    }
+    EXPECT_EQ(LoadStageLayout(WriteMap(map), &stage), c.loads);
+    if (c.loads) {
+      EXPECT_TRUE(stageLoadProblem.empty()) << stageLoadProblem;
+      // The far corner is the last anchor's (7, 7): its base is the 14 areas stacked before it along the row and column.
+      EXPECT_FLOAT_EQ(stage->cells[static_cast<int64_t>(c.size) * c.size - 1].height, 0.5f * 15);
+    } else {
+      EXPECT_NE(stageLoadProblem.find("overlap too much"), std::string::npos) << stageLoadProblem;
+    }
+    FreeStage(&stage);
+  }
 }
 
 }  // namespace
