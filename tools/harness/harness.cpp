@@ -129,3 +129,32 @@ int HarnessEnemiesLeft() {
 bool HarnessStageOver() {
   return (!actors[0].active && !actors[1].active) || HarnessEnemiesLeft() == 0;
 }
+
+IdleRun HarnessPlayIdle(float seconds, void (*eachFrame)(int64_t frame)) {
+  IdleRun run;
+  HarnessReleaseAll();
+  int life[2];
+  int state[2];
+  for (int slot = 0; slot < 2; ++slot) {
+    run.startLife[slot] = life[slot] = actors[slot].life;
+    state[slot] = actors[slot].state;
+  }
+  const int64_t first = harnessFrames;
+  const int64_t last = first + static_cast<int64_t>(seconds / harnessOptions.frameSeconds + 0.5f);
+  while (harnessFrames < last && !HarnessStageOver()) {
+    HarnessStep();
+    for (int slot = 0; slot < 2; ++slot) {
+      const Actor& hero = actors[slot];
+      const bool knocked = hero.state != state[slot] && (hero.state == STATE_HURT || hero.state == STATE_DOWN);
+      if (hero.life < life[slot] || knocked) {
+        if (run.blows[slot] == 0) run.firstBlow[slot] = (harnessFrames - first) * harnessOptions.frameSeconds;
+        ++run.blows[slot];
+      }
+      life[slot] = hero.life;
+      state[slot] = hero.state;
+    }
+    if (eachFrame) eachFrame(harnessFrames - first);
+  }
+  run.seconds = (harnessFrames - first) * harnessOptions.frameSeconds;
+  return run;
+}
