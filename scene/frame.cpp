@@ -14,6 +14,7 @@
 #include "app/shared_assets.h"
 #include "flow/game_state.h"
 #include "scene/camera.h"
+#include "scene/hit_spark_draw.h"
 #include "scene/hud.h"
 #include "settings/settings.h"
 #include "world/stage.h"
@@ -183,6 +184,7 @@ void DrawStageFrame() {
     DrawShadows();
     DrawTerrain(stage, 2);
     DrawExplosions();
+    DrawHitSparks();
   }
   DrawHud();
   SwapFrameBuffers();
