@@ -39,6 +39,10 @@ bool drawFrames = true;
 
 constexpr float FADE_SECONDS = 1.0f;
 constexpr float STATE_CLOCK_STOP = 4.0f;
+// A stage starts with the camera where its first frame's clamp to the stage
+// puts it: the actors move before the camera does, and against a camera at 0
+// a hero placed past x 4 would be pulled back to the left edge of the screen.
+constexpr float STAGE_START_CAMERA_X = 8.0f;
 
 void SetMenuPage(int page, bool animate) {
   if (animate) {
@@ -132,7 +136,7 @@ void StartNewGame() {
   SetWorldLights();
   ResetHeroesForGame(difficulty);
   stageNumber = 1;
-  cameraX = 0.0f;
+  cameraX = STAGE_START_CAMERA_X;
   paused = false;
   LoadStageNumber(stageNumber);
   actors[0].active = true;
@@ -158,7 +162,7 @@ void EndStage() {
   ++stageNumber;
   LoadStageNumber(stageNumber);
   SetUpStageStart();
-  cameraX = 0.0f;
+  cameraX = STAGE_START_CAMERA_X;
   ChangeState(GAME_STAGE_FADE_IN);
 }
 

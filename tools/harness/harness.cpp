@@ -67,7 +67,7 @@ void HarnessNewGame() {
 }
 
 void HarnessStartStage() {
-  // As a stage start does: camera back to 0, the limit past the furthest hero.
+  // As a stage start does: camera back to the stage's left end, the limit past the furthest hero.
   actors[0].active = true;
   actors[1].active = harnessOptions.numPlayers == 2;
   double furthest = -1e9;
@@ -75,7 +75,7 @@ void HarnessStartStage() {
     if (actors[slot].active) furthest = std::max(furthest, static_cast<double>(actors[slot].x));
   }
   scrollLimit = static_cast<float>(8.0 * std::floor(furthest / 8.0) + 8.0);
-  cameraX = 0.0f;
+  cameraX = 8.0f;
   gameState = GAME_PLAY;
   gameStateTime = 0.0f;
 }

@@ -28,7 +28,7 @@ void HarnessFreeActorModels();
 void HarnessNewGame();
 // Reads "maps/stage<number>.dnmx" (cells and roster, areas as text only) and starts it.
 bool HarnessLoadStage(int number);
-// Starts play on the stage already in `stage`: camera at 0, scroll limit past the heroes.
+// Starts play on the stage already in `stage`: camera at the stage's left end (8), scroll limit past the heroes.
 void HarnessStartStage();
 void HarnessFreeStage();
 
