@@ -7,6 +7,7 @@
 #include "actors/combat.h"
 #include "app/frame_timer.h"
 #include "scene/camera.h"
+#include "scene/hit_sparks.h"
 #include "world/stage.h"
 #include "world/terrain_query.h"
 
@@ -156,8 +157,13 @@ bool HitBox(Actor* attacker, float x, float y, float z, float r, int32_t damage)
     if (!(y + r > p->y - p->radius && p->y + p->radius > y - r)) continue;
     if (!(z + r > p->z && p->z + p->height > z - r)) continue;
     // At once, so a later victim sees what this blow did to earlier ones.
+    const int32_t lifeBefore = p->life;
     HitActor(p, attacker, damage);
     hitAny = true;
+    // The spark shows where the blow's cube meets the body, for blows that told.
+    if (p->life < lifeBefore)
+      RecordHitSpark(std::clamp(x, p->x - p->radius, p->x + p->radius),
+                     std::clamp(y, p->y - p->radius, p->y + p->radius), std::clamp(z, p->z, p->z + p->height));
   }
   return hitAny;
 }

@@ -43,6 +43,10 @@ int32_t firstStage = 1;
 
 constexpr float FADE_SECONDS = 1.0f;
 constexpr float STATE_CLOCK_STOP = 4.0f;
+// A stage starts with the camera where its first frame's clamp to the stage
+// puts it: the actors move before the camera does, and against a camera at 0
+// a hero placed past x 4 would be pulled back to the left edge of the screen.
+constexpr float STAGE_START_CAMERA_X = 8.0f;
 
 bool FadeEndsGame() {
   return quitRequested || (!actors[0].active && !actors[1].active) || stageNumber == LAST_STAGE;
@@ -153,7 +157,7 @@ void StartNewGame() {
   playTime = 0.0f;
   ResetHeroesForGame(difficulty);
   stageNumber = firstStage;
-  cameraX = 0.0f;
+  cameraX = STAGE_START_CAMERA_X;
   paused = false;
   LoadStageNumber(stageNumber);
   actors[0].active = true;
@@ -185,7 +189,7 @@ void EndStage() {
   ++stageNumber;
   LoadStageNumber(stageNumber);
   SetUpStageStart();
-  cameraX = 0.0f;
+  cameraX = STAGE_START_CAMERA_X;
   ChangeState(GAME_STAGE_FADE_IN);
 }
 

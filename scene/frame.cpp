@@ -15,6 +15,7 @@
 #include "assets/view_cull.h"
 #include "flow/game_state.h"
 #include "scene/camera.h"
+#include "scene/hit_spark_draw.h"
 #include "scene/hud.h"
 #include "scene/screen_area.h"
 #include "settings/settings.h"
@@ -190,6 +191,7 @@ void DrawStageFrame() {
     DrawShadows();
     DrawTerrain(stage, 2);
     DrawExplosions();
+    DrawHitSparks();
   }
   EndViewCull();
   DrawHud();

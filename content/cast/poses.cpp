@@ -409,61 +409,80 @@ std::vector<FramePose> Thrust(CastKind kind, int frameCount) {
   return FromKeys({{0, guard}, {n * 0.38f, draw}, {n * 0.72f, thrust}, {n, thrust}}, frameCount);
 }
 
+// The hurt state shows only its first key frame, so that frame is the whole
+// reaction: thrown back off the front foot, head snapped back, arms flung wide.
 std::vector<FramePose> Hurt(CastKind kind) {
   FramePose f = Stance(kind);
   Pose& p = f.pose;
-  p.rootPosition = {0, -0.05f, -0.08f};
-  p.rotation[BONE_SPINE].x += 10;
-  p.rotation[BONE_CHEST].x += 8;
-  p.rotation[BONE_NECK].x += 10;
-  p.rotation[BONE_HEAD].x += 12;
-  p.rotation[BONE_UPPER_ARM_R] = {40, 30, 0};
-  p.rotation[BONE_UPPER_ARM_L] = {40, -30, 0};
-  p.rotation[BONE_FOREARM_R] = {50, 0, 0};
-  p.rotation[BONE_FOREARM_L] = {50, 0, 0};
+  f.ankleRight = Ankle(RIGHT_X * 0.15f, -0.26f);   // staggers back a step
+  f.ankleLeft = Ankle(LEFT_X * 0.12f, 0.16f);
+  p.rootPosition = {0, -0.16f, -0.12f};
+  p.rotation[BONE_ROOT] = {10, 0, 0};
+  p.rotation[BONE_SPINE] = {20, 0, 0};
+  p.rotation[BONE_CHEST] = {14, 0, 14};
+  p.rotation[BONE_NECK] = {12, 0, -6};
+  p.rotation[BONE_HEAD] = {26, 0, 0};
+  p.rotation[BONE_UPPER_ARM_R] = {55, 65, 0};
+  p.rotation[BONE_FOREARM_R] = {35, 0, 0};
+  p.rotation[BONE_HAND_R] = {-45, 0, 0};
+  p.rotation[BONE_UPPER_ARM_L] = {50, -70, 0};
+  p.rotation[BONE_FOREARM_L] = {30, 0, 0};
   FramePose back = f;
-  back.pose.rotation[BONE_HEAD].x -= 6;
+  back.pose.rotation[BONE_HEAD].x -= 8;
+  back.pose.rotation[BONE_SPINE].x -= 6;
   return FromKeys({{0, f}, {1, back}}, 2);
 }
 
-// Arms and head of the jump stay still: only the legs tuck and reach for the ground.
+// Torso, head and arms of the jump keep its first frame: that frame leans into
+// the jump with the arms thrown up, and the legs tuck under and reach down.
 std::vector<FramePose> Jump(CastKind kind) {
   FramePose take = Stance(kind);
   take.footIk = false;
   Pose& t = take.pose;
-  t.rootPosition = {0, 0, 0};
-  t.rotation[BONE_UPPER_ARM_L] = {40, -35, 0};
-  t.rotation[BONE_FOREARM_L] = {35, 0, 0};
-  t.rotation[BONE_UPPER_ARM_R] = {35, 30, 0};
-  t.rotation[BONE_THIGH_R] = {10, 0, 0};
-  t.rotation[BONE_SHIN_R] = {-10, 0, 0};
+  t.rootPosition = {0, 0.04f, 0.1f};
+  t.rotation[BONE_ROOT] = {-14, 0, 0};
+  t.rotation[BONE_SPINE] = {-10, 0, 0};
+  t.rotation[BONE_CHEST] = {-6, 0, 0};
+  t.rotation[BONE_NECK] = {20, 0, 0};
+  t.rotation[BONE_HEAD] = {10, 0, 0};
+  t.rotation[BONE_UPPER_ARM_R] = {115, 30, 0};
+  t.rotation[BONE_FOREARM_R] = {40, 0, 0};
+  t.rotation[BONE_HAND_R] = {-40, 0, 0};
+  if (kind != CAST_KNIGHT) {   // the knight keeps his shield before him
+    t.rotation[BONE_UPPER_ARM_L] = {160, -35, 0};
+    t.rotation[BONE_FOREARM_L] = {20, 0, 0};
+  }
+  t.rotation[BONE_THIGH_R] = {30, 0, 0};
+  t.rotation[BONE_SHIN_R] = {-45, 0, 0};
   t.rotation[BONE_FOOT_R] = {-30, 0, 0};
   t.rotation[BONE_THIGH_L] = {-10, 0, 0};
-  t.rotation[BONE_SHIN_L] = {-15, 0, 0};
-  t.rotation[BONE_FOOT_L] = {-30, 0, 0};
+  t.rotation[BONE_SHIN_L] = {-20, 0, 0};
+  t.rotation[BONE_FOOT_L] = {-35, 0, 0};
   FramePose tuck = take;
   Pose& k = tuck.pose;
-  k.rotation[BONE_THIGH_R] = {80, 0, 0};
-  k.rotation[BONE_SHIN_R] = {-110, 0, 0};
-  k.rotation[BONE_FOOT_R] = {10, 0, 0};
-  k.rotation[BONE_THIGH_L] = {55, 0, 0};
-  k.rotation[BONE_SHIN_L] = {-100, 0, 0};
-  k.rotation[BONE_FOOT_L] = {10, 0, 0};
+  k.rotation[BONE_THIGH_R] = {105, 0, 0};
+  k.rotation[BONE_SHIN_R] = {-130, 0, 0};
+  k.rotation[BONE_FOOT_R] = {15, 0, 0};
+  k.rotation[BONE_THIGH_L] = {90, 0, 0};
+  k.rotation[BONE_SHIN_L] = {-125, 0, 0};
+  k.rotation[BONE_FOOT_L] = {15, 0, 0};
   FramePose fall = take;
   Pose& f = fall.pose;
-  f.rotation[BONE_THIGH_R] = {20, 0, 0};
-  f.rotation[BONE_SHIN_R] = {-25, 0, 0};
+  f.rotation[BONE_THIGH_R] = {40, 0, 0};
+  f.rotation[BONE_SHIN_R] = {-40, 0, 0};
   f.rotation[BONE_FOOT_R] = {0, 0, 0};
-  f.rotation[BONE_THIGH_L] = {-8, 0, 0};
-  f.rotation[BONE_SHIN_L] = {-12, 0, 0};
+  f.rotation[BONE_THIGH_L] = {10, 0, 0};
+  f.rotation[BONE_SHIN_L] = {-20, 0, 0};
   f.rotation[BONE_FOOT_L] = {5, 0, 0};
-  return FromKeys({{0, take}, {2.5f, tuck}, {4, tuck}, {6, fall}}, 7);
+  return FromKeys({{0, take}, {1.5f, tuck}, {4.5f, tuck}, {6, fall}}, 7);
 }
 
-// The body keeps the tucked first frame; the arms swing over and down.
+// The body keeps the tuck, leaning further into the blow; the arms swing over and down.
 std::vector<FramePose> JumpAttack(CastKind kind) {
   std::vector<FramePose> jump = Jump(kind);
   FramePose tuck = jump[3];
+  tuck.pose.rotation[BONE_SPINE].x -= 10;
+  tuck.pose.rotation[BONE_NECK].x += 8;
   FramePose raise = Reach(tuck, true, R(0.14f, -0.1f, 1.9f), R(0.05f, -0.7f, 0.6f));
   raise.pose.rotation[BONE_UPPER_ARM_L] = {120, -30, 0};
   FramePose hit = Reach(tuck, true, R(0.06f, 0.5f, 1.1f), R(0.0f, 0.9f, -0.45f));

@@ -109,6 +109,22 @@ TEST_F(HarnessProgramTest, TheBotClearsAStageFromTheDataFolder) {
   EXPECT_NE(text.find("enemies 0 of 2 left"), std::string::npos) << text;
 }
 
+TEST_F(HarnessProgramTest, IdleHeroesReportWhetherABlowReachedThem) {
+  WriteModels();
+  const std::string out = folder + "/out.txt";
+  struct { const char* name; const char* enemies; int code; const char* message; } cases[] = {
+      {"an enemy beside the hero", "enemy raider1 0 6 12 30 5\n", 2, "of 150, hit first at"},
+      {"enemies waiting far ahead", "enemy raider1 0 30 12 30 5\nenemy knight 0 34 14 30 5\n", 0,
+       "stage 1: idle for 5.0 s; hero 1 life 150 of 150, never hit"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteStage(c.enemies);
+    EXPECT_EQ(RunHarness({HarnessProgram(), "--data", folder, "--stage", "1", "--idle", "--seconds", "5"}, out), c.code);
+    EXPECT_NE(ReadAll(out).find(c.message), std::string::npos) << ReadAll(out);
+  }
+}
+
 TEST_F(HarnessProgramTest, ReportsWhatStopsIt) {
   const std::string out = folder + "/out.txt";
   struct { const char* name; std::vector<std::string> arguments; int code; const char* message; } cases[] = {

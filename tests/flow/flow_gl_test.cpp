@@ -182,12 +182,17 @@ TEST_F(GameFlow, NewGameLoadsStageOneWithThePlayProjectionLightsAndMusic) {
     EXPECT_EQ(actors[1].active, players == 2);
     float furthest = actors[0].x;
     if (players == 2) furthest = std::max(furthest, actors[1].x);
-    EXPECT_FLOAT_EQ(scrollLimit, 8.0f * std::floor(furthest / 8.0f) + 8.0f);
+    // 8 past the heroes at the start, and already one step on after the first
+    // frame: the heroes stand within 2 of it and stage 1's first raiders wait beyond 12.
+    EXPECT_FLOAT_EQ(scrollLimit, 8.0f * std::floor(furthest / 8.0f) + 8.0f + 8.0f);
     EXPECT_EQ(actors[0].life, HERO_LIFE);
     EXPECT_EQ(MusicVolume(), 19);
     EXPECT_EQ(Mix_PlayingMusic(), 1);
     EXPECT_FLOAT_EQ(fadeLevel, 0.0f);
-    EXPECT_GE(cameraX, 8.0f);   // moved from 0 by the clamp in the first frame
+    EXPECT_GE(cameraX, 8.0f);   // starts where the stage clamp holds it
+    // The actors moved once before the camera: the heroes still stand where
+    // stage 1 starts them, mid-screen, not pulled back to a camera at 0.
+    for (int slot = 0; slot < players; ++slot) EXPECT_FLOAT_EQ(actors[slot].x, 7.5f) << "hero " << slot + 1;
 
     // 30 degrees over 4:3: f = 1 / tan(15 degrees).
     GLfloat projection[16];

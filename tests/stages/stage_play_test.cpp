@@ -2,7 +2,8 @@
 // in pairs, for a few fixed seeds: each stage is cleared within a few minutes
 // of game time, every enemy is reached and beaten (its slot ends inactive) and
 // no hero ever stands outside the map. A whole game carries life, lives and
-// potions from stage to stage.
+// potions from stage to stage. Heroes who press nothing are left alone while
+// the stage title shows.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -135,6 +136,28 @@ TEST_F(StagePlay, BotFinishesAWholeGameWithLifeLivesAndPotionsCarriedOver) {
                 actors[0].extraLives, actors[0].potions);
     if (!run.cleared) break;
   }
+}
+
+// The stage title shows for 4 s; a player who has not found the keys yet
+// must not be knocked about meanwhile.
+TEST_F(StagePlay, IdleHeroesAreNotHitInTheOpeningSeconds) {
+  constexpr float IDLE_SECONDS = 5.0f;
+  for (int number = 1; number <= 4; ++number)
+    for (int players = 1; players <= 2; ++players)
+      for (unsigned seed = 1; seed <= 10; ++seed) {
+        std::ostringstream what;
+        what << "stage " << number << ", " << players << " player(s), seed " << seed;
+        SCOPED_TRACE(what.str());
+        Begin(players, seed);
+        ASSERT_TRUE(HarnessLoadStage(number));
+        const IdleRun run = HarnessPlayIdle(IDLE_SECONDS);
+        EXPECT_FLOAT_EQ(run.seconds, IDLE_SECONDS);
+        for (int slot = 0; slot < players; ++slot) {
+          EXPECT_TRUE(actors[slot].active) << "hero " << slot + 1;
+          EXPECT_EQ(actors[slot].life, HERO_LIFE) << "hero " << slot + 1;
+          EXPECT_EQ(run.blows[slot], 0) << "hero " << slot + 1 << " first hit at " << run.firstBlow[slot] << " s";
+        }
+      }
 }
 
 }  // namespace

@@ -67,7 +67,7 @@ void HarnessNewGame() {
 }
 
 void HarnessStartStage() {
-  // As a stage start does: camera back to 0, the limit past the furthest hero.
+  // As a stage start does: camera back to the stage's left end, the limit past the furthest hero.
   actors[0].active = true;
   actors[1].active = harnessOptions.numPlayers == 2;
   double furthest = -1e9;
@@ -75,7 +75,7 @@ void HarnessStartStage() {
     if (actors[slot].active) furthest = std::max(furthest, static_cast<double>(actors[slot].x));
   }
   scrollLimit = static_cast<float>(8.0 * std::floor(furthest / 8.0) + 8.0);
-  cameraX = 0.0f;
+  cameraX = 8.0f;
   gameState = GAME_PLAY;
   gameStateTime = 0.0f;
 }
@@ -128,4 +128,33 @@ int HarnessEnemiesLeft() {
 
 bool HarnessStageOver() {
   return (!actors[0].active && !actors[1].active) || HarnessEnemiesLeft() == 0;
+}
+
+IdleRun HarnessPlayIdle(float seconds, void (*eachFrame)(int64_t frame)) {
+  IdleRun run;
+  HarnessReleaseAll();
+  int life[2];
+  int state[2];
+  for (int slot = 0; slot < 2; ++slot) {
+    run.startLife[slot] = life[slot] = actors[slot].life;
+    state[slot] = actors[slot].state;
+  }
+  const int64_t first = harnessFrames;
+  const int64_t last = first + static_cast<int64_t>(seconds / harnessOptions.frameSeconds + 0.5f);
+  while (harnessFrames < last && !HarnessStageOver()) {
+    HarnessStep();
+    for (int slot = 0; slot < 2; ++slot) {
+      const Actor& hero = actors[slot];
+      const bool knocked = hero.state != state[slot] && (hero.state == STATE_HURT || hero.state == STATE_DOWN);
+      if (hero.life < life[slot] || knocked) {
+        if (run.blows[slot] == 0) run.firstBlow[slot] = (harnessFrames - first) * harnessOptions.frameSeconds;
+        ++run.blows[slot];
+      }
+      life[slot] = hero.life;
+      state[slot] = hero.state;
+    }
+    if (eachFrame) eachFrame(harnessFrames - first);
+  }
+  run.seconds = (harnessFrames - first) * harnessOptions.frameSeconds;
+  return run;
 }

@@ -28,7 +28,7 @@ void HarnessFreeActorModels();
 void HarnessNewGame();
 // Reads "maps/stage<number>.dnmx" (cells and roster, areas as text only) and starts it.
 bool HarnessLoadStage(int number);
-// Starts play on the stage already in `stage`: camera at 0, scroll limit past the heroes.
+// Starts play on the stage already in `stage`: camera at the stage's left end (8), scroll limit past the heroes.
 void HarnessStartStage();
 void HarnessFreeStage();
 
@@ -42,3 +42,14 @@ void HarnessStep();
 // Play is over when no hero or no enemy slot is active.
 bool HarnessStageOver();
 int HarnessEnemiesLeft();
+
+// What befell the heroes while they stood idle.
+struct IdleRun {
+  float seconds = 0.0f;        // game time played
+  int startLife[2] = {0, 0};
+  int blows[2] = {0, 0};       // frames in which a hero's life fell or he was knocked into hurt or down
+  float firstBlow[2] = {-1.0f, -1.0f};   // game time of the first, -1 when none
+};
+// Plays `seconds` of the started stage with every control released; eachFrame,
+// when given, is called after every frame.
+IdleRun HarnessPlayIdle(float seconds, void (*eachFrame)(int64_t frame) = nullptr);

@@ -27,6 +27,7 @@ void PrintHelp() {
       "  --seconds S     give up a stage after S seconds of play (default 600)\n"
       "  --seed N        random seed (default 1)\n"
       "  --frame S       seconds per frame, at most 0.05 (default 0.02)\n"
+      "  --idle          the heroes press nothing; report whether a blow reached them\n"
       "  --trace         print the heroes and the camera once a second of play\n"
       "  --record FILE   play one game through the game's own state machine, from\n"
       "                  --stage N (default 1) until that stage is over, and write\n"
@@ -35,7 +36,8 @@ void PrintHelp() {
       "                  it diverges, naming the frame\n"
       "  --help          this text\n\n"
       "Exit status: 0 every stage played was cleared, 2 one was not, 1 an error;\n"
-      "with --replay: 0 every checkpoint matched, 3 it diverged, 1 a bad file.\n");
+      "with --replay: 0 every checkpoint matched, 3 it diverged, 1 a bad file;\n"
+      "with --idle: 0 no hero was hit in the seconds played, 2 one was, 1 an error.\n");
 }
 
 bool ParseInt(const char* text, int* out) {
@@ -56,6 +58,30 @@ void PrintTrace(int numPlayers) {
   std::printf("\n");
 }
 
+void TraceIdleFrame(int64_t frame) {
+  const int64_t perSecond = static_cast<int64_t>(1.0f / harnessOptions.frameSeconds + 0.5f);
+  if (frame % perSecond == 0) PrintTrace(harnessOptions.numPlayers);
+}
+
+// One stage with the heroes standing still; false when a blow reached one of them.
+bool PlayIdleStage(int number, float seconds, int numPlayers, bool trace) {
+  const IdleRun run = HarnessPlayIdle(seconds, trace ? TraceIdleFrame : nullptr);
+  bool unhurt = true;
+  std::printf("stage %d: idle for %.1f s", number, run.seconds);
+  for (int slot = 0; slot < numPlayers; ++slot) {
+    const Actor& h = actors[slot];
+    std::printf("; hero %d life %d of %d", slot + 1, h.life, run.startLife[slot]);
+    if (run.blows[slot] > 0) {
+      std::printf(", hit first at %.2f s", run.firstBlow[slot]);
+      unhurt = false;
+    } else {
+      std::printf(", never hit");
+    }
+  }
+  std::printf("\n");
+  return unhurt;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -65,6 +91,7 @@ int main(int argc, char** argv) {
   float seconds = 600.0f;
   bool trace = false;
   std::string recordFile, replayFile;
+  bool idle = false;
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
     const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -75,6 +102,10 @@ int main(int argc, char** argv) {
     }
     if (std::strcmp(arg, "--trace") == 0) {
       trace = true;
+      continue;
+    }
+    if (std::strcmp(arg, "--idle") == 0) {
+      idle = true;
       continue;
     }
     if (value == nullptr) {
@@ -129,6 +160,10 @@ int main(int argc, char** argv) {
     if (!HarnessLoadStage(number)) {
       status = 1;
       break;
+    }
+    if (idle) {
+      if (!PlayIdleStage(number, seconds, options.numPlayers, trace)) status = 2;
+      continue;
     }
     BotState bots[2];
     BotInit(&bots[0], 0);
