@@ -138,6 +138,34 @@ Coverage RasterizeGlyph(FT_Face face, uint32_t codePoint, int baseline) {
   return ink;
 }
 
+// A slash across the zero's counter, from its lower left to its upper right,
+// so that 0 never reads as O (the controls page lists both keys side by side).
+void SlashZero(Coverage* ink) {
+  int left = GLYPH_WIDTH, right = -1, top = GLYPH_HEIGHT, bottom = -1;
+  for (int y = 0; y < GLYPH_HEIGHT; ++y)
+    for (int x = 0; x < GLYPH_WIDTH; ++x)
+      if ((*ink)[y * GLYPH_WIDTH + x] > 0.5f) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+      }
+  if (right - left < 4 || bottom - top < 6) return;
+  // The stroke's ends sit on the ring, inside its outer edge.
+  const float ax = left + 1.0f, ay = bottom - 1.5f, bx = right - 1.0f, by = top + 1.5f;
+  const float dx = bx - ax, dy = by - ay, lengthSquared = dx * dx + dy * dy;
+  constexpr float HALF_STROKE = 0.9f;
+  for (int y = top; y <= bottom; ++y)
+    for (int x = left; x <= right; ++x) {
+      const float px = x + 0.5f, py = y + 0.5f;
+      const float t = std::clamp(((px - ax) * dx + (py - ay) * dy) / lengthSquared, 0.0f, 1.0f);
+      const float distance = std::hypot(px - (ax + t * dx), py - (ay + t * dy));
+      const float cover = std::clamp(HALF_STROKE + 0.5f - distance, 0.0f, 1.0f);
+      float& value = (*ink)[y * GLYPH_WIDTH + x];
+      value = std::max(value, cover);
+    }
+}
+
 // A one-pixel dilation of the ink: full weight straight across, less on the
 // diagonals so that the outline's corners stay round.
 Coverage OutlineOf(const Coverage& ink) {
@@ -201,7 +229,8 @@ bool BuildFontImage(Image& image) {
   for (int byte = 0; byte < 256; ++byte) {
     const uint32_t codePoint = Cp1250CodePoint(byte);
     if (codePoint == 0) continue;
-    const Coverage ink = RasterizeGlyph(face, codePoint, baseline);
+    Coverage ink = RasterizeGlyph(face, codePoint, baseline);
+    if (codePoint == '0') SlashZero(&ink);
     const Coverage outline = OutlineOf(ink);
     const int cellX = (byte % 16) * CELL_WIDTH;
     const int cellY = (byte / 16) * CELL_HEIGHT;

@@ -1,6 +1,7 @@
 // The window icon, the shadow and explosion images and the heads-up display.
 // Each picture is painted at a multiple of its size and averaged down, which
 // gives clean edges without an image library.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -387,31 +388,37 @@ Canvas PaintLittleBottle() {
 
 // ---- Life bar: the display shows its lower part, from the life fraction to
 // the bottom, so the colour deepens towards the bottom and the notches stay
-// put on screen as the bar shrinks. A gold frame runs down both sides. The
-// bar is laid over the scene at 30 % in high detail, so it is painted bright.
+// put on screen as the bar shrinks. The bar is laid over the scene at 30 % in
+// high detail, where a mid-tone vanishes into grass or stone: it is painted in
+// the extremes instead. A black rim darkens any bright ground around it, a
+// hot, nearly white core lifts any dark one (night, water), and the gold
+// frame between them reads over both.
 Canvas PaintLife() {
   Canvas canvas = MakeCanvas(LIFE_WIDTH, LIFE_HEIGHT, {0, 0, 0, 1});
-  constexpr int FRAME = 4;   // pixels of frame at each side
+  constexpr int RIM = 4;     // texture pixels of black at each side (about 1.6 on screen)
+  constexpr int FRAME = 3;   // texture pixels of gold inside the rim
   constexpr int NOTCHES = 10;
   for (int y = 0; y < LIFE_HEIGHT; ++y) {
     const float t = (y + 0.5f) / LIFE_HEIGHT;
     for (int x = 0; x < LIFE_WIDTH; ++x) {
       const float across = (x + 0.5f) / LIFE_WIDTH;
+      const int fromEdge = std::min(x, LIFE_WIDTH - 1 - x);
       Color color;
-      if (x < FRAME || x >= LIFE_WIDTH - FRAME || y >= LIFE_HEIGHT - FRAME) {
-        const float bevel = (x < FRAME) ? 1.0f - 0.15f * x : 0.55f + 0.1f * (LIFE_WIDTH - 1 - x);
-        color = {1.0f * bevel, 0.85f * bevel, 0.40f * bevel, 1};
+      if (fromEdge < RIM || y >= LIFE_HEIGHT - RIM) {
+        color = {0.0f, 0.0f, 0.0f, 1};
+      } else if (fromEdge < RIM + FRAME || y >= LIFE_HEIGHT - RIM - FRAME) {
+        const float bevel = x < LIFE_WIDTH / 2 ? 1.0f : 0.8f;
+        color = {1.0f * bevel, 0.86f * bevel, 0.35f * bevel, 1};
       } else {
-        const Color top{1.0f, 0.55f, 0.30f, 1}, bottom{0.95f, 0.05f, 0.08f, 1};
-        color = MixColor(top, bottom, t);
-        // Round like a filled glass tube: a bright band left of the middle.
-        const float shine = std::exp(-std::pow((across - 0.36f) / 0.12f, 2));
-        const float darken = 1.0f - 0.35f * std::pow(std::fabs(across - 0.5f) * 2.0f, 2);
-        color.r = Clamp01(color.r * darken + 0.55f * shine);
-        color.g = Clamp01(color.g * darken + 0.45f * shine);
-        color.b = Clamp01(color.b * darken + 0.40f * shine);
+        const Color top{1.0f, 0.9f, 0.55f, 1}, bottom{1.0f, 0.12f, 0.05f, 1};
+        color = MixColor(top, bottom, std::pow(t, 0.8f));
+        // Round like a filled glass tube: a white band left of the middle.
+        const float shine = std::exp(-std::pow((across - 0.4f) / 0.1f, 2));
+        color.r = Clamp01(color.r + 0.6f * shine);
+        color.g = Clamp01(color.g + 0.6f * shine);
+        color.b = Clamp01(color.b + 0.6f * shine);
         const float notch = std::fmod(y + 0.5f, static_cast<float>(LIFE_HEIGHT) / NOTCHES);
-        if (notch < 1.5f && y > 2) color = MixColor(color, {0.2f, 0.0f, 0.0f, 1}, 0.6f);
+        if (notch < 2.5f && y > 2) color = {color.r * 0.45f, color.g * 0.2f, color.b * 0.2f, 1};
       }
       canvas.At(x, y) = color;
     }

@@ -260,6 +260,10 @@ Samples MakeHit4() {   // the heavy blow of a running leap
                               {2.87f, 0.5f, 0.11f}, {3.73f, 0.4f, 0.08f}, {4.6f, 0.3f, 0.06f}, {5.9f, 0.2f, 0.04f}};
   AddStrike(s, 0.0f, 360.0f, partials, 8, 0.3f, 72);
   for (float& x : s) x = std::tanh(1.8f * x);   // a little grit so it reads as heavy
+  // The crack of the impact on top: a sharp onset that the dense, saturated
+  // body lacks, so the heavy blow cuts through as loud as the others.
+  AddNoiseBurst(s, 0.0f, 0.05f, 3200.0f, 1400.0f, 0.7f, 0.0005f, 0.012f, 3.2f, 73);
+  AddThump(s, 0.0f, 180.0f, 90.0f, 0.025f, 1.2f);
   return s;
 }
 

@@ -10,14 +10,42 @@ namespace {
 
 // ---- Meshes ----
 
+// Which faces a mesh keeps. A rise that blocks walking must read as a step,
+// so tops and sides become separate pieces with textures of their own.
+enum FaceSet {
+  ALL_FACES,
+  TOP_FACES,     // facing up (and whatever is built with asTop)
+  SIDE_FACES,    // everything else
+  FRONT_FACES,   // sides facing the camera (+y)
+  OTHER_SIDES,   // sides that do not face the camera
+};
+
 struct MeshBuilder {
   ModelData model;
   ModelFrameData frame;
+  FaceSet keep = ALL_FACES;
+  bool asTop = false;   // quads built now count as top faces, whatever they face
+
+  bool Keeps(Vec3 normal) const {
+    const bool top = asTop || normal.z > 0.5f;
+    const bool front = !top && normal.y > 0.7f;
+    switch (keep) {
+      case TOP_FACES: return top;
+      case SIDE_FACES: return !top;
+      case FRONT_FACES: return front;
+      case OTHER_SIDES: return !top && !front;
+      case ALL_FACES: break;
+    }
+    return true;
+  }
 
   // a..d run counter-clockwise seen from outside. The game's axis exchange
   // mirrors every mesh, so each triangle is written the other way round.
   void Quad(Vec3 a, Vec3 b, Vec3 c, Vec3 d, const float (&s)[4], const float (&t)[4]) {
     Vec3 normal = Normalized(Cross(b - a, c - a));
+    // A degenerate quad (a triangle written as a quad) takes its normal from the other corner.
+    if (!(Length(Cross(b - a, c - a)) > 1e-6f)) normal = Normalized(Cross(c - a, d - a));
+    if (!Keeps(normal)) return;
     const Vec3 corners[4] = {a, b, c, d};
     uint16_t first = static_cast<uint16_t>(model.vertexCount);
     for (const Vec3& p : corners) {
@@ -133,33 +161,53 @@ ModelData Tile(float size) {
 
 // A wall `depth` cells deep along a row; its foot goes below the ground so
 // that lower ground beside it never shows a gap.
-ModelData Wall(float length, float depth, const std::vector<float>& tops) {
+ModelData Wall(float length, float depth, const std::vector<float>& tops, FaceSet keep = ALL_FACES,
+               float repeat = 1.0f) {
   MeshBuilder mesh;
+  mesh.keep = keep;
   float step = length / tops.size();
   for (size_t k = 0; k < tops.size(); ++k) {
     float x0 = step * k, x1 = step * (k + 1);
-    Block(&mesh, {x0, 0.0f, x1, depth}, {x0, 0.0f, x1, depth}, -1.0f, tops[k], 1.0f);
+    Block(&mesh, {x0, 0.0f, x1, depth}, {x0, 0.0f, x1, depth}, -1.0f, tops[k], repeat);
   }
   return mesh.Finish();
 }
 
-ModelData Ledge(float length, float width, float top) {
+// A raised slab whose top is a coping stone a little proud of the sides: the
+// overhang throws a lip of light along the edge above the darker side faces.
+constexpr float COPING_DEPTH = 0.1f, COPING_OVERHANG = 0.05f;
+ModelData Ledge(float length, float width, float top, FaceSet keep = ALL_FACES) {
   MeshBuilder mesh;
-  Block(&mesh, {0, 0, length, width}, {0, 0, length, width}, -1.0f, top, 1.0f);
+  mesh.keep = keep;
+  Block(&mesh, {0, 0, length, width}, {0, 0, length, width}, -1.0f, top - COPING_DEPTH, 1.0f, false);
+  const float o = COPING_OVERHANG;
+  mesh.asTop = true;
+  Block(&mesh, {-o, -o, length + o, width + o}, {-o, -o, length + o, width + o}, top - COPING_DEPTH, top, 1.0f,
+        false);
+  // The coping's top takes its texture once, so that the kerb painted round
+  // that texture's border outlines the slab wherever it stands.
+  const float s[4] = {0, 1, 1, 0}, t[4] = {0, 0, 1, 1};
+  mesh.Quad(V3(-o, -o, top), V3(length + o, -o, top), V3(length + o, width + o, top), V3(-o, width + o, top), s, t);
   return mesh.Finish();
 }
 
-ModelData Rock(float top, uint32_t seed) {
+ModelData Rock(float top, uint32_t seed, FaceSet keep = ALL_FACES) {
   MeshBuilder mesh;
+  mesh.keep = keep;
   float a = 0.05f + Unit(seed, 1) * 0.05f, b = 0.9f + Unit(seed, 2) * 0.05f;
   Block(&mesh, {a, a, b, b}, {0.25f, 0.3f, 0.72f, 0.78f}, -0.2f, top * 0.7f, 0.5f);
   Block(&mesh, {0.25f, 0.3f, 0.72f, 0.78f}, {0.38f, 0.42f, 0.6f, 0.66f}, top * 0.7f, top, 0.5f);
   return mesh.Finish();
 }
 
-ModelData SteppingStone(float top) {
+// A flat-topped stone standing out of the water: a pale dry top over dark,
+// wet flanks, so that its height shows against the river.
+ModelData SteppingStone(float top, FaceSet keep) {
   MeshBuilder mesh;
-  Block(&mesh, {0.05f, 0.05f, 0.95f, 0.95f}, {0.15f, 0.15f, 0.85f, 0.85f}, -0.1f, top, 0.5f);
+  mesh.keep = keep;
+  Block(&mesh, {0.05f, 0.05f, 0.95f, 0.95f}, {0.13f, 0.13f, 0.87f, 0.87f}, -0.1f, top - 0.06f, 0.5f, false);
+  // A rounded shoulder: a narrower cap over the flanks.
+  Block(&mesh, {0.13f, 0.13f, 0.87f, 0.87f}, {0.18f, 0.18f, 0.82f, 0.82f}, top - 0.06f, top, 0.5f);
   return mesh.Finish();
 }
 
@@ -203,12 +251,50 @@ ModelData DeadTree() {
   return mesh.Finish();
 }
 
-// The bed of a pool lies depth below the anchor's base level (the area's
-// heights); banks rise to the ground around it where banks[] asks (order -y, +x, +y, -x).
-ModelData PoolBed(float size, float depth, const bool banks[4]) {
+// The bed of a pool lies depth below the anchor's base level (the area's heights).
+ModelData PoolBed(float size, float depth) {
   MeshBuilder mesh;
   FlatGrid(&mesh, 0, 0, size, size, -depth, 4, 2.0f);
-  Block(&mesh, {0, 0, size, size}, {0, 0, size, size}, -depth, 0.0f, 1.0f, false, true, banks);
+  return mesh.Finish();
+}
+
+// Earth banks sloping from the ground at the area's edge down to the bed, on
+// the sides banks[] asks for (order -y, +x, +y, -x). The foot wanders in and
+// out along the side, so the shore the water draws on the slope is not a
+// ruled line; it is at its mean inset at both ends of a side, where the bank
+// of the next area (or the mitre of the next side) carries on. t runs from the
+// lip (0) down to the foot (1). Nothing stands in the edge's plane, so a wall
+// beside the pool never fights with the bank.
+ModelData PoolBanks(float size, float depth, const bool banks[4], uint32_t seed) {
+  constexpr int SEGMENTS = 16;
+  constexpr float INSET = 0.45f, WANDER = 0.14f;
+  MeshBuilder mesh;
+  // Corners of the rim counter-clockwise from (0, 0), seen from above; side i runs from rim[i] to rim[i + 1].
+  const Vec3 rim[4] = {V3(0, 0, 0), V3(size, 0, 0), V3(size, size, 0), V3(0, size, 0)};
+  const Vec3 inward[4] = {V3(0, 1, 0), V3(-1, 0, 0), V3(0, -1, 0), V3(1, 0, 0)};
+  for (int side = 0; side < 4; ++side) {
+    if (!banks[side]) continue;
+    const Vec3 from = rim[side], to = rim[(side + 1) % 4];
+    const Vec3 along = Normalized(to - from);
+    // Mitred where the neighbouring side has a bank too, so the two slopes meet.
+    const float startInset = banks[(side + 3) % 4] ? INSET : 0.0f;
+    const float endInset = banks[(side + 1) % 4] ? INSET : 0.0f;
+    const float phase = Unit(seed, side) * 2.0f * PI;
+    auto foot = [&](int k) {
+      const float u = static_cast<float>(k) / SEGMENTS;
+      const float wander = WANDER * std::sin(PI * u) * (0.7f * std::sin(3.0f * PI * u + phase) + 0.3f);
+      Vec3 p = from + along * (size * u + startInset * (1.0f - u) - endInset * u) + inward[side] * (INSET + wander);
+      p.z = -depth;
+      return p;
+    };
+    for (int k = 0; k < SEGMENTS; ++k) {
+      const float u0 = static_cast<float>(k) / SEGMENTS, u1 = static_cast<float>(k + 1) / SEGMENTS;
+      const Vec3 a = from + (to - from) * u0, b = from + (to - from) * u1;
+      const float s[4] = {u0 * size, u1 * size, u1 * size, u0 * size};
+      const float t[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+      mesh.Quad(a, b, foot(k + 1), foot(k), s, t);
+    }
+  }
   return mesh.Finish();
 }
 
@@ -284,21 +370,26 @@ ModelData BridgeDeck(float length, float y0, float y1) {
   return mesh.Finish();
 }
 
-// A square tower crossing the band: a block with merlons on its top.
-ModelData Tower(float length, float depth, float top) {
+// A square tower crossing the band: a block with merlons on its top, at its
+// back and front edge or only at the front (a parapet, low enough to be seen over).
+ModelData Tower(float length, float depth, float top, FaceSet keep = ALL_FACES, float repeat = 1.0f,
+                bool backMerlons = true) {
   MeshBuilder mesh;
-  Block(&mesh, {0, 0, length, depth}, {0, 0, length, depth}, -1.0f, top, 1.0f);
+  mesh.keep = keep;
+  Block(&mesh, {0, 0, length, depth}, {0, 0, length, depth}, -1.0f, top, repeat);
   for (float mx = 0.0f; mx + 0.4f <= length; mx += 0.8f)
-    for (float my : {0.0f, depth - 0.35f})
-      Block(&mesh, {mx, my, mx + 0.4f, my + 0.35f}, {mx, my, mx + 0.4f, my + 0.35f}, top, top + 0.45f, 0.5f);
+    for (float my : {0.0f, depth - 0.35f}) {
+      if (my == 0.0f && !backMerlons) continue;
+      Block(&mesh, {mx, my, mx + 0.4f, my + 0.35f}, {mx, my, mx + 0.4f, my + 0.35f}, top, top + 0.45f, repeat * 0.5f);
+    }
   return mesh.Finish();
 }
 
 // Stairs that climb along x in steps of `rise` per `run` cells, `depth` rows deep.
-ModelData Stairs(int steps, float run, float rise, float depth) {
+ModelData Stairs(int steps, float run, float rise, float depth, FaceSet keep) {
   std::vector<float> tops;
   for (int k = 1; k <= steps; ++k) tops.push_back(rise * k);
-  return Wall(run * steps, depth, tops);
+  return Wall(run * steps, depth, tops, keep);
 }
 
 // ---- Textures ----
@@ -347,7 +438,7 @@ Image Ground(int size, Rgb low, Rgb high, Rgb speck, float speckChance, uint32_t
 }
 
 // Stone courses: blocks of `rows` per side, offset every other course, mortar lines between.
-Image Masonry(int size, int rows, Rgb stone, Rgb mortar, uint32_t seed, bool torch = false) {
+Image Masonry(int size, int rows, Rgb stone, Rgb mortar, uint32_t seed) {
   Image image = MakeImage(size, size, 0, 0, 0);
   int course = size / rows;
   for (int y = 0; y < size; ++y)
@@ -362,14 +453,6 @@ Image Masonry(int size, int rows, Rgb stone, Rgb mortar, uint32_t seed, bool tor
       Rgb c = {stone.r * shade * (0.8f + 0.4f * grain), stone.g * shade * (0.8f + 0.4f * grain),
                stone.b * shade * (0.8f + 0.4f * grain)};
       if (joint) c = mortar;
-      if (torch) {
-        // A lit torch in the middle of the wall: a warm glow around a flame.
-        float dx = (x - size * 0.5f) / size, dy = (y - size * 0.45f) / size;
-        float d = std::sqrt(dx * dx + dy * dy);
-        c = Mix(c, {1.0f, 0.6f, 0.2f}, std::max(0.0f, 0.7f - d * 3.0f));
-        if (std::fabs(dx) < 0.03f && dy > -0.04f && dy < 0.08f) c = {0.3f, 0.2f, 0.1f};
-        if (d < 0.05f) c = {1.0f, 0.9f, 0.4f};
-      }
       Put(&image, x, y, c);
     }
   return image;
@@ -471,38 +554,154 @@ Image Planks(int size, int planks, Rgb dark, Rgb light, uint32_t seed) {
   return image;
 }
 
+// Darker, rougher stone for the faces of a rise: the same courses as the top's
+// stone but deeper in tone, with soot and weather streaks running down.
+Image SideStone(int size, int rows, Rgb stone, Rgb mortar, uint32_t seed) {
+  Image image = Masonry(size, rows, stone, mortar, seed);
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) {
+      const float u = static_cast<float>(x) / size, v = static_cast<float>(y) / size;
+      const float streak = Noise(u * 1.0f, v * 0.25f, 16, seed + 7);
+      uint8_t* p = image.At(x, y);
+      const float shade = 0.78f + 0.22f * streak;
+      for (int k = 0; k < 3; ++k) p[k] = static_cast<uint8_t>(p[k] * shade);
+    }
+  return image;
+}
+
+// The top of a raised slab, taken once across it: flagstones, four along and
+// two across, inside a kerb of paler dressed stone with a dark joint at its
+// outer edge, so the slab's outline shows where it stands out of the ground.
+Image SlabTop(int width, int height, Rgb stone, Rgb mortar, Rgb kerb, uint32_t seed) {
+  Image image = MakeImage(width, height, 0, 0, 0);
+  const int border = height / 12;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const float u = static_cast<float>(x) / width, v = static_cast<float>(y) / height;
+      const int edge = std::min({x, y, width - 1 - x, height - 1 - y});
+      const float grain = 0.85f + 0.3f * Fractal(u, v, seed);
+      Rgb c;
+      if (edge < 2) {
+        c = mortar;
+      } else if (edge < border) {
+        c = {kerb.r * grain, kerb.g * grain, kerb.b * grain};
+        if (edge == border - 1) c = Mix(c, mortar, 0.6f);
+      } else {
+        const int column = (x * 4) / width, row = (y * 2) / height;
+        const bool joint = (x * 4) % width < 4 || (y * 2) % height < 3;
+        const float shade = 0.85f + 0.25f * Unit(column, row, seed);
+        c = joint ? mortar : Rgb{stone.r * shade * grain, stone.g * shade * grain, stone.b * shade * grain};
+      }
+      Put(&image, x, y, c);
+    }
+  return image;
+}
+
+// One torch on a stretch of wall, in a texture that covers `units` of wall
+// once: an iron bracket, a flame and the warm stain of its light on the
+// stone around it. (cu, cv) is the flame's place, as texture coordinates.
+void PaintTorch(Image* image, float units, float cu, float cv) {
+  const int size = image->width;
+  const float perUnit = size / units;
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) {
+      const float dx = (x + 0.5f) / perUnit - cu * units, dy = (y + 0.5f) / perUnit - cv * units;   // units
+      const float d = std::sqrt(dx * dx + dy * dy * 0.8f);
+      uint8_t* p = image->At(x, y);
+      Rgb c = {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f};
+      // Light on the stone, strongest above the flame, and the soot it leaves.
+      const float glow = std::max(0.0f, 1.0f - d / 0.75f);
+      c = Mix(c, {0.75f, 0.45f, 0.22f}, 0.75f * glow * glow);
+      if (std::fabs(dx) < 0.09f && dy < -0.1f && dy > -0.6f) c = Mix(c, {0.05f, 0.04f, 0.04f}, 0.35f * (1.0f + dy));
+      // The bracket: a plate on the wall and a stem under the flame.
+      if (std::fabs(dx) < 0.07f && dy > 0.12f && dy < 0.42f) c = {0.14f, 0.12f, 0.11f};
+      if (std::fabs(dx) < 0.12f && dy > 0.36f && dy < 0.46f) c = {0.2f, 0.18f, 0.16f};
+      if (std::fabs(dx) < 0.1f && dy > 0.06f && dy < 0.14f) c = {0.35f, 0.22f, 0.1f};   // the cup
+      // The flame: a teardrop, white-yellow at its heart.
+      const float fy = -dy;   // up
+      if (fy > -0.08f && fy < 0.32f) {
+        const float width = 0.09f * std::sqrt(std::max(0.0f, (0.32f - fy) / 0.4f)) * (fy < 0.0f ? 1.0f + fy * 8.0f : 1.0f);
+        const float q = std::fabs(dx) / std::max(width, 0.001f);
+        if (q < 1.0f) c = Mix({1.0f, 0.55f, 0.12f}, {1.0f, 0.95f, 0.65f}, std::max(0.0f, 1.0f - q) * (1.0f - fy / 0.4f));
+      }
+      Put(image, x, y, c);
+    }
+}
+
+// The slope of a bank, t = 0 at the lip: a dark line of turf roots and
+// shadow under the grass, then bare earth with pebbles, wetter and darker
+// toward the water.
+Image BankEarth(int size, Rgb earth, Rgb wet, uint32_t seed) {
+  Image image = MakeImage(size, size, 0, 0, 0);
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) {
+      const float u = static_cast<float>(x) / size, v = static_cast<float>(y) / size;
+      Rgb c = Mix(earth, wet, std::clamp((v - 0.25f) * 1.4f, 0.0f, 1.0f));
+      c = Mix(c, {c.r * 0.7f, c.g * 0.7f, c.b * 0.7f}, Fractal(u, v, seed));
+      const float lip = 0.12f + 0.06f * Noise(u, 0.0f, 8, seed + 1);
+      if (v < lip) c = Mix({0.08f, 0.07f, 0.04f}, {0.16f, 0.22f, 0.08f}, v / lip * 0.6f);
+      if (v >= lip && v < lip + 0.05f && Unit(x, y, seed + 2) < 0.5f) c = {0.12f, 0.09f, 0.05f};   // hanging roots
+      if (Unit(x, y, seed + 3) < 0.03f) c = Mix(c, {0.55f, 0.52f, 0.46f}, 0.7f);                  // pebbles
+      Put(&image, x, y, c);
+    }
+  return image;
+}
+
 }  // namespace
 
 std::vector<TerrainModel> BuildTerrainModels() {
-  const bool allBanks[4] = {true, true, true, true};
-  const bool fordBanks[4] = {false, true, false, true};   // a stream that runs across the stage
+  // Banks by side, in the order -y (the far bank), +x, +y, -x.
+  struct BankSet {
+    const char* name;
+    bool sides[4];
+  };
+  const BankSet banks[] = {
+      {"bank_all_4x4", {true, true, true, true}},   {"bank_ew_4x4", {false, true, false, true}},
+      {"bank_new_4x4", {true, true, false, true}},  {"bank_w_4x4", {false, false, false, true}},
+      {"bank_e_4x4", {false, true, false, false}},  {"bank_nw_4x4", {true, false, false, true}},
+      {"bank_ne_4x4", {true, true, false, false}},
+  };
   std::vector<TerrainModel> models;
+  // A rise in two pieces: its tops and its side faces, each with its own texture.
+  auto split = [&models](const std::string& name, auto build) {
+    models.push_back({name + "_top", build(TOP_FACES)});
+    models.push_back({name + "_side", build(SIDE_FACES)});
+  };
   models.push_back({"tile_4x4", Tile(4.0f)});
   models.push_back({"tufts_4x4", Tufts(4.0f, 22, 0.35f, 11)});
   models.push_back({"reeds_4x4", Tufts(4.0f, 14, 0.9f, 23)});
-  models.push_back({"wall_2x4", Wall(4.0f, 2.0f, {3.5f})});
-  models.push_back({"ruin_2x4", Wall(4.0f, 2.0f, {3.5f, 3.2f, 3.5f, 3.3f})});
-  models.push_back({"ledge_2x4", Ledge(4.0f, 2.0f, 1.5f)});
-  models.push_back({"rampart_2x4", Ledge(4.0f, 2.0f, 3.0f)});
-  models.push_back({"rock_1x1", Rock(1.0f, 5)});
-  models.push_back({"stone_1x1", SteppingStone(0.45f)});
+  split("wall_2x4", [](FaceSet f) { return Wall(4.0f, 2.0f, {3.5f}, f); });
+  // A wall with a torch on the face the camera sees: that face alone, with a
+  // texture that covers four units of wall once, and the other faces plain.
+  models.push_back({"wall_2x4_back", Wall(4.0f, 2.0f, {3.5f}, OTHER_SIDES)});
+  models.push_back({"wall_2x4_torch", Wall(4.0f, 2.0f, {3.5f}, FRONT_FACES, 4.0f)});
+  split("ruin_2x4", [](FaceSet f) { return Wall(4.0f, 2.0f, {3.5f, 3.2f, 3.5f, 3.3f}, f); });
+  split("ledge_2x4", [](FaceSet f) { return Ledge(4.0f, 2.0f, 1.5f, f); });
+  split("step_2x4", [](FaceSet f) { return Ledge(4.0f, 2.0f, 1.0f, f); });
+  split("rampart_2x4", [](FaceSet f) { return Ledge(4.0f, 2.0f, 3.0f, f); });
+  split("rock_1x1", [](FaceSet f) { return Rock(1.0f, 5, f); });
+  split("stone_1x1", [](FaceSet f) { return SteppingStone(0.45f, f); });
   models.push_back({"fence_1x4", Fence(4.0f)});
   models.push_back({"trunk_1x1", Trunk(2.6f, 0.36f, 0.2f)});
   models.push_back({"crown_1x1", Crown()});
   models.push_back({"dead_tree_1x1", DeadTree()});
-  models.push_back({"pond_bed_4x4", PoolBed(4.0f, 0.45f, allBanks)});
-  models.push_back({"ford_bed_4x4", PoolBed(4.0f, 0.45f, fordBanks)});
+  models.push_back({"pool_bed_4x4", PoolBed(4.0f, 0.45f)});
+  uint32_t bankSeed = 91;
+  for (const BankSet& bank : banks) models.push_back({bank.name, PoolBanks(4.0f, 0.45f, bank.sides, bankSeed++)});
   models.push_back({"water_4x4", WaterSurface(4.0f, -0.22f)});
   models.push_back({"oak_crown_1x1", Foliage(9, 2.2f, 1.6f, 2.0f, 5.6f, 31)});
   models.push_back({"bush_1x1", Foliage(4, 0.7f, 1.0f, 0.0f, 1.3f, 37)});
   models.push_back({"hay_1x1", HayBale(1.0f)});
   models.push_back({"bridge_4x4", BridgeDeck(4.0f, 1.0f, 3.0f)});
-  models.push_back({"tower_4x2", Tower(2.0f, 4.0f, 3.5f)});
-  models.push_back({"battlement_4x2", Tower(2.0f, 4.0f, 1.6f)});
-  models.push_back({"stairs_2x4", Stairs(2, 2.0f, 1.5f, 2.0f)});
-  models.push_back({"stairs_down_2x4", Wall(4.0f, 2.0f, {3.0f, 1.5f})});
-  models.push_back({"broken_wall_2x4", Wall(4.0f, 2.0f, {1.6f, 1.2f, 0.0f, 1.4f})});
-  models.push_back({"chapel_wall_2x4", Wall(4.0f, 2.0f, {3.5f, 4.4f, 4.8f, 3.9f})});
+  split("tower_4x2", [](FaceSet f) { return Tower(2.0f, 4.0f, 3.5f, f); });
+  models.push_back({"tower_4x2_back", Tower(2.0f, 4.0f, 3.5f, OTHER_SIDES)});
+  models.push_back({"tower_4x2_torch", Tower(2.0f, 4.0f, 3.5f, FRONT_FACES, 4.0f)});
+  split("battlement_4x2", [](FaceSet f) { return Tower(2.0f, 4.0f, 1.6f, f); });
+  split("parapet_4x2", [](FaceSet f) { return Tower(2.0f, 4.0f, 0.8f, f, 1.0f, false); });
+  split("stairs_2x4", [](FaceSet f) { return Stairs(2, 2.0f, 1.5f, 2.0f, f); });
+  split("stairs_down_2x4", [](FaceSet f) { return Wall(4.0f, 2.0f, {3.0f, 1.5f}, f); });
+  split("broken_wall_2x4", [](FaceSet f) { return Wall(4.0f, 2.0f, {1.6f, 1.2f, 0.0f, 1.4f}, f); });
+  split("chapel_wall_2x4", [](FaceSet f) { return Wall(4.0f, 2.0f, {3.5f, 4.4f, 4.8f, 3.9f}, f); });
   return models;
 }
 
@@ -516,7 +715,32 @@ std::vector<TerrainTexture> BuildTerrainTextures() {
   textures.push_back({"stone.bmp", Masonry(64, 4, {0.55f, 0.52f, 0.46f}, {0.3f, 0.28f, 0.25f}, 6), false});
   textures.push_back({"wall.bmp", Masonry(64, 8, {0.6f, 0.56f, 0.5f}, {0.32f, 0.3f, 0.27f}, 7), false});
   textures.push_back({"ruin.bmp", Masonry(64, 8, {0.42f, 0.44f, 0.4f}, {0.18f, 0.22f, 0.16f}, 8), false});
-  textures.push_back({"castle_wall.bmp", Masonry(128, 8, {0.55f, 0.53f, 0.55f}, {0.25f, 0.24f, 0.26f}, 9, true), false});
+  // Night stone: the lamp over the heroes is yellow and the world light
+  // violet. Faces are painted dark and a little cool, so that where the lamp
+  // falls they are warm brown stone rather than bright yellow; caps are mossy
+  // green-grey, a neutral dark under the violet light that turned grey roofs purple.
+  const Rgb nightStone{0.31f, 0.3f, 0.34f}, nightMortar{0.1f, 0.1f, 0.13f};
+  const Rgb nightCap{0.34f, 0.44f, 0.3f}, nightCapMortar{0.12f, 0.15f, 0.12f};
+  textures.push_back({"castle_slab.bmp", SlabTop(256, 128, {0.44f, 0.46f, 0.42f}, {0.1f, 0.1f, 0.1f}, {0.64f, 0.65f, 0.6f}, 29), false});
+  textures.push_back({"castle_flag_top.bmp", Masonry(128, 4, {0.42f, 0.5f, 0.38f}, {0.14f, 0.16f, 0.13f}, 30), false});
+  textures.push_back({"castle_stone.bmp", SideStone(128, 8, nightStone, nightMortar, 9), false});
+  textures.push_back({"castle_top.bmp", Masonry(64, 4, nightCap, nightCapMortar, 19), false});
+  {
+    Image torch = SideStone(512, 32, nightStone, nightMortar, 9);
+    PaintTorch(&torch, 4.0f, 0.25f, 0.4f);
+    textures.push_back({"castle_torch.bmp", torch, false});
+  }
+  textures.push_back({"ruin_side.bmp", SideStone(64, 8, {0.3f, 0.31f, 0.32f}, {0.09f, 0.1f, 0.1f}, 8), false});
+  textures.push_back({"ruin_top.bmp", Ground(64, {0.22f, 0.32f, 0.18f}, {0.38f, 0.46f, 0.3f}, {0.15f, 0.2f, 0.1f}, 0.05f, 28), false});
+  // Day: the faces of walls, ledges and rocks a shade deeper than their tops.
+  textures.push_back({"stone_slab.bmp", SlabTop(256, 128, {0.55f, 0.52f, 0.46f}, {0.28f, 0.26f, 0.23f}, {0.75f, 0.72f, 0.64f}, 31), false});
+  textures.push_back({"ruin_slab.bmp", SlabTop(256, 128, {0.3f, 0.38f, 0.26f}, {0.1f, 0.12f, 0.09f}, {0.48f, 0.54f, 0.42f}, 32), false});
+  textures.push_back({"stone_side.bmp", SideStone(64, 4, {0.42f, 0.38f, 0.32f}, {0.2f, 0.18f, 0.15f}, 6), false});
+  textures.push_back({"wall_top.bmp", Masonry(64, 4, {0.62f, 0.6f, 0.52f}, {0.36f, 0.38f, 0.3f}, 27), false});
+  textures.push_back({"rock_side.bmp", Ground(64, {0.2f, 0.2f, 0.2f}, {0.38f, 0.37f, 0.35f}, {0.12f, 0.12f, 0.12f}, 0.05f, 20), false});
+  textures.push_back({"wet_rock.bmp", Ground(64, {0.1f, 0.12f, 0.11f}, {0.24f, 0.26f, 0.23f}, {0.05f, 0.1f, 0.06f}, 0.08f, 21), false});
+  textures.push_back({"bank.bmp", BankEarth(64, {0.42f, 0.32f, 0.2f}, {0.2f, 0.15f, 0.09f}, 22), false});
+  textures.push_back({"marsh_bank.bmp", BankEarth(64, {0.26f, 0.24f, 0.16f}, {0.1f, 0.1f, 0.07f}, 23), false});
   textures.push_back({"rock.bmp", Ground(64, {0.35f, 0.35f, 0.34f}, {0.6f, 0.58f, 0.55f}, {0.2f, 0.2f, 0.2f}, 0.05f, 10), false});
   textures.push_back({"bark.bmp", Grain(64, {0.22f, 0.14f, 0.08f}, {0.4f, 0.28f, 0.16f}, 6, 11), false});
   textures.push_back({"dead_bark.bmp", Grain(64, {0.18f, 0.17f, 0.15f}, {0.38f, 0.36f, 0.32f}, 5, 12), false});

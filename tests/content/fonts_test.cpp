@@ -148,6 +148,25 @@ TEST_P(FontBitmap, AccentsAndDescendersAreKept) {
   EXPECT_EQ(InkOf(font, 'E').bottom, InkOf(font, 0xCC /* Ě */).bottom);
 }
 
+// The controls page lists O and 0 side by side: the zero's counter is crossed,
+// the letter's is open.
+TEST_P(FontBitmap, ZeroIsMarkedInsideItsCounterAndTheLetterOIsNot) {
+  ASSERT_TRUE(font.colour.loaded && font.alpha.loaded);
+  auto inkAtCentre = [&](int byte) {
+    const InkBox box = InkOf(font, byte);
+    const int cellX = (byte % 16) * CELL_WIDTH, cellY = (byte / 16) * CELL_HEIGHT;
+    const int cx = (box.left + box.right) / 2, cy = (box.top + box.bottom) / 2;
+    int inked = 0;
+    for (int y = cy - 1; y <= cy + 1; ++y)
+      for (int x = cx - 1; x <= cx + 1; ++x)
+        if (font.alpha.Index(cellX + x, cellY + y) > 160 && font.colour.Rgb(cellX + x, cellY + y)[0] > 160) ++inked;
+    return inked;
+  };
+  EXPECT_GE(inkAtCentre('0'), 2);
+  EXPECT_EQ(inkAtCentre('O'), 0);
+  EXPECT_EQ(inkAtCentre('o'), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Languages, FontBitmap, ::testing::Values("English", "Cestina"));
 
 }  // namespace

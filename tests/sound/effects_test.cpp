@@ -86,6 +86,20 @@ TEST(EffectFiles, EachIsShortCleanAndLoudnessMatched) {
   EXPECT_LE(loudest - quietest, 3.0) << "one effect would drown the others";
 }
 
+// A blow that lands must be heard as well as the others; the leap's heavy hit
+// once peaked 6 dB under the lightest one.
+TEST(EffectFiles, TheFourHitsPeakWithinThreeDecibelsOfEachOther) {
+  double lowest = 0, highest = -200;
+  for (const char* name : {"hit1", "hit2", "hit3", "hit4"}) {
+    WavFile wav;
+    ASSERT_TRUE(LoadEffect(name, wav)) << name;
+    const double peak = Measure(wav).peakDb;
+    lowest = std::min(lowest, peak);
+    highest = std::max(highest, peak);
+  }
+  EXPECT_LE(highest - lowest, 3.0);
+}
+
 // Two table entries built from the same recipe would play the same sound.
 TEST(EffectFiles, NoTwoEffectsAreAlike) {
   std::vector<WavFile> waves(EffectNames().size());

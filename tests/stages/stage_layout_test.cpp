@@ -3,6 +3,7 @@
 // heroes can reach them, and difficulty that rises from stage to stage.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -94,6 +95,40 @@ TEST_F(StageLayout, GroundIsWalkableWaterIsShallowAndTheBackIsClosed) {
     EXPECT_GT(ground, band * 6 / 10) << "most of the band is open ground";
     // No jump gets over the back of the band.
     for (int c = 0; c < stage->length; ++c) EXPECT_GE(Height(BACK_ROW, c), GROUND + 3.01f) << "column " << c;
+    FreeStage(&stage);
+  }
+}
+
+// The camera looks at height 5 from 10 above and 10 in front of a point that
+// follows the heroes across the band, but never nearer the front than row
+// width - 6. The rows in front of that are seen over: a piece there must let
+// a hero standing right behind it (his centre 0.3 short of the next row) show
+// from the chest up, whether alone or with his partner two rows nearer.
+TEST_F(StageLayout, PiecesInTheFrontRowsHideNoHeroBehindThem) {
+  constexpr float EYE_ABOVE = 10.0f, EYE_IN_FRONT = 10.0f, LOOK_HEIGHT = 5.0f;
+  constexpr float CHEST = 1.0f;            // above the feet; the hero is 1.75 tall
+  constexpr float HERO_RADIUS = 0.3f;
+  constexpr float HIGHEST_STAND = GROUND + 3.0f;   // what a running jump reaches
+  for (int number = 1; number <= 4; ++number) {
+    SCOPED_TRACE(testing::Message() << "stage " << number);
+    Load(number);
+    const int frontRows = stage->width - 6;   // rows beyond the camera's nearest look-at row
+    for (int heroRow = 0; heroRow < stage->width - 1; ++heroRow)
+      for (int c = 0; c < stage->length; ++c) {
+        const float feet = Height(heroRow, c);
+        if (feet > HIGHEST_STAND) continue;
+        const float y = heroRow + 1.0f - HERO_RADIUS, z = feet + CHEST;
+        for (float partner : {0.0f, 2.0f}) {
+          const float lookY = std::fmin(std::fmax(y + partner, 12.0f), stage->width - 6.0f);
+          const float eyeY = lookY + EYE_IN_FRONT, eyeZ = LOOK_HEIGHT + EYE_ABOVE;
+          for (int r = std::max(heroRow + 1, frontRows); r < stage->width; ++r) {
+            // The sight line is lowest over a cell at its far edge, row r itself.
+            const float sight = z + (eyeZ - z) * (r - y) / (eyeY - y);
+            EXPECT_LE(Height(r, c), sight) << "row " << r << " column " << c << " hides a hero in row " << heroRow
+                                           << (partner > 0.0f ? " (with his partner in front)" : "");
+          }
+        }
+      }
     FreeStage(&stage);
   }
 }
