@@ -22,6 +22,7 @@
 #include "flow/game_state.h"
 #include "flow/menu.h"
 #include "scene/camera.h"
+#include "tests/assets/gl_window.h"
 #include "scene/screen_area.h"
 #include "settings/settings.h"
 #include "settings/texts.h"
@@ -31,23 +32,9 @@ namespace {
 int width = 640, height = 480;
 
 bool OpenWindow() {
-  static bool opened = false;
-  if (opened) return true;
   const char* size = std::getenv("DM_SCREEN_SIZE");
   if (size && std::sscanf(size, "%dx%d", &width, &height) != 2) return false;
-  // The X server of the test run may still be starting: give it two seconds.
-  int status = -1;
-  for (int attempt = 0; attempt < 20 && status != 0; ++attempt) {
-    status = SDL_Init(SDL_INIT_VIDEO);
-    if (status != 0) SDL_Delay(100);
-  }
-  if (status != 0) return false;
-  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-  if (!SDL_SetVideoMode(width, height, 0, SDL_OPENGL)) return false;
-  // Left open until the process ends: closing it unloads the GL driver.
-  opened = true;
-  return true;
+  return OpenGlWindow(width, height);
 }
 
 struct Picture {
