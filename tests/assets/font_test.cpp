@@ -4,12 +4,16 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "app/shared_assets.h"
 #include "assets/font.h"
+#include "assets/model_draw.h"
 #include "assets/texture.h"
 #include "content/writers/writers.h"
 #include "fixture_files.h"
@@ -151,6 +155,48 @@ TEST(GeneratedFonts, RenderEachLanguageSample) {
     ++rendered;
   }
   if (rendered == 0) GTEST_SKIP() << "no generated font bitmaps in " << bin;
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<uint8_t> ReadWindow() {
+  std::vector<uint8_t> rgba(TEST_WINDOW_SIZE * TEST_WINDOW_SIZE * 4);
+  glFinish();
+  glReadPixels(0, 0, TEST_WINDOW_SIZE, TEST_WINDOW_SIZE, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  return rgba;
+}
+
+TEST_F(FontTest, OneArrayPerTextDrawsTheListsPixels) {
+  // The array holds 512 glyphs at a time: the second line crosses from the
+  // first batch into the next while in view, the first runs off the right.
+  std::string longLines(505, 'W');
+  longLines += "\nthe 512th glyph\n\n  falls here ~";
+  struct Case {
+    const char* name;
+    std::string text;
+    float x, y;
+  } cases[] = {
+      {"overlapping glyphs and line feeds", "AB\nC\n\n  D", 10, 100},
+      {"a text longer than one batch", longLines, 4, 200},
+      {"half units from the origin", "Half 0.5", 10.5f, 60.5f},
+  };
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glEnable(GL_BLEND);   // the overlaps show if the order of the glyphs changed
+  for (const Case& c : cases) {
+    std::vector<uint8_t> pictures[2];
+    for (const bool reference : {true, false}) {
+      referenceDrawing = reference;
+      glClear(GL_COLOR_BUFFER_BIT);
+      DrawText(c.x, c.y, c.text.c_str(), 1, 0.8f, 0.6f, 0.7f);
+      pictures[reference ? 0 : 1] = ReadWindow();
+    }
+    referenceDrawing = false;
+    EXPECT_TRUE(pictures[0] == pictures[1]) << c.name;
+    EXPECT_NE(std::count(pictures[0].begin(), pictures[0].end(), 0), static_cast<long>(pictures[0].size())) << c.name;
+  }
+  glDisable(GL_BLEND);
 }
 
 }  // namespace
