@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -118,6 +119,12 @@ void StartUp(int argc, char** argv) {
   // The texts are not there to supply this message.
   if (!LoadTexts(textsPath)) FatalErrorF("Couldn't load texts from %s.", textsPath);
 
+  // The actor models are read while SDL starts and the window opens, which
+  // is mostly waiting on the display and the driver; a failure is reported
+  // after the window opens, as before.
+  int modelFailure = -1;
+  std::thread modelReader([&modelFailure] { modelFailure = ReadActorModels(); });
+
   // SDL applies the screen-saver switch when its video starts.
   RequestScreenSaverOff();
   if (SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0) {
@@ -169,7 +176,8 @@ void StartUp(int argc, char** argv) {
 
   SetOpenGlState();
 
-  LoadActorModels();   // sets modelsLoaded
+  modelReader.join();
+  FinishActorModels(modelFailure);   // sets modelsLoaded
   ImposeFrameDurations();
   LoadSharedTextures();
 
