@@ -43,7 +43,8 @@ float SupportAt(const Actor* self, float x, float y) {
   uint8_t near[ACTOR_COUNT];   // every slot but those the grid rules out, in slot order
   const int nearCount = ActorsNear(x, y, near);
   for (int k = 0; k < nearCount; ++k) {
-    const Actor& p = actors[near[k]];
+    const int i = near[k];
+    const Actor& p = actors[i];
     if (!p.active || &p == self) continue;
     // Dead enemies are no obstacle; dead heroes still are.
     if (p.kind != KIND_HERO && p.life <= 0) continue;

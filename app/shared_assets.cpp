@@ -84,16 +84,23 @@ static const KindDurations KIND_DURATIONS[] = {
               KEEP, KEEP, KEEP}},
 };
 
-void LoadActorModels() {
+int ReadActorModels() {
   for (int k = 0; k < ACTOR_MODEL_COUNT; ++k) {
     if (!LoadModel(ACTOR_MODEL_FILES[k], &actorModels[k])) {
-      // modelsLoaded stays false, so shutdown will not free these a second time.
       for (int i = 0; i < k; ++i) FreeModel(&actorModels[i]);
-      FatalErrorF(texts[TEXT_MODEL_LOAD_FAILED], ACTOR_MODEL_FILES[k]);
+      return k;
     }
   }
+  return -1;
+}
+
+void FinishActorModels(int failed) {
+  // modelsLoaded stays false on failure, so shutdown will not free these a second time.
+  if (failed >= 0) FatalErrorF(texts[TEXT_MODEL_LOAD_FAILED], ACTOR_MODEL_FILES[failed]);
   modelsLoaded = true;
 }
+
+void LoadActorModels() { FinishActorModels(ReadActorModels()); }
 
 void ImposeFrameDurations() {
   for (const KindDurations& kind : KIND_DURATIONS) {

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -157,6 +158,12 @@ void StartUp(int argc, char** argv) {
                  textsPath, settingsPath ? settingsPath : "the settings file");
   }
 
+  // The actor models are read while SDL starts and the window opens, which
+  // is mostly waiting on the display and the driver; a failure is reported
+  // after the window opens, as before.
+  int modelFailure = -1;
+  std::thread modelReader([&modelFailure] { modelFailure = ReadActorModels(); });
+
   // SDL applies the screen-saver switch when its video starts.
   RequestScreenSaverOff();
   StartVideo();
@@ -212,7 +219,8 @@ void StartUp(int argc, char** argv) {
 
   SetOpenGlState();
 
-  LoadActorModels();   // sets modelsLoaded
+  modelReader.join();
+  FinishActorModels(modelFailure);   // sets modelsLoaded
   ImposeFrameDurations();
   LoadSharedTextures();
 

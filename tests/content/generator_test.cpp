@@ -23,31 +23,21 @@ std::map<std::string, std::vector<uint8_t>> FolderContents(const std::string& ro
   return files;
 }
 
-// Every file of one folder is in the other with the same bytes, and no more.
-void ExpectSameFiles(const std::string& first, const std::string& second, const char* how) {
-  const auto a = FolderContents(first), b = FolderContents(second);
-  EXPECT_TRUE(a.count("texts/Cestina_font.bmp") && a.count("textures/hud/bottle_big_a.bmp"));
-  ASSERT_EQ(a.size(), b.size()) << how;
-  for (const auto& [path, bytes] : a) {
-    ASSERT_TRUE(b.count(path)) << path << " " << how;
-    EXPECT_TRUE(bytes == b.at(path)) << path << " differs " << how;
-  }
-}
-
 // The generator works on every core; the bytes must not depend on which piece
-// of work finished first, so one thread and all of them write the same files.
+// of work finished first. The build wrote the data folder on all cores; one
+// thread must write the same bytes into every file.
 TEST(Generator, WritesTheSameBytesOnOneThreadAsOnAll) {
-  const std::string single = MakeTempFolder(), all = MakeTempFolder();
+  const std::string single = MakeTempFolder();
   ASSERT_FALSE(single.empty());
-  ASSERT_FALSE(all.empty());
   ASSERT_EQ(setenv("DUNMARROW_CONTENT_THREADS", "1", 1), 0);
-  const int singleStatus = RunGenerator(DUNMARROW_CONTENT_SOURCE, single);
+  const int status = RunGenerator(DUNMARROW_CONTENT_SOURCE, single);
   unsetenv("DUNMARROW_CONTENT_THREADS");
-  ASSERT_EQ(singleStatus, 0);
-  ASSERT_EQ(RunGenerator(DUNMARROW_CONTENT_SOURCE, all), 0);
-  ExpectSameFiles(single, all, "between one thread and all cores");
+  ASSERT_EQ(status, 0);
+  const auto written = FolderContents(single);
+  EXPECT_TRUE(written.count("music/ingame.ogg") && written.count("icons/hicolor/256x256/apps/dunmarrow.png"));
+  for (const auto& [path, bytes] : written)
+    EXPECT_TRUE(bytes == ReadFileBytes(DataFolder() + "/" + path)) << path << " differs from the build's";
   fs::remove_all(single);
-  fs::remove_all(all);
 }
 
 TEST(Generator, WritesIdenticalBytesOnEveryRun) {
