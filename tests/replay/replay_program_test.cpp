@@ -9,12 +9,14 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "app/controls.h"
 #include "app/replay_file.h"
+#include "content/writers/writers.h"
 #include "flow/high_scores.h"
 #include "tests/program/game_process.h"
 
@@ -90,6 +92,27 @@ struct Window {
     return game.Stderr();
   }
 };
+
+// The map at path with every enemy taken out: a stage cleared as soon as its play begins.
+bool WriteStageWithoutEnemies(const std::string& path) {
+  std::istringstream tokens(UnscrambleDnmx(ReadWholeFile(path)));
+  std::string plain, token;
+  int skip = 0;
+  while (tokens >> token) {
+    if (skip > 0) {
+      --skip;
+    } else if (token == "enemy") {
+      skip = 6;   // kind, variant, column, row, life, damage
+    } else {
+      plain += token + "\n";
+    }
+  }
+  const std::string scrambled = ScrambleDnmx(plain);
+  if (scrambled.empty()) return false;
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file << scrambled;
+  return static_cast<bool>(file);
+}
 
 void Sleep(double seconds) { std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<int>(seconds * 1000))); }
 
@@ -218,6 +241,38 @@ TEST(ReplayProgram, AGamePlayedWithTheKeysPlaysBackWithTheScoreOfTheHighScoreTab
   EXPECT_EQ(rows, 1);
   // The player's own settings survive a playback of a game of other settings.
   EXPECT_NE(ReadWholeFile(watch.game.SettingsPath()).find("set numplayers 1\n"), std::string::npos);
+}
+
+TEST(ReplayProgram, AGameEndedByAFatalErrorIsKeptAndTheMessageNamesTheFolder) {
+  // Stage 1 has no enemy, so the game goes on to stage 2 at once; stage 2 is missing.
+  Window play;
+  const std::string bin = play.scratch.path + "/bin";
+  CopyFolder(BinFolder(), bin);
+  ASSERT_TRUE(WriteStageWithoutEnemies(bin + "/maps/stage1.dnmx"));
+  ASSERT_TRUE(fs::remove(bin + "/maps/stage2.dnmx"));
+  play.game.program = bin + "/Dunmarrow";
+  play.game.Start();
+  const std::string window = play.game.WaitForWindow();
+  ASSERT_FALSE(window.empty()) << play.game.Stderr();
+  Sleep(6.0);
+  ASSERT_TRUE(play.game.SendKeys(window, {"F1"}));
+  Sleep(1.5);
+  ASSERT_TRUE(play.game.SendKeys(window, {"Return"}));
+  ASSERT_TRUE(play.game.WaitForExit(120)) << play.game.Stderr();
+  EXPECT_EQ(play.game.exitCode, 1) << play.game.Stderr();
+  const std::string folder = play.scratch.path + "/data/dunmarrow/replays";
+  EXPECT_NE(play.game.Stderr().find("maps/stage2.dnmx"), std::string::npos) << play.game.Stderr();
+  EXPECT_NE(play.game.Stderr().find(folder + "/"), std::string::npos) << play.game.Stderr();
+
+  std::vector<std::string> files;
+  for (const auto& entry : fs::directory_iterator(folder)) files.push_back(entry.path());
+  ASSERT_EQ(files.size(), 1u);
+  // Up to the frame before the one that failed, and it plays back.
+  Window watch({"--timedemo", files[0]});
+  watch.game.program = bin + "/Dunmarrow";
+  const std::string output = watch.RunToEnd();
+  EXPECT_EQ(watch.game.exitCode, 0) << output;
+  EXPECT_GE(MatchedCheckpoints(output), 1) << output;
 }
 
 TEST(ReplayProgram, ARecordingChangedByOneKeyPressDivergesAtANamedFrame) {
