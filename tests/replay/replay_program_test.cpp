@@ -8,7 +8,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -38,11 +37,20 @@ bool SanitizerReport(const std::string& text) {
          text.find("runtime error:") != std::string::npos;
 }
 
+// The text after a marker, up to the end of its line; empty when the marker is not there.
+std::string After(const std::string& output, const std::string& marker) {
+  const size_t at = output.find(marker);
+  if (at == std::string::npos) return "";
+  const size_t start = at + marker.size();
+  return output.substr(start, output.find('\n', start) - start);
+}
+
 // The number N in "all N checkpoints matched", or -1.
 int MatchedCheckpoints(const std::string& output) {
-  std::smatch match;
-  if (!std::regex_search(output, match, std::regex("all ([0-9]+) checkpoints matched"))) return -1;
-  return std::atoi(match[1].str().c_str());
+  const size_t at = output.find(" checkpoints matched");
+  const size_t all = output.rfind("all ", at);
+  if (at == std::string::npos || all == std::string::npos) return -1;
+  return std::atoi(output.c_str() + all + 4);
 }
 
 Replay Load(const std::string& path) {
@@ -220,9 +228,9 @@ TEST(ReplayProgram, AGamePlayedWithTheKeysPlaysBackWithTheScoreOfTheHighScoreTab
   const std::string output = watch.RunToEnd();
   EXPECT_EQ(watch.game.exitCode, 0) << output;
   EXPECT_GE(MatchedCheckpoints(output), 5) << output;
-  std::smatch match;
-  ASSERT_TRUE(std::regex_search(output, match, std::regex("final score (-?[0-9]+)"))) << output;
-  const int total = std::atoi(match[1].str().c_str());
+  const std::string score = After(output, "final score ");
+  ASSERT_FALSE(score.empty()) << output;
+  const int total = std::atoi(score.c_str());
   EXPECT_EQ(total, replay.finalTotal);
 
   // The game's row of the one-player table: the one not from the default table.
@@ -300,14 +308,13 @@ TEST(ReplayProgram, ARecordingChangedByOneKeyPressDivergesAtANamedFrame) {
   ASSERT_EQ(code, 0) << output;   // the unchanged recording matches
   output = RunCaptured({Harness(), "--replay", changed}, 60, &code);
   EXPECT_EQ(code, 3) << output;
-  std::smatch match;
-  ASSERT_TRUE(std::regex_search(output, match, std::regex("diverged at frame ([0-9]+) \\(second ([0-9.]+)\\)")))
-      << output;
-  const size_t frame = std::strtoul(match[1].str().c_str(), nullptr, 10);
+  const std::string where = After(output, "diverged at frame ");
+  ASSERT_NE(where.find(" (second "), std::string::npos) << output;
+  const size_t frame = std::strtoul(where.c_str(), nullptr, 10);
   // At the first checkpoint after the change: within a second of 0.02 s frames.
   EXPECT_GE(frame, press);
   EXPECT_LE(frame, press + 50);
-  const std::string headless = match[0];
+  const std::string headless = "diverged at frame " + where;
 
   Window window({"--timedemo", changed});
   output = window.RunToEnd();
