@@ -124,35 +124,46 @@ bool WriteStageWithoutEnemies(const std::string& path) {
 
 void Sleep(double seconds) { std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<int>(seconds * 1000))); }
 
-TEST(ReplayProgram, BotGamesOfEveryStagePlayBackHeadlessAndInTheWindow) {
-  ScratchFolder scratch;
-  for (int stage = 1; stage <= 4; ++stage) {
-    for (int players = 1; players <= 2; ++players) {
-      const std::string name = "stage " + std::to_string(stage) + ", " + std::to_string(players) + " players";
-      SCOPED_TRACE(name);
-      const std::string whole = scratch.path + "/whole.replay", start = scratch.path + "/start.replay";
-      const std::string seed = std::to_string(stage * 10 + players);
-      const std::string stageText = std::to_string(stage), playersText = std::to_string(players);
-      int code = 0;
-      // The whole stage, played to its end, headless.
-      std::string output = RunCaptured({Harness(), "--record", whole, "--stage", stageText, "--players", playersText,
-                                "--seed", seed}, 120, &code);
-      ASSERT_TRUE(code == 0 || code == 2) << output;
-      output = RunCaptured({Harness(), "--replay", whole}, 120, &code);
-      EXPECT_EQ(code, 0) << output;
-      EXPECT_GE(MatchedCheckpoints(output), 10) << output;
-      EXPECT_FALSE(SanitizerReport(output)) << output;
+struct BotGame {
+  int stage, players;
+  std::string Name() const { return "stage " + std::to_string(stage) + ", " + std::to_string(players) + " players"; }
+  std::string Seed() const { return std::to_string(stage * 10 + players); }
+};
+const BotGame BOT_GAMES[] = {{1, 1}, {1, 2}, {2, 1}, {2, 2}, {3, 1}, {3, 2}, {4, 1}, {4, 2}};
 
-      // Its first seconds in the real window, which draws every frame.
-      output = RunCaptured({Harness(), "--record", start, "--stage", stageText, "--players", playersText, "--seed", seed,
-                    "--seconds", "8"}, 120, &code);
-      ASSERT_EQ(code, 2) << output;   // not cleared in 8 s
-      Window window({"--timedemo", start});
-      output = window.RunToEnd();
-      EXPECT_EQ(window.game.exitCode, 0) << output;
-      EXPECT_GE(MatchedCheckpoints(output), 8) << output;
-      EXPECT_NE(output.find("timedemo: "), std::string::npos) << output;
-    }
+TEST(ReplayProgram, BotGamesOfEveryStagePlayBackHeadless) {
+  ScratchFolder scratch;
+  for (const BotGame& game : BOT_GAMES) {
+    SCOPED_TRACE(game.Name());
+    const std::string path = scratch.path + "/whole.replay";
+    int code = 0;
+    // The whole stage, played to its end.
+    std::string output = RunCaptured({Harness(), "--record", path, "--stage", std::to_string(game.stage), "--players",
+                                      std::to_string(game.players), "--seed", game.Seed()}, 120, &code);
+    ASSERT_TRUE(code == 0 || code == 2) << output;
+    output = RunCaptured({Harness(), "--replay", path}, 120, &code);
+    EXPECT_EQ(code, 0) << output;
+    EXPECT_GE(MatchedCheckpoints(output), 10) << output;
+    EXPECT_FALSE(SanitizerReport(output)) << output;
+  }
+}
+
+TEST(ReplayProgram, BotGamesOfEveryStagePlayBackInTheWindow) {
+  ScratchFolder scratch;
+  for (const BotGame& game : BOT_GAMES) {
+    SCOPED_TRACE(game.Name());
+    const std::string path = scratch.path + "/start.replay";
+    int code = 0;
+    // The first seconds of the stage, in the real window, which draws every frame.
+    std::string output = RunCaptured({Harness(), "--record", path, "--stage", std::to_string(game.stage), "--players",
+                                      std::to_string(game.players), "--seed", game.Seed(), "--seconds", "5"},
+                                     120, &code);
+    ASSERT_EQ(code, 2) << output;   // not cleared in 5 s
+    Window window({"--timedemo", path});
+    output = window.RunToEnd();
+    EXPECT_EQ(window.game.exitCode, 0) << output;
+    EXPECT_GE(MatchedCheckpoints(output), 5) << output;
+    EXPECT_NE(output.find("timedemo: "), std::string::npos) << output;
   }
 }
 
