@@ -3,7 +3,6 @@
 #include <SDL.h>
 
 #include "app/replay.h"
-
 #include "flow/game_state.h"
 #include "settings/settings.h"
 

@@ -98,8 +98,18 @@ struct Reader {
   }
 };
 
-bool DiffersInControls(const ReplayInputs& a, const ReplayInputs& b) {
-  return std::memcmp(a.controlState, b.controlState, sizeof a.controlState) != 0;
+// The control slots as the frame before left them, once its fresh presses
+// became held: what a frame's slots are unless it says otherwise.
+void Promote(const ReplayInputs& previous, int32_t out[REPLAY_SLOTS]) {
+  for (int slot = 0; slot < REPLAY_SLOTS; ++slot) out[slot] = previous.controlState[slot] == 1 ? 2 : previous.controlState[slot];
+}
+
+int ChangedControls(const ReplayInputs& in, const ReplayInputs& previous) {
+  int32_t expected[REPLAY_SLOTS];
+  Promote(previous, expected);
+  int count = 0;
+  for (int slot = 0; slot < REPLAY_SLOTS; ++slot) count += in.controlState[slot] != expected[slot] ? 1 : 0;
+  return count;
 }
 
 bool DiffersInPresses(const ReplayInputs& a, const ReplayInputs& b, int slot) {
@@ -166,7 +176,8 @@ void EncodeReplayFrame(ReplayCodec* codec, const ReplayInputs& in, std::vector<u
     flags |= FLAG_DELTA;
     deltaFromStep = false;
   }
-  if (DiffersInControls(in, codec->last)) flags |= FLAG_CONTROLS;
+  const int changedControls = ChangedControls(in, codec->last);
+  if (changedControls > 0) flags |= FLAG_CONTROLS;
   int changedSlots = 0;
   for (int slot = 0; slot < REPLAY_SLOTS; ++slot) changedSlots += DiffersInPresses(in, codec->last, slot) ? 1 : 0;
   const int keyCount = in.keyCount < 0 ? 0 : (in.keyCount > REPLAY_MAX_KEYS ? REPLAY_MAX_KEYS : in.keyCount);
@@ -205,12 +216,14 @@ void EncodeReplayFrame(ReplayCodec* codec, const ReplayInputs& in, std::vector<u
   if ((flags & STEP_MASK) == STEP_NEW) PutVarint(out, step);
   if (flags & FLAG_DELTA) PutU32(out, FloatBits(in.frameDelta));
   if (flags & FLAG_CONTROLS) {
-    uint8_t packed[6] = {};
+    int32_t expected[REPLAY_SLOTS];
+    Promote(previous, expected);
+    out->push_back(static_cast<uint8_t>(changedControls));
     for (int slot = 0; slot < REPLAY_SLOTS; ++slot) {
+      if (in.controlState[slot] == expected[slot]) continue;
       const uint32_t value = static_cast<uint32_t>(in.controlState[slot]) & 3u;
-      packed[slot / 4] = static_cast<uint8_t>(packed[slot / 4] | value << (2 * (slot % 4)));
+      out->push_back(static_cast<uint8_t>(slot | value << 5));
     }
-    out->insert(out->end(), packed, packed + 6);
   }
   if (flags & FLAG_MORE) out->push_back(more);
   if (more & MORE_PRESSES) {
@@ -234,6 +247,7 @@ namespace {
 void StepFrame(ReplayCodec* codec, uint32_t step, ReplayInputs* inputs) {
   ReplayInputs next = codec->last;
   next.keyCount = 0;
+  Promote(codec->last, next.controlState);
   codec->step = step;
   next.ticks = codec->last.ticks + step;
   next.frameDelta = codec->deltaFromStep ? ReplayDeltaForStep(step) : codec->keptDelta;
@@ -278,6 +292,7 @@ bool DecodeReplayFrame(ReplayCodec* codec, const std::vector<uint8_t>& data, siz
 
   ReplayInputs next = codec->last;
   next.keyCount = 0;
+  Promote(codec->last, next.controlState);
   uint32_t step = codec->step;
   switch (flags & STEP_MASK) {
     case STEP_UP: step += 1; break;
@@ -310,24 +325,19 @@ bool DecodeReplayFrame(ReplayCodec* codec, const std::vector<uint8_t>& data, siz
   }
   if (flags & FLAG_DELTA_FROM_STEP) deltaFromStep = true;
   if (flags & FLAG_CONTROLS) {
-    for (int byte = 0; byte < 6; ++byte) {
-      const uint8_t packed = reader.U8();
-      for (int k = 0; k < 4; ++k) {
-        const int slot = byte * 4 + k;
-        const int value = (packed >> (2 * k)) & 3;
-        if (slot >= REPLAY_SLOTS) {
-          if (value != 0 && reader.ok) {
-            *error = "a control slot beyond the last is set";
-            return false;
-          }
-          continue;
-        }
-        if (value == 3) {
-          *error = "a control slot has no such state";
-          return false;
-        }
-        next.controlState[slot] = value;
+    const int count = reader.U8();
+    if (reader.ok && (count < 1 || count > REPLAY_SLOTS)) {
+      *error = "a frame's count of changed control slots is out of range";
+      return false;
+    }
+    for (int k = 0; k < count && reader.ok; ++k) {
+      const uint8_t entry = reader.U8();
+      const int slot = entry & 0x1F, value = entry >> 5;
+      if (reader.ok && (slot >= REPLAY_SLOTS || value > 2)) {
+        *error = "a control slot or its state does not exist";
+        return false;
       }
+      next.controlState[slot] = value;
     }
   }
   next.ticks = codec->last.ticks + step;

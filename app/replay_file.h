@@ -23,16 +23,17 @@
 //
 // A frame record starts with a flag byte:
 //   1xxxxxxx  x + 1 frames that change nothing: the clock advances by the same step
-//             as before, the frame time follows as before, no control changes and
-//             no key is pressed
+//             as before, the frame time follows as before, the controls stay (a
+//             fresh press becoming held) and no key is pressed
 //   01aaabbb  two such frames whose clock steps change by a - 4 and then b - 4 ms
 //   00mcfdss  one frame:
 //     ss  clock step: 0 same as the previous frame's, 1 one ms more, 2 one ms less,
 //         3 a varint with the new step follows
 //     d   a float (4 bytes) follows: the frame time, kept for the frames after it
 //     f   the frame time is again the clock step in seconds, at most 0.05
-//     c   6 bytes follow: the 22 control slots, 2 bits each from the lowest bit
-//         (0 released, 1 pressed this frame, 2 held)
+//     c   control slots changed: a count (1..22), then for each a byte, the slot
+//         in bits 0-4 and its state in bits 5-6 (0 released, 1 pressed this frame,
+//         2 held). A slot not given keeps its state, a fresh press becoming held.
 //     m   a byte follows: bit 0 press times changed, bit 1 keys reached play, no other bit
 //   then, when press times changed: a count (1..22), then for each: the slot, and
 //   zigzag varints of clock - latest press and clock - the press before it;

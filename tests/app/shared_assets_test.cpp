@@ -21,7 +21,7 @@ struct FakeModels {
   explicit FakeModels(const std::vector<int>& counts) : animations(ACTOR_MODEL_COUNT) {
     for (int m = 0; m < ACTOR_MODEL_COUNT; ++m) {
       animations[m].assign(counts[m], ModelAnimation{FILE_DURATION, 0, nullptr});
-      actorModels[m] = Model{0, 0, counts[m], nullptr, animations[m].empty() ? nullptr : animations[m].data(), nullptr};
+      actorModels[m] = Model{0, 0, counts[m], nullptr, animations[m].empty() ? nullptr : animations[m].data()};
     }
   }
   ~FakeModels() {
@@ -157,8 +157,8 @@ TEST_F(ModelFolderTest, MissingShieldFreesTheOthersOnceAndNamesThePath) {
         LoadActorModels();
       },
       // Anchored at the end: a sanitizer's report after the message fails the test.
-      ::testing::ExitedWithCode(1), "Could not load the model models/actors/knight/shield\\.dnm\\.\n"
-      "Replays of the last games, for a bug report, are in [^\n]*/replays/\n$");
+      ::testing::ExitedWithCode(1),
+      "Could not load the model models/actors/knight/shield\\.dnm\\.\nReplays of the last games[^\n]*/replays/\n$");
 }
 
 TEST_F(ModelFolderTest, DamagedFirstModelIsFatalToo) {

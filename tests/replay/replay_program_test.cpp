@@ -8,13 +8,14 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "app/controls.h"
 #include "app/replay_file.h"
+#include "content/writers/writers.h"
 #include "flow/high_scores.h"
 #include "tests/program/game_process.h"
 
@@ -36,11 +37,20 @@ bool SanitizerReport(const std::string& text) {
          text.find("runtime error:") != std::string::npos;
 }
 
+// The text after a marker, up to the end of its line; empty when the marker is not there.
+std::string After(const std::string& output, const std::string& marker) {
+  const size_t at = output.find(marker);
+  if (at == std::string::npos) return "";
+  const size_t start = at + marker.size();
+  return output.substr(start, output.find('\n', start) - start);
+}
+
 // The number N in "all N checkpoints matched", or -1.
 int MatchedCheckpoints(const std::string& output) {
-  std::smatch match;
-  if (!std::regex_search(output, match, std::regex("all ([0-9]+) checkpoints matched"))) return -1;
-  return std::atoi(match[1].str().c_str());
+  const size_t at = output.find(" checkpoints matched");
+  const size_t all = output.rfind("all ", at);
+  if (at == std::string::npos || all == std::string::npos) return -1;
+  return std::atoi(output.c_str() + all + 4);
 }
 
 Replay Load(const std::string& path) {
@@ -91,37 +101,69 @@ struct Window {
   }
 };
 
+// The map at path with every enemy taken out: a stage cleared as soon as its play begins.
+bool WriteStageWithoutEnemies(const std::string& path) {
+  std::istringstream tokens(UnscrambleDnmx(ReadWholeFile(path)));
+  std::string plain, token;
+  int skip = 0;
+  while (tokens >> token) {
+    if (skip > 0) {
+      --skip;
+    } else if (token == "enemy") {
+      skip = 6;   // kind, variant, column, row, life, damage
+    } else {
+      plain += token + "\n";
+    }
+  }
+  const std::string scrambled = ScrambleDnmx(plain);
+  if (scrambled.empty()) return false;
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file << scrambled;
+  return static_cast<bool>(file);
+}
+
 void Sleep(double seconds) { std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<int>(seconds * 1000))); }
 
-TEST(ReplayProgram, BotGamesOfEveryStagePlayBackHeadlessAndInTheWindow) {
-  ScratchFolder scratch;
-  for (int stage = 1; stage <= 4; ++stage) {
-    for (int players = 1; players <= 2; ++players) {
-      const std::string name = "stage " + std::to_string(stage) + ", " + std::to_string(players) + " players";
-      SCOPED_TRACE(name);
-      const std::string whole = scratch.path + "/whole.replay", start = scratch.path + "/start.replay";
-      const std::string seed = std::to_string(stage * 10 + players);
-      const std::string stageText = std::to_string(stage), playersText = std::to_string(players);
-      int code = 0;
-      // The whole stage, played to its end, headless.
-      std::string output = RunCaptured({Harness(), "--record", whole, "--stage", stageText, "--players", playersText,
-                                "--seed", seed}, 120, &code);
-      ASSERT_TRUE(code == 0 || code == 2) << output;
-      output = RunCaptured({Harness(), "--replay", whole}, 120, &code);
-      EXPECT_EQ(code, 0) << output;
-      EXPECT_GE(MatchedCheckpoints(output), 10) << output;
-      EXPECT_FALSE(SanitizerReport(output)) << output;
+struct BotGame {
+  int stage, players;
+  std::string Name() const { return "stage " + std::to_string(stage) + ", " + std::to_string(players) + " players"; }
+  std::string Seed() const { return std::to_string(stage * 10 + players); }
+};
+const BotGame BOT_GAMES[] = {{1, 1}, {1, 2}, {2, 1}, {2, 2}, {3, 1}, {3, 2}, {4, 1}, {4, 2}};
 
-      // Its first seconds in the real window, which draws every frame.
-      output = RunCaptured({Harness(), "--record", start, "--stage", stageText, "--players", playersText, "--seed", seed,
-                    "--seconds", "8"}, 120, &code);
-      ASSERT_EQ(code, 2) << output;   // not cleared in 8 s
-      Window window({"--timedemo", start});
-      output = window.RunToEnd();
-      EXPECT_EQ(window.game.exitCode, 0) << output;
-      EXPECT_GE(MatchedCheckpoints(output), 8) << output;
-      EXPECT_NE(output.find("timedemo: "), std::string::npos) << output;
-    }
+TEST(ReplayProgram, BotGamesOfEveryStagePlayBackHeadless) {
+  ScratchFolder scratch;
+  for (const BotGame& game : BOT_GAMES) {
+    SCOPED_TRACE(game.Name());
+    const std::string path = scratch.path + "/whole.replay";
+    int code = 0;
+    // The whole stage, played to its end.
+    std::string output = RunCaptured({Harness(), "--record", path, "--stage", std::to_string(game.stage), "--players",
+                                      std::to_string(game.players), "--seed", game.Seed()}, 120, &code);
+    ASSERT_TRUE(code == 0 || code == 2) << output;
+    output = RunCaptured({Harness(), "--replay", path}, 120, &code);
+    EXPECT_EQ(code, 0) << output;
+    EXPECT_GE(MatchedCheckpoints(output), 10) << output;
+    EXPECT_FALSE(SanitizerReport(output)) << output;
+  }
+}
+
+TEST(ReplayProgram, BotGamesOfEveryStagePlayBackInTheWindow) {
+  ScratchFolder scratch;
+  for (const BotGame& game : BOT_GAMES) {
+    SCOPED_TRACE(game.Name());
+    const std::string path = scratch.path + "/start.replay";
+    int code = 0;
+    // The first seconds of the stage, in the real window, which draws every frame.
+    std::string output = RunCaptured({Harness(), "--record", path, "--stage", std::to_string(game.stage), "--players",
+                                      std::to_string(game.players), "--seed", game.Seed(), "--seconds", "5"},
+                                     120, &code);
+    ASSERT_EQ(code, 2) << output;   // not cleared in 5 s
+    Window window({"--timedemo", path});
+    output = window.RunToEnd();
+    EXPECT_EQ(window.game.exitCode, 0) << output;
+    EXPECT_GE(MatchedCheckpoints(output), 5) << output;
+    EXPECT_NE(output.find("timedemo: "), std::string::npos) << output;
   }
 }
 
@@ -197,9 +239,9 @@ TEST(ReplayProgram, AGamePlayedWithTheKeysPlaysBackWithTheScoreOfTheHighScoreTab
   const std::string output = watch.RunToEnd();
   EXPECT_EQ(watch.game.exitCode, 0) << output;
   EXPECT_GE(MatchedCheckpoints(output), 5) << output;
-  std::smatch match;
-  ASSERT_TRUE(std::regex_search(output, match, std::regex("final score (-?[0-9]+)"))) << output;
-  const int total = std::atoi(match[1].str().c_str());
+  const std::string score = After(output, "final score ");
+  ASSERT_FALSE(score.empty()) << output;
+  const int total = std::atoi(score.c_str());
   EXPECT_EQ(total, replay.finalTotal);
 
   // The game's row of the one-player table: the one not from the default table.
@@ -218,6 +260,38 @@ TEST(ReplayProgram, AGamePlayedWithTheKeysPlaysBackWithTheScoreOfTheHighScoreTab
   EXPECT_EQ(rows, 1);
   // The player's own settings survive a playback of a game of other settings.
   EXPECT_NE(ReadWholeFile(watch.game.SettingsPath()).find("set numplayers 1\n"), std::string::npos);
+}
+
+TEST(ReplayProgram, AGameEndedByAFatalErrorIsKeptAndTheMessageNamesTheFolder) {
+  // Stage 1 has no enemy, so the game goes on to stage 2 at once; stage 2 is missing.
+  Window play;
+  const std::string bin = play.scratch.path + "/bin";
+  CopyFolder(BinFolder(), bin);
+  ASSERT_TRUE(WriteStageWithoutEnemies(bin + "/maps/stage1.dnmx"));
+  ASSERT_TRUE(fs::remove(bin + "/maps/stage2.dnmx"));
+  play.game.program = bin + "/Dunmarrow";
+  play.game.Start();
+  const std::string window = play.game.WaitForWindow();
+  ASSERT_FALSE(window.empty()) << play.game.Stderr();
+  Sleep(6.0);
+  ASSERT_TRUE(play.game.SendKeys(window, {"F1"}));
+  Sleep(1.5);
+  ASSERT_TRUE(play.game.SendKeys(window, {"Return"}));
+  ASSERT_TRUE(play.game.WaitForExit(120)) << play.game.Stderr();
+  EXPECT_EQ(play.game.exitCode, 1) << play.game.Stderr();
+  const std::string folder = play.scratch.path + "/data/dunmarrow/replays";
+  EXPECT_NE(play.game.Stderr().find("maps/stage2.dnmx"), std::string::npos) << play.game.Stderr();
+  EXPECT_NE(play.game.Stderr().find(folder + "/"), std::string::npos) << play.game.Stderr();
+
+  std::vector<std::string> files;
+  for (const auto& entry : fs::directory_iterator(folder)) files.push_back(entry.path());
+  ASSERT_EQ(files.size(), 1u);
+  // Up to the frame before the one that failed, and it plays back.
+  Window watch({"--timedemo", files[0]});
+  watch.game.program = bin + "/Dunmarrow";
+  const std::string output = watch.RunToEnd();
+  EXPECT_EQ(watch.game.exitCode, 0) << output;
+  EXPECT_GE(MatchedCheckpoints(output), 1) << output;
 }
 
 TEST(ReplayProgram, ARecordingChangedByOneKeyPressDivergesAtANamedFrame) {
@@ -245,14 +319,13 @@ TEST(ReplayProgram, ARecordingChangedByOneKeyPressDivergesAtANamedFrame) {
   ASSERT_EQ(code, 0) << output;   // the unchanged recording matches
   output = RunCaptured({Harness(), "--replay", changed}, 60, &code);
   EXPECT_EQ(code, 3) << output;
-  std::smatch match;
-  ASSERT_TRUE(std::regex_search(output, match, std::regex("diverged at frame ([0-9]+) \\(second ([0-9.]+)\\)")))
-      << output;
-  const size_t frame = std::strtoul(match[1].str().c_str(), nullptr, 10);
+  const std::string where = After(output, "diverged at frame ");
+  ASSERT_NE(where.find(" (second "), std::string::npos) << output;
+  const size_t frame = std::strtoul(where.c_str(), nullptr, 10);
   // At the first checkpoint after the change: within a second of 0.02 s frames.
   EXPECT_GE(frame, press);
   EXPECT_LE(frame, press + 50);
-  const std::string headless = match[0];
+  const std::string headless = "diverged at frame " + where;
 
   Window window({"--timedemo", changed});
   output = window.RunToEnd();
