@@ -159,7 +159,7 @@ TEST(ReadFileBytes, OutOfMemoryIsAFailedRead) {
   const std::string path = scratch.path + "/large";
   const int fd = open(path.c_str(), O_WRONLY | O_CREAT, 0644);
   ASSERT_GE(fd, 0);
-  ASSERT_EQ(0, ftruncate(fd, 48 << 20));   // sparse: nothing is written
+  ASSERT_EQ(0, ftruncate(fd, off_t{512} << 20));   // sparse: nothing is written
   close(fd);
   const pid_t child = fork();
   if (child == 0) {
@@ -171,7 +171,7 @@ TEST(ReadFileBytes, OutOfMemoryIsAFailedRead) {
     if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(3);
     std::vector<uint8_t> bytesRead;
     std::string error;
-    const FileReadResult result = ReadFileBytes(path.c_str(), FILE_LIMIT_MODEL, &bytesRead, &error);
+    const FileReadResult result = ReadFileBytes(path.c_str(), size_t{1} << 30, &bytesRead, &error);
     _exit(result == FILE_READ_UNREADABLE && error.find("out of memory") != std::string::npos ? 0 : 1);
   }
   int status = 0;
