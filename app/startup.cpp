@@ -10,6 +10,7 @@
 #include <ctime>
 #include <string>
 #include <thread>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,6 +25,7 @@
 #include "flow/game_state.h"
 #include "flow/music.h"
 #include "flow/high_scores.h"
+#include "platform/core/file_read.h"
 #include "platform/core/paths.h"
 #include "platform/game/system.h"
 #include "scene/screen_area.h"
@@ -118,16 +120,21 @@ static void StartVideo() {
     if (SDL_Init(SDL_INIT_VIDEO) < 0) FatalErrorF(texts[TEXT_SDL_INIT_FAILED], SDL_GetError());
     return;
   }
+  // X, or Wayland where an SDL built on a newer library (sdl12-compat) has it.
   const char* display = std::getenv("DISPLAY");
-  if (!display || !*display) {
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  const bool x11 = display && *display;
+  if (!x11 && !(wayland && *wayland)) {
     FatalError("No display found: DISPLAY is not set. Dunmarrow needs an X display with OpenGL.");
   }
-  setenv("SDL_VIDEODRIVER", "x11", 1);
+  setenv("SDL_VIDEODRIVER", x11 ? "x11" : "wayland", 1);
   const bool started = SDL_Init(SDL_INIT_VIDEO) == 0;
   unsetenv("SDL_VIDEODRIVER");
   if (!started) {
     const std::string why = SDL_GetError();
-    FatalErrorF2("No display found: the X display \"%s\" cannot be opened (%s).", display, why.c_str());
+    FatalErrorF2(x11 ? "No display found: the X display \"%s\" cannot be opened (%s)."
+                     : "No display found: the Wayland display \"%s\" cannot be used (%s).",
+                 x11 ? display : wayland, why.c_str());
   }
 }
 

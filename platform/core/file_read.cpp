@@ -36,28 +36,20 @@ FileReadResult OpenRegular(const char* path, int* fd, struct stat* info, std::st
   return FILE_READ_OK;
 }
 
-}  // namespace
+struct FdCloser {
+  int fd;
+  ~FdCloser() { close(fd); }
+};
 
-static FileReadResult ReadInto(const char* path, size_t limit, std::vector<uint8_t>* bytes, std::string* error);
-
-FileReadResult ReadFileBytes(const char* path, size_t limit, std::vector<uint8_t>* bytes, std::string* error) {
-  // Out of memory (an address-space limit) is a failed read, not an abort.
-  try {
-    return ReadInto(path, limit, bytes, error);
-  } catch (const std::bad_alloc&) {
-    std::vector<uint8_t>().swap(*bytes);
-    return Fail(FILE_READ_UNREADABLE, path, "out of memory", error);
-  }
-}
-
-static FileReadResult ReadInto(const char* path, size_t limit, std::vector<uint8_t>* bytes, std::string* error) {
+FileReadResult ReadInto(const char* path, size_t limit, std::vector<uint8_t>* bytes, std::string* error) {
   bytes->clear();
   int fd = -1;
   struct stat info;
   const FileReadResult opened = OpenRegular(path, &fd, &info, error);
   if (opened != FILE_READ_OK) return opened;
+  // Closed however the read ends, an allocation that throws included.
+  const FdCloser closer{fd};
   if (info.st_size < 0 || static_cast<uint64_t>(info.st_size) > limit) {
-    close(fd);
     return Fail(FILE_READ_TOO_LARGE, path, ("larger than " + std::to_string(limit) + " bytes").c_str(), error);
   }
   // Sized by fstat, but read until the end: a file that grows meanwhile is
@@ -73,14 +65,12 @@ static FileReadResult ReadInto(const char* path, size_t limit, std::vector<uint8
     if (count < 0 && errno == EINTR) continue;
     if (count < 0) {
       const int why = errno;
-      close(fd);
       bytes->clear();
       return Fail(FILE_READ_UNREADABLE, path, std::strerror(why), error);
     }
     if (count == 0) break;
     done += static_cast<size_t>(count);
   }
-  close(fd);
   if (done > limit) {
     bytes->clear();
     return Fail(FILE_READ_TOO_LARGE, path, ("larger than " + std::to_string(limit) + " bytes").c_str(), error);
@@ -88,6 +78,19 @@ static FileReadResult ReadInto(const char* path, size_t limit, std::vector<uint8
   bytes->resize(done);
   return FILE_READ_OK;
 }
+
+}  // namespace
+
+FileReadResult ReadFileBytes(const char* path, size_t limit, std::vector<uint8_t>* bytes, std::string* error) {
+  // Out of memory (an address-space limit) is a failed read, not an abort.
+  try {
+    return ReadInto(path, limit, bytes, error);
+  } catch (const std::bad_alloc&) {
+    std::vector<uint8_t>().swap(*bytes);
+    return Fail(FILE_READ_UNREADABLE, path, "out of memory", error);
+  }
+}
+
 
 FileReadResult CheckReadableFile(const char* path, std::string* error) {
   int fd = -1;

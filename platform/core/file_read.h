@@ -22,6 +22,7 @@ enum FileReadResult {
 constexpr size_t FILE_LIMIT_SETTINGS = 64 * 1024;
 constexpr size_t FILE_LIMIT_HIGH_SCORES = 64 * 1024;
 constexpr size_t FILE_LIMIT_TEXTS = 1024 * 1024;
+constexpr size_t FILE_LIMIT_ICON = 1024 * 1024;
 constexpr size_t FILE_LIMIT_MAP = 64 * 1024 * 1024;   // stage maps and areas: the largest grid in short tokens
 constexpr size_t FILE_LIMIT_MODEL = 64 * 1024 * 1024;
 

@@ -26,6 +26,10 @@ TEST(FormatErrorText, FillsConversionsInOrder) {
       {"%s %s %n %x", {"one"}, "one   "},
       {"no conversion", {"unused"}, "no conversion"},
       {"cut at %", {"x"}, "cut at "},
+      // A "*" width or precision belongs to its conversion: no stray letter after it.
+      {"width %*d here", {"7"}, "width 7 here"},
+      {"part %.*s here", {"abc"}, "part abc here"},
+      {"%-*.*s|", {"both"}, "both|"},
   };
   for (const Case& c : cases) {
     char buffer[ERROR_TEXT_SIZE];

@@ -4,6 +4,7 @@
 // Device nodes are made with mknod in a scratch folder, never taken from /dev.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -11,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -147,6 +149,35 @@ TEST(ReadFileBytes, TakesOnlyRegularFilesUpToTheLimit) {
             }),
             FILE_READ_UNREADABLE);
   if (!devices) GTEST_SKIP() << "mknod is not allowed here: the device cases did not run";
+}
+
+// Under an address-space limit the buffer for a large file cannot be had: a
+// failed read with its reason, not an uncaught exception that aborts.
+TEST(ReadFileBytes, OutOfMemoryIsAFailedRead) {
+  if (SanitizerBuild()) GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit allows";
+  Scratch scratch;
+  const std::string path = scratch.path + "/large";
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(0, ftruncate(fd, off_t{512} << 20));   // sparse: nothing is written
+  close(fd);
+  const pid_t child = fork();
+  if (child == 0) {
+    // What the process maps now, plus a little: far less than the file.
+    std::string maps = Text(ReadBytes("/proc/self/statm"));
+    const rlim_t pages = std::strtoull(maps.c_str(), nullptr, 10);
+    const rlim_t bytes = pages * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (16 << 20);
+    rlimit limit = {bytes, bytes};
+    if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(3);
+    std::vector<uint8_t> bytesRead;
+    std::string error;
+    const FileReadResult result = ReadFileBytes(path.c_str(), size_t{1} << 30, &bytesRead, &error);
+    _exit(result == FILE_READ_UNREADABLE && error.find("out of memory") != std::string::npos ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(child, waitpid(child, &status, 0));
+  ASSERT_TRUE(WIFEXITED(status)) << "the child died of signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 // ---- saving through links ------------------------------------------------
