@@ -468,11 +468,12 @@ std::vector<FramePose> Jump(CastKind kind) {
   k.rotation[BONE_FOOT_L] = {15, 0, 0};
   FramePose fall = take;
   Pose& f = fall.pose;
-  f.rotation[BONE_THIGH_R] = {40, 0, 0};
-  f.rotation[BONE_SHIN_R] = {-40, 0, 0};
+  // Held for the whole way down: the knees stay up, the feet reach for the ground.
+  f.rotation[BONE_THIGH_R] = {60, 0, 0};
+  f.rotation[BONE_SHIN_R] = {-75, 0, 0};
   f.rotation[BONE_FOOT_R] = {0, 0, 0};
-  f.rotation[BONE_THIGH_L] = {10, 0, 0};
-  f.rotation[BONE_SHIN_L] = {-20, 0, 0};
+  f.rotation[BONE_THIGH_L] = {38, 0, 0};
+  f.rotation[BONE_SHIN_L] = {-62, 0, 0};
   f.rotation[BONE_FOOT_L] = {5, 0, 0};
   return FromKeys({{0, take}, {1.5f, tuck}, {4.5f, tuck}, {6, fall}}, 7);
 }

@@ -165,6 +165,32 @@ TEST_F(StageLayout, EnemiesWaitOnDryGroundAndTheLastStandIsKnights) {
   }
 }
 
+// An enemy sets off when a hero comes within 10 units of it along x, so
+// enemies that wait close together along x arrive together and the fight
+// becomes one clump nobody can read.
+TEST_F(StageLayout, EnemiesWaitApartSoTheyComeAFewAtATime) {
+  constexpr float SPOT_APART = 2.0f;    // no two wait nearer than this
+  constexpr float STRETCH = 3.0f;       // along x, at most two start within this
+  for (int number = 1; number <= 4; ++number) {
+    SCOPED_TRACE(testing::Message() << "stage " << number);
+    Load(number);
+    for (int a = FIRST_ENEMY_SLOT; a < ACTOR_COUNT; ++a) {
+      if (!actors[a].active) continue;
+      int inStretch = 0;
+      for (int b = FIRST_ENEMY_SLOT; b < ACTOR_COUNT; ++b) {
+        if (!actors[b].active) continue;
+        const float dx = actors[b].x - actors[a].x, dy = actors[b].y - actors[a].y;
+        if (dx >= 0.0f && dx < STRETCH) ++inStretch;
+        if (b > a) {
+          EXPECT_GE(std::hypot(dx, dy), SPOT_APART) << "slots " << a << " and " << b;
+        }
+      }
+      EXPECT_LE(inStretch, 2) << "from slot " << a << " at x " << actors[a].x;
+    }
+    FreeStage(&stage);
+  }
+}
+
 TEST_F(StageLayout, EachStageIsHarderThanTheOneBefore) {
   long previousThreat = 0;
   int previousCount = 0;

@@ -19,6 +19,8 @@
 #include "app/shared_assets.h"
 #include "assets/model.h"
 #include "assets/texture.h"
+#include "scene/hit_spark_draw.h"
+#include "scene/hit_sparks.h"
 #include "settings/settings.h"
 #include "tools/review/png.h"
 
@@ -182,6 +184,19 @@ void DrawLook(const Look& look, int state, float stateTime, int facing, float x,
 
 float Scale(const Look& look) { return ActorDrawScale(&actors[look.slot]); }
 
+// The spark of the blow that caused a flinch, as the game draws it that long
+// after the blow: on the front of the chest of a look at the origin facing 1.
+void DrawBlowSpark(const Look& look, float age) {
+  if (age >= HIT_SPARK_SECONDS) return;
+  const Actor& actor = actors[look.slot];
+  const float front = actor.radius * 0.7071f;
+  ClearHitSparks();
+  RecordHitSpark(front, front, actor.hitHeight);
+  AgeHitSparks(age);
+  DrawHitSparks();
+  ClearHitSparks();
+}
+
 struct Sheet {
   int columns, rows, cellW, cellH;
   std::vector<uint8_t> rgb;
@@ -269,6 +284,7 @@ bool RenderLookSheet(const Options& o, const Look& look) {
       if (!loop && c == 4) t = span - 1e-4f;
       BeginCell(o.cellW, o.cellH, 4.8f * Scale(look), 18, 0, 0.9f * Scale(look));
       DrawLook(look, state, t, 1, 0, 0);
+      if (state == STATE_HURT) DrawBlowSpark(look, t);
       Capture(sheet, c, state);
     }
     if (state == 9) {   // the falling pose shown after a jump attack
