@@ -94,10 +94,17 @@ bool SlideMove(Actor* self, float dx, float dy) {
 
 void ClampToCamera(Actor* self) {
   if (self->life <= 0) return;
-  if (self->x - self->radius < cameraX - CAMERA_HALF_WINDOW) {
-    self->x = cameraX - CAMERA_HALF_WINDOW + self->radius;
-  } else if (IsHeroSlot(self) && self->x + self->radius > cameraX + CAMERA_HALF_WINDOW) {
-    self->x = cameraX + CAMERA_HALF_WINDOW - self->radius;
+  const float back = cameraX - CAMERA_HALF_WINDOW, front = cameraX + CAMERA_HALF_WINDOW;
+  // Nudged until the footprint's corner really is inside: wall + r - r can
+  // round a hair past the wall, and SupportAt would then read the wall as the
+  // support, so StepUp never lifted an actor pushed onto higher ground and he
+  // stayed sunk in it.
+  if (self->x - self->radius < back) {
+    self->x = back + self->radius;
+    while (self->x - self->radius < back) self->x = std::nextafter(self->x, front);
+  } else if (IsHeroSlot(self) && self->x + self->radius > front) {
+    self->x = front - self->radius;
+    while (self->x + self->radius > front) self->x = std::nextafter(self->x, back);
   }
 }
 

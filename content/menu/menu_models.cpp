@@ -1,6 +1,7 @@
 // The title scene's seven models. The camera stands at file (-4.5, 0.5) at
 // height 0.4 and looks along +x at (0, 0.5, 0); the backdrop is the plane x = 0.
 // So file x is depth, file y runs left to right on screen and z is height.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -18,7 +19,7 @@ constexpr int WATER_FRAMES = 10;             // 10 x 1.5 s: the 15 s water clock
 constexpr float WATER_FRAME_DURATION = 1.5f;
 
 // The pool the water fills: an ellipse in the middle distance.
-constexpr float POOL_X = -1.45f, POOL_Y = 0.7f, POOL_RX = 0.7f, POOL_RY = 0.8f;
+constexpr float POOL_X = -1.3f, POOL_Y = 1.05f, POOL_RX = 0.6f, POOL_RY = 0.58f;
 
 struct Vec3 {
   float x, y, z;
@@ -164,11 +165,25 @@ ModelData Water() {
   return Encode(triangles, frames, WATER_FRAME_DURATION);
 }
 
-// A body of revolution around the vertical axis through (cx, cy) from the
-// profile (radius, height above the base), bottom first, closed at both ends.
-ModelData Bottle(float cx, float cy, const std::vector<std::array<float, 2>>& profile) {
+// A body of revolution from the profile (radius, height above the base),
+// bottom first, closed at both ends, scaled by `scale`: standing on the ground
+// at (cx, cy), or lying on its side with its base at (cx, cy) and its neck
+// toward +y (the right of the screen).
+ModelData Bottle(float cx, float cy, const std::vector<std::array<float, 2>>& profile, float scale, bool lying) {
   constexpr int SEGMENTS = 18;
-  const float base = MenuGroundHeight(cx, cy) - 0.012f;
+  float widest = 0.0f;
+  for (const auto& ring : profile) widest = std::max(widest, ring[0] * scale);
+  const float length = profile.back()[1] * scale;
+  const float base = lying ? MenuGroundHeight(cx, cy + 0.5f * length) + widest - 0.015f
+                           : MenuGroundHeight(cx, cy) - 0.012f;
+  // Standing: (r cos a, r sin a, h); lying: that turned a quarter about x, so
+  // the winding stays counter-clockwise from outside.
+  auto place = [&](float r, float angle, float h) {
+    r *= scale;
+    h *= scale;
+    if (lying) return Vec3{cx + r * std::cos(angle), cy + h, base - r * std::sin(angle)};
+    return Vec3{cx + r * std::cos(angle), cy + r * std::sin(angle), base + h};
+  };
   const int rings = static_cast<int>(profile.size());
   Shape shape;
   std::vector<Triangle> triangles;
@@ -180,14 +195,13 @@ ModelData Bottle(float cx, float cy, const std::vector<std::array<float, 2>>& pr
   for (int i = 0; i < rings; ++i) {
     for (int j = 0; j <= SEGMENTS; ++j) {
       const float angle = 2.0f * PI * j / SEGMENTS;
-      shape.positions.push_back(
-          {cx + profile[i][0] * std::cos(angle), cy + profile[i][0] * std::sin(angle), base + profile[i][1]});
+      shape.positions.push_back(place(profile[i][0], angle, profile[i][1]));
     }
   }
   const int bottomCentre = static_cast<int>(shape.positions.size());
-  shape.positions.push_back({cx, cy, base + profile.front()[1]});
+  shape.positions.push_back(place(0.0f, 0.0f, profile.front()[1]));
   const int topCentre = static_cast<int>(shape.positions.size());
-  shape.positions.push_back({cx, cy, base + profile.back()[1]});
+  shape.positions.push_back(place(0.0f, 0.0f, profile.back()[1]));
   auto index = [&](int i, int j) { return i * (SEGMENTS + 1) + j; };
   auto corner = [&](int i, int j) {
     return Corner{index(i, j), static_cast<float>(j) / SEGMENTS, 1.0f - along[i] / along[rings - 1]};
@@ -251,8 +265,8 @@ float MenuGroundHeight(float x, float y) {
   h -= 0.17f * (1.0f - SmoothStep(0.55f, 1.05f, d));
   h += 0.018f * std::sin(5.3f * x + 1.7f) * std::sin(4.1f * y + 0.4f) + 0.01f * std::sin(13.0f * x - 9.0f * y);
   // Two low stones at the water's edge.
-  h += 0.07f * std::exp(-((x + 0.85f) * (x + 0.85f) + (y - 0.05f) * (y - 0.05f)) / 0.02f);
-  h += 0.05f * std::exp(-((x + 2.0f) * (x + 2.0f) + (y - 1.45f) * (y - 1.45f)) / 0.015f);
+  h += 0.07f * std::exp(-((x + 0.8f) * (x + 0.8f) + (y - 0.5f) * (y - 0.5f)) / 0.02f);
+  h += 0.05f * std::exp(-((x + 1.75f) * (x + 1.75f) + (y - 1.62f) * (y - 1.62f)) / 0.015f);
   return h;
 }
 
@@ -266,12 +280,17 @@ bool WriteMenuModels(const ContentContext& context) {
       {0.06f, 0.0f},   {0.11f, 0.03f},  {0.135f, 0.1f},  {0.13f, 0.17f}, {0.1f, 0.235f},
       {0.04f, 0.27f},  {0.032f, 0.33f}, {0.038f, 0.35f}, {0.03f, 0.37f}, {0.028f, 0.42f},
   };
+  // The still life keeps low, in the band between the pages' text (which
+  // reaches down to about row 360 of the screen) and the logos and credits at
+  // the bottom: the slim bottle lies on its side left of the middle, the
+  // flask stands small near the camera between the credits and the year logo,
+  // and the pool opens behind them on the right.
   return Write(context, "ground.dnm", Ground()) && Write(context, "water.dnm", Water()) &&
-         Write(context, "bottle_left.dnm", Bottle(-1.3f, -0.3f, slim)) &&
-         Write(context, "bottle_right.dnm", Bottle(-1.0f, 1.55f, round)) &&
-         Write(context, "grass_left.dnm", Grass(-1.75f, 0.05f, 0.32f, 0.2f, 4, 0.3f)) &&
-         Write(context, "grass_center.dnm", Grass(-0.55f, 0.75f, 0.5f, 0.22f, 5, 0.9f)) &&
-         Write(context, "grass_right.dnm", Grass(-1.45f, 1.35f, 0.36f, 0.2f, 4, 1.7f));
+         Write(context, "bottle_left.dnm", Bottle(-1.5f, -0.12f, slim, 1.0f, true)) &&
+         Write(context, "bottle_right.dnm", Bottle(-2.0f, 0.77f, round, 0.55f, false)) &&
+         Write(context, "grass_left.dnm", Grass(-1.62f, -0.28f, 0.3f, 0.16f, 4, 0.3f)) &&
+         Write(context, "grass_center.dnm", Grass(-1.95f, 0.5f, 0.34f, 0.16f, 5, 0.9f)) &&
+         Write(context, "grass_right.dnm", Grass(-1.15f, 1.72f, 0.36f, 0.18f, 4, 1.7f));
 }
 
 bool GenerateMenuScene(const ContentContext& context) {

@@ -300,29 +300,78 @@ Image Gild(const Coverage& ink, int top, int bottom) {
   });
 }
 
+// The title is shown in two quads with a gap of 27 screen pixels between
+// them (left: texture x 0..245 at screen 7..251; right: texture x 3..244 at
+// screen 278..518). A gap that size inside lowercase lettering splits the
+// word, so the name is set in spaced capitals whose every gap is that wide:
+// "DUNM" ends in the left quad, "ARROW" starts in the right one, and the hole
+// between the quads is just one more of the even spaces.
 bool WriteTitle(const std::string& menuDir) {
   Typesetter type;
   if (!type.Open()) return false;
-  // One size for both halves: the largest at which "marrow" fits its window
-  // (240 pixels) and the capitals fit the 50-pixel height of the quads.
   constexpr int WIDTH = 256, HEIGHT = 64;
+  constexpr int LEFT_QUAD_END = 251, RIGHT_QUAD_START = 278;   // screen x
+  constexpr int GAP = RIGHT_QUAD_START - LEFT_QUAD_END + 4;    // ink to ink, a little over the hole
+  constexpr int SCREEN_LEFT = 9, SCREEN_RIGHT = 516;           // inside the quads' outer edges
+  const char* const LEFT_PART = "DUNM";
+  const char* const RIGHT_PART = "ARROW";
+  // Ink widths and left bearings of the capitals at the current size.
+  struct Ink {
+    int width, bearing;
+  };
+  auto inks = [&](const char* text) {
+    std::vector<Ink> out;
+    for (const char* c = text; *c; ++c) {
+      if (FT_Load_Char(type.face, static_cast<unsigned char>(*c), FT_LOAD_RENDER) != 0) return std::vector<Ink>{};
+      out.push_back({static_cast<int>(type.face->glyph->bitmap.width), type.face->glyph->bitmap_left});
+    }
+    return out;
+  };
+  auto spanOf = [&](const std::vector<Ink>& part) {
+    int span = GAP * (static_cast<int>(part.size()) - 1);
+    for (const Ink& ink : part) span += ink.width;
+    return span;
+  };
+  // The largest size at which each part fits its side of the hole and the
+  // capitals fit the 50-pixel height of the quads. The capitals are drawn
+  // half as tall again as they are wide: tall spaced letters fill the band.
+  auto setSize = [&](int width) {
+    FT_Set_Pixel_Sizes(type.face, static_cast<FT_UInt>(width), static_cast<FT_UInt>(width * 3 / 2));
+  };
   int size = 56;
-  for (; size > 20; --size) {
-    FT_Set_Pixel_Sizes(type.face, 0, static_cast<FT_UInt>(size));
+  for (; size > 16; --size) {
+    setSize(size);
     const int ascent = static_cast<int>(type.face->size->metrics.ascender >> 6);
-    if (type.Measure("marrow") <= 228 && ascent <= 44) break;
+    const std::vector<Ink> left = inks(LEFT_PART), right = inks(RIGHT_PART);
+    if (left.empty() || right.empty()) return false;
+    if (ascent <= 44 && spanOf(left) <= LEFT_QUAD_END - 2 - SCREEN_LEFT &&
+        spanOf(right) <= SCREEN_RIGHT - RIGHT_QUAD_START - 2)
+      break;
   }
-  FT_Set_Pixel_Sizes(type.face, 0, static_cast<FT_UInt>(size));
+  setSize(size);
+  const std::vector<Ink> left = inks(LEFT_PART), right = inks(RIGHT_PART);
   const int baseline = 44;   // inside rows 1..52, which the quads show
-  const int top = baseline - static_cast<int>(type.face->size->metrics.ascender >> 6) + 4;
-  // "Dun" ends at the left window's right edge and "marrow" starts at the right
-  // window's left edge, so the two quads read as one word.
-  Coverage left = MakeCoverage(WIDTH, HEIGHT);
-  type.Draw(left, "Dun", 244 - type.Measure("Dun"), baseline);
-  Coverage right = MakeCoverage(WIDTH, HEIGHT);
-  type.Draw(right, "marrow", 3, baseline);
-  return WriteTexture(menuDir + "kestrune.bmp", Gild(left, top, baseline), true) &&
-         WriteTexture(menuDir + "valdeny.bmp", Gild(right, top, baseline), true);
+  int capTop = baseline;
+  if (FT_Load_Char(type.face, 'D', FT_LOAD_RENDER) == 0) capTop = baseline - type.face->glyph->bitmap_top;
+  // Each capital's ink placed at screen x, then drawn into its quad's texture.
+  auto drawAt = [&](Coverage& coverage, char letter, const Ink& ink, int screenX, int quadScreenX, int quadTextureX) {
+    const char text[2] = {letter, '\0'};
+    type.Draw(coverage, text, quadTextureX + (screenX - quadScreenX) - ink.bearing, baseline);
+  };
+  Coverage leftCoverage = MakeCoverage(WIDTH, HEIGHT), rightCoverage = MakeCoverage(WIDTH, HEIGHT);
+  // The left part ends 2 pixels short of its quad's edge, the right part starts 2 pixels into its quad.
+  int x = LEFT_QUAD_END - 2 - spanOf(left);
+  for (size_t i = 0; i < left.size(); ++i) {
+    drawAt(leftCoverage, LEFT_PART[i], left[i], x, 7, 0);
+    x += left[i].width + GAP;
+  }
+  x = RIGHT_QUAD_START + 2;
+  for (size_t i = 0; i < right.size(); ++i) {
+    drawAt(rightCoverage, RIGHT_PART[i], right[i], x, RIGHT_QUAD_START, 3);
+    x += right[i].width + GAP;
+  }
+  return WriteTexture(menuDir + "kestrune.bmp", Gild(leftCoverage, capTop, baseline), true) &&
+         WriteTexture(menuDir + "valdeny.bmp", Gild(rightCoverage, capTop, baseline), true);
 }
 
 // The team's mark, shown in pixels 8..99 x 6..97 of 128: a lantern in a ring.

@@ -10,6 +10,7 @@
 #include "app/controls.h"
 #include "app/frame_timer.h"
 #include "scene/camera.h"
+#include "world/terrain_query.h"
 
 namespace {
 
@@ -60,6 +61,36 @@ TEST_F(MovementTest, ClampToCameraPushesTheLivingInsideTheWalls) {
   dead->life = 0;
   ClampToCamera(dead);
   EXPECT_FLOAT_EQ(dead->x, 15.0f);
+}
+
+// A hero knocked down in a ford at the camera's left wall is pushed along by
+// it; where that pushes his footprint onto the bank he is lifted onto it.
+// The clamped position once rounded a hair outside the wall for some camera
+// positions, so the support there read as the wall's: he stayed at the
+// water's depth inside the bank, drawn as his sword and hands above the grass.
+TEST_F(MovementTest, AHeroPushedByTheCameraOntoABankIsLiftedOntoIt) {
+  constexpr float WATER = 4.55f, BANK = 5.0f;
+  MakeStage(12, 130, WATER);
+  int pushed = 0;
+  // The camera's own steps: 6 units a second at 50 frames a second.
+  for (float camera = 20.0f; camera < 120.0f; camera += 0.12f) {
+    cameraX = camera;
+    for (int column = 0; column < 130; ++column) SetCell(5, column, WATER);
+    Actor* hero = PlaceHero(0, camera - 4.2f, 5.5f);
+    hero->z = WATER;
+    hero->state = STATE_DOWN;
+    // The cell the clamped footprint's right edge reaches is the bank.
+    SetCell(5, static_cast<int>(camera - CAMERA_HALF_WINDOW + 2.0f * hero->radius - 0.01f), BANK);
+    ClampToCamera(hero);
+    StepUp(hero);
+    EXPECT_GE(hero->x - hero->radius, camera - CAMERA_HALF_WINDOW) << "camera " << camera;
+    EXPECT_FLOAT_EQ(hero->z, BANK) << "camera " << camera;
+    // The clamped footprint is inside the window: its support is the ground, not the wall.
+    EXPECT_LT(SupportUnder(hero, hero->x, hero->y, hero->radius), OUTSIDE_HEIGHT) << "camera " << camera;
+    ++pushed;
+    hero->active = false;
+  }
+  EXPECT_GT(pushed, 800);
 }
 
 TEST_F(MovementTest, HeroesStayWithinEightRowsOfEachOther) {

@@ -3,10 +3,12 @@
 // the menu's entry and exit with the high-score file. Pictures of the main
 // and high-score pages in both languages land in the build folder.
 #include <GL/gl.h>
+#include <GL/glu.h>
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstring>
@@ -175,6 +177,64 @@ TEST_F(TitleScene, StillLifeFillsTheViewAndTheLogosShow) {
     }
   }
   EXPECT_GT(gold, 1500);
+}
+
+// The two title quads stand 27 pixels apart; lettering that leaves that hole
+// between two of its letters reads as two words unless every gap is as wide.
+TEST_F(TitleScene, TheTitleReadsAsOneWord) {
+  LoadMenuScene();
+  const Picture empty = DrawFrame(-1);
+  std::vector<bool> inked(WIDTH, false);
+  for (int x = 7; x < 518; ++x)
+    for (int y = 425; y < 475 && !inked[x]; ++y) {
+      const uint8_t* p = PixelAt(empty, x, y);
+      inked[x] = p[0] > 150 && p[0] > p[2] + 60 && p[1] > p[2];
+    }
+  std::vector<int> gaps;   // empty columns between two inked ones
+  int last = -1;
+  for (int x = 7; x < 518; ++x) {
+    if (!inked[x]) continue;
+    if (last >= 0 && x - last > 1) gaps.push_back(x - last - 1);
+    last = x;
+  }
+  ASSERT_GE(gaps.size(), 4u) << "the title's letters";
+  std::vector<int> sorted = gaps;
+  std::sort(sorted.begin(), sorted.end());
+  const int median = sorted[sorted.size() / 2];
+  EXPECT_LE(sorted.back(), median * 3 / 2) << "widest gap " << sorted.back() << ", typical " << median;
+}
+
+// The pages' text reaches down to row 140 of the window (the last rows of the
+// information and high-score pages); the still life keeps below it, so no
+// text is read across a bottle whichever way the camera sways.
+TEST_F(TitleScene, TheBottlesStayBelowThePagesText) {
+  constexpr double LOWEST_TEXT_ROW = 140.0;
+  LoadMenuScene();
+  GLdouble projection[16];
+  glGetDoublev(GL_PROJECTION_MATRIX, projection);
+  const GLint viewport[4] = {0, 0, WIDTH, HEIGHT};
+  double highest = -1e9;
+  for (double sway : {-0.01, 0.0, 0.01}) {
+    // The camera of DrawMenuScene at the ends and the middle of its sway.
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    gluLookAt(-4.5, 0.4 - sway, 0.5 + 5 * sway, 0, -sway, 0.5 + sway, 0, 1, 0);
+    GLdouble modelView[16];
+    glGetDoublev(GL_MODELVIEW_MATRIX, modelView);
+    for (const Model* bottle : {&menuScene->bottleLeft, &menuScene->bottleRight}) {
+      ASSERT_GE(bottle->animationCount, 1);
+      ASSERT_GE(bottle->animations[0].frameCount, 1);
+      const float* p = bottle->animations[0].frames[0].positions;
+      for (int v = 0; v < bottle->vertexCount; ++v) {
+        GLdouble x, y, z;
+        // File axes are z up; the game sends (x, z, y) to GL.
+        ASSERT_TRUE(gluProject(p[3 * v], p[3 * v + 2], p[3 * v + 1], modelView, projection, viewport, &x, &y, &z));
+        highest = std::max(highest, y);
+      }
+    }
+  }
+  glLoadIdentity();
+  EXPECT_LT(highest, LOWEST_TEXT_ROW);
 }
 
 TEST_F(TitleScene, GrassOnlyInHighDetail) {
