@@ -21,7 +21,7 @@ struct FakeModels {
   explicit FakeModels(const std::vector<int>& counts) : animations(ACTOR_MODEL_COUNT) {
     for (int m = 0; m < ACTOR_MODEL_COUNT; ++m) {
       animations[m].assign(counts[m], ModelAnimation{FILE_DURATION, 0, nullptr});
-      actorModels[m] = Model{0, 0, counts[m], nullptr, animations[m].empty() ? nullptr : animations[m].data()};
+      actorModels[m] = Model{0, 0, counts[m], nullptr, animations[m].empty() ? nullptr : animations[m].data(), nullptr};
     }
   }
   ~FakeModels() {

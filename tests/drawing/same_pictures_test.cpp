@@ -16,6 +16,7 @@
 #include "actors/actor_draw.h"
 #include "assets/model_draw.h"
 #include "draw_scenes.h"
+#include "tests/assets/gl_window.h"
 
 namespace {
 
@@ -24,23 +25,7 @@ constexpr int WINDOW_HEIGHT = 1024;
 
 using Picture = std::vector<uint8_t>;   // RGB, bottom row first
 
-bool OpenWindow() {
-  static bool opened = false;
-  if (opened) return true;
-  // The X server of the test run may still be starting: give it two seconds.
-  int status = -1;
-  for (int attempt = 0; attempt < 20 && status != 0; ++attempt) {
-    status = SDL_Init(SDL_INIT_VIDEO);
-    if (status != 0) SDL_Delay(100);
-  }
-  if (status != 0) return false;
-  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-  if (!SDL_SetVideoMode(WINDOW_WIDTH, WINDOW_HEIGHT, 0, SDL_OPENGL)) return false;
-  // Left open until the process ends: closing it unloads the GL driver.
-  opened = true;
-  return true;
-}
+bool OpenWindow() { return OpenGlWindow(WINDOW_WIDTH, WINDOW_HEIGHT); }
 
 Picture ReadPicture(int width, int height) {
   Picture rgb(static_cast<size_t>(width) * height * 3);
