@@ -9,6 +9,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 #include <sys/stat.h>
@@ -169,7 +170,12 @@ void StartUp(int argc, char** argv) {
   // is mostly waiting on the display and the driver; a failure is reported
   // after the window opens, as before.
   int modelFailure = -1;
-  std::thread modelReader([&modelFailure] { modelFailure = ReadActorModels(); });
+  std::thread modelReader;
+  try {
+    modelReader = std::thread([&modelFailure] { modelFailure = ReadActorModels(); });
+  } catch (const std::system_error&) {
+    modelFailure = ReadActorModels();   // no thread to be had: read them here
+  }
 
   // SDL applies the screen-saver switch when its video starts.
   RequestScreenSaverOff();
@@ -226,7 +232,7 @@ void StartUp(int argc, char** argv) {
 
   SetOpenGlState();
 
-  modelReader.join();
+  if (modelReader.joinable()) modelReader.join();
   FinishActorModels(modelFailure);   // sets modelsLoaded
   ImposeFrameDurations();
   LoadSharedTextures();
