@@ -36,11 +36,10 @@ extern const char* const SOUND_FILES[SOUND_COUNT];
 
 // Each failure is fatal with its message.
 void LoadActorModels();
-// LoadActorModels in two halves, so the reading can run on another thread
-// while the window opens: ReadActorModels touches only the files and
+// LoadActorModels in two halves: ReadActorModels touches only the files and
 // actorModels (no GL, no message) and returns the index of the model that
-// failed, with none left loaded, or -1; FinishActorModels, on the main
-// thread, reports that failure or marks the models loaded.
+// failed, with none left loaded, or -1; FinishActorModels reports that
+// failure or marks the models loaded.
 int ReadActorModels();
 void FinishActorModels(int failed);
 void ImposeFrameDurations();

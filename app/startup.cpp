@@ -9,8 +9,6 @@
 #include <cstring>
 #include <ctime>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -166,17 +164,6 @@ void StartUp(int argc, char** argv) {
                  textsPath, settingsPath ? settingsPath : "the settings file");
   }
 
-  // The actor models are read while SDL starts and the window opens, which
-  // is mostly waiting on the display and the driver; a failure is reported
-  // after the window opens, as before.
-  int modelFailure = -1;
-  std::thread modelReader;
-  try {
-    modelReader = std::thread([&modelFailure] { modelFailure = ReadActorModels(); });
-  } catch (const std::system_error&) {
-    modelFailure = ReadActorModels();   // no thread to be had: read them here
-  }
-
   // SDL applies the screen-saver switch when its video starts.
   RequestScreenSaverOff();
   StartVideo();
@@ -232,8 +219,7 @@ void StartUp(int argc, char** argv) {
 
   SetOpenGlState();
 
-  if (modelReader.joinable()) modelReader.join();
-  FinishActorModels(modelFailure);   // sets modelsLoaded
+  LoadActorModels();   // sets modelsLoaded
   ImposeFrameDurations();
   LoadSharedTextures();
 
