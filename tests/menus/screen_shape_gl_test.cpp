@@ -176,7 +176,7 @@ std::string ShotPath(const char* what) {
   return std::string(SCREEN_SHOT_DIR) + "/" + what + "_" + std::to_string(width) + "x" + std::to_string(height) + ".bmp";
 }
 
-// The bars the issue names, by window size; other sizes check the computed area only.
+// The bars of the common window shapes; other sizes check the computed area only.
 struct ExpectedBars {
   int w, h, side, top;
 };
