@@ -23,6 +23,9 @@ constexpr int64_t ANIMATION_HEADER_SIZE = 8;   // frameDuration + frameCount
 
 static_assert(sizeof(MODEL_MAGIC) - 1 == 16, "the magic is 16 bytes in the file");
 static_assert(MODEL_TRIANGLE_RECORD_SIZE == 3 * (2 + 4 + 4), "three corners of index, s and t");
+static_assert(sizeof(float) == 4, "the file's floats are 4 bytes");
+// The files are little-endian: on such a host the positions are copied as they stand.
+constexpr bool HOST_IS_LITTLE_ENDIAN = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
 
 struct Reader {
   const uint8_t* at;   // the read position
@@ -91,20 +94,34 @@ bool ReadTriangles(Reader& reader, Model* model) {
   return true;
 }
 
+struct NormalTable {
+  float value[256];   // by the stored byte, read as signed
+  NormalTable() {
+    for (int b = 0; b < 256; ++b) value[b] = static_cast<float>(static_cast<signed char>(b)) / 120.0f;
+  }
+};
+
 bool ReadFrame(Reader& reader, const Model* model, ModelFrame* frame) {
   const size_t positionCount = static_cast<size_t>(model->vertexCount) * 3;
   const size_t normalCount = static_cast<size_t>(model->triangleCount) * 9;
   frame->positions = new (std::nothrow) float[positionCount];
   if (!frame->positions) return false;
-  for (size_t i = 0; i < positionCount; ++i)
-    if (!reader.F32(&frame->positions[i])) return false;
+  if (HOST_IS_LITTLE_ENDIAN) {
+    if (!reader.Bytes(frame->positions, positionCount * sizeof(float))) return false;
+  } else {
+    for (size_t i = 0; i < positionCount; ++i)
+      if (!reader.F32(&frame->positions[i])) return false;
+  }
   frame->normals = new (std::nothrow) float[normalCount];
   if (!frame->normals) return false;
-  for (size_t i = 0; i < normalCount; ++i) {
-    signed char stored;
-    if (!reader.Bytes(&stored, 1)) return false;
-    frame->normals[i] = static_cast<float>(stored) / 120.0f;
-  }
+  if (static_cast<uint64_t>(reader.remaining) < normalCount) return false;
+  // Every stored byte's value once, rather than a division for each of the
+  // millions of normals: the same floats.
+  static const NormalTable table;
+  const uint8_t* stored = reader.at;
+  for (size_t i = 0; i < normalCount; ++i) frame->normals[i] = table.value[stored[i]];
+  reader.at += normalCount;
+  reader.remaining -= static_cast<int64_t>(normalCount);
   return true;
 }
 
