@@ -15,6 +15,7 @@
 
 #include "content/writers/writers.h"
 #include "tests/program/game_process.h"
+#include "tests/program/stage_edit.h"
 
 namespace fs = std::filesystem;
 
@@ -39,28 +40,6 @@ bool WaitForFile(const std::string& path, int seconds) {
   // Give the writer a moment to finish the file.
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   return FileExists(path);
-}
-
-// The map at path with every enemy taken out: a stage that is cleared as soon
-// as its play begins.
-bool WriteStageWithoutEnemies(const std::string& from, const std::string& to) {
-  std::istringstream tokens(UnscrambleDnmx(ReadWholeFile(from)));
-  std::string plain, token;
-  int skip = 0;
-  while (tokens >> token) {
-    if (skip > 0) {
-      --skip;
-    } else if (token == "enemy") {
-      skip = 6;   // kind, variant, column, row, life, damage
-    } else {
-      plain += token + "\n";
-    }
-  }
-  const std::string scrambled = ScrambleDnmx(plain);
-  if (scrambled.empty()) return false;
-  std::ofstream file(to, std::ios::binary);
-  file << scrambled;
-  return static_cast<bool>(file);
 }
 
 void Sleep(double seconds) { std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<int>(seconds * 1000))); }

@@ -18,6 +18,7 @@
 #include "content/writers/writers.h"
 #include "flow/high_scores.h"
 #include "tests/program/game_process.h"
+#include "tests/program/stage_edit.h"
 
 namespace fs = std::filesystem;
 
@@ -100,27 +101,6 @@ struct Window {
     return game.Stderr();
   }
 };
-
-// The map at path with every enemy taken out: a stage cleared as soon as its play begins.
-bool WriteStageWithoutEnemies(const std::string& path) {
-  std::istringstream tokens(UnscrambleDnmx(ReadWholeFile(path)));
-  std::string plain, token;
-  int skip = 0;
-  while (tokens >> token) {
-    if (skip > 0) {
-      --skip;
-    } else if (token == "enemy") {
-      skip = 6;   // kind, variant, column, row, life, damage
-    } else {
-      plain += token + "\n";
-    }
-  }
-  const std::string scrambled = ScrambleDnmx(plain);
-  if (scrambled.empty()) return false;
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  file << scrambled;
-  return static_cast<bool>(file);
-}
 
 void Sleep(double seconds) { std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<int>(seconds * 1000))); }
 
@@ -267,7 +247,7 @@ TEST(ReplayProgram, AGameEndedByAFatalErrorIsKeptAndTheMessageNamesTheFolder) {
   Window play;
   const std::string bin = play.scratch.path + "/bin";
   CopyFolder(BinFolder(), bin);
-  ASSERT_TRUE(WriteStageWithoutEnemies(bin + "/maps/stage1.dnmx"));
+  ASSERT_TRUE(WriteStageWithoutEnemies(bin + "/maps/stage1.dnmx", bin + "/maps/stage1.dnmx"));
   ASSERT_TRUE(fs::remove(bin + "/maps/stage2.dnmx"));
   play.game.program = bin + "/Dunmarrow";
   play.game.Start();

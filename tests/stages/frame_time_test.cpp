@@ -16,7 +16,7 @@
 #include "bot.h"
 #include "harness.h"
 #include "scene/camera.h"
-#include "stage_folder.h"
+#include "harness_stage_folder.h"
 #include "world/stage.h"
 #include "world/terrain_query.h"
 
@@ -54,22 +54,8 @@ struct PlayWatch {
   }
 };
 
-class FrameTimes : public StageFolder {
+class FrameTimes : public HarnessStageFolder {
  protected:
-  void SetUp() override {
-    StageFolder::SetUp();
-    if (HasFatalFailure()) return;
-    static bool modelsLoaded = false;
-    if (!modelsLoaded) {
-      for (Actor& actor : actors) actor = Actor{};
-      ASSERT_TRUE(HarnessLoadActorModels());
-      modelsLoaded = true;
-    }
-  }
-  void TearDown() override {
-    HarnessFreeStage();
-    StageFolder::TearDown();
-  }
   static void Begin(float frameSeconds) {
     HarnessOptions options;
     options.numPlayers = 2;

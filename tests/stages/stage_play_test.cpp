@@ -13,7 +13,7 @@
 #include "actors/actor.h"
 #include "bot.h"
 #include "harness.h"
-#include "stage_folder.h"
+#include "harness_stage_folder.h"
 #include "world/stage.h"
 
 namespace {
@@ -70,23 +70,9 @@ StageRun PlayLoadedStage(int players) {
   return run;
 }
 
-class StagePlay : public StageFolder {
+class StagePlay : public HarnessStageFolder {
  protected:
   static void SetUpTestSuite() {}
-  void SetUp() override {
-    StageFolder::SetUp();
-    if (HasFatalFailure()) return;
-    static bool modelsLoaded = false;
-    if (!modelsLoaded) {
-      for (Actor& actor : actors) actor = Actor{};
-      ASSERT_TRUE(HarnessLoadActorModels());
-      modelsLoaded = true;
-    }
-  }
-  void TearDown() override {
-    HarnessFreeStage();
-    StageFolder::TearDown();
-  }
   static void Begin(int players, unsigned seed) {
     HarnessOptions options;
     options.numPlayers = players;
