@@ -9,6 +9,8 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -106,6 +108,26 @@ static void SetOpenGlState() {
   glPixelTransferf(GL_BLUE_SCALE, settings.gamma);
 }
 
+// The actor models are read on a thread while SDL starts and the window
+// opens: the two take about as long, and neither needs the other. The reader
+// touches only the files and actorModels.
+static std::thread modelReader;
+static bool modelsPending = false;     // read, or being read, and not yet taken in
+static int modelReadFailure = -1;      // its answer
+
+static void StartReadingActorModels() {
+  modelsPending = true;
+  try {
+    modelReader = std::thread([] { modelReadFailure = ReadActorModels(); });
+  } catch (const std::system_error&) {
+    modelReadFailure = ReadActorModels();   // no thread to be had: read them here
+  }
+}
+
+static void WaitForActorModels() {
+  if (modelReader.joinable()) modelReader.join();
+}
+
 // A closed terminal ends the game as SIGTERM does, through SDL's handler:
 // the game saves on its way out.
 static void TerminateOnHangUp(int) { raise(SIGTERM); }
@@ -167,6 +189,7 @@ void StartUp(int argc, char** argv) {
   // SDL applies the screen-saver switch when its video starts.
   RequestScreenSaverOff();
   StartVideo();
+  StartReadingActorModels();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO | SDL_INIT_JOYSTICK) < 0) {
     FatalErrorF(texts[TEXT_SDL_INIT_FAILED], SDL_GetError());
   }
@@ -219,7 +242,9 @@ void StartUp(int argc, char** argv) {
 
   SetOpenGlState();
 
-  LoadActorModels();   // sets modelsLoaded
+  WaitForActorModels();
+  modelsPending = false;
+  FinishActorModels(modelReadFailure);   // sets modelsLoaded, or ends with the failed file's message
   ImposeFrameDurations();
   LoadSharedTextures();
 
@@ -248,6 +273,10 @@ void StartUp(int argc, char** argv) {
 }
 
 void ShutDown() {
+  // A start-up that ended before the models were taken in still frees them.
+  WaitForActorModels();
+  if (modelsPending && modelReadFailure < 0) modelsLoaded = true;
+  modelsPending = false;
   RestoreScreenSaverRequest();   // SDL_Quit below brings the server's saver settings back
   if (gameState == GAME_MENU_FADE_IN || gameState == GAME_MENU || gameState == GAME_MENU_FADE_OUT ||
       gameState == GAME_QUIT_FADE_OUT) {

@@ -183,6 +183,25 @@ TEST(Program, MissingAssetEndsWithItsMessage) {
   }
 }
 
+// The window cannot open while the actor models are still being read beside
+// it: the message names the mode, and the run ends through its exit handler
+// with the reader finished (a reader left running ends the process in an
+// abort instead of the fatal error's 1).
+TEST(Program, VideoModeFailureEndsWithItsMessage) {
+  Fixture run(BinGame(), "set screenbpp 3\n");
+  run.game.Start();
+  ASSERT_TRUE(run.game.WaitForExit());
+  EXPECT_EQ(run.game.exitCode, 1) << run.game.Stderr();
+  const std::string lng = BinFolder() + "/texts/English.lng";
+  std::string message = FillFormat(LanguageEntry(lng, 2), {"640", "480", "3", "\x01"});
+  message = message.substr(0, message.find('\x01'));
+  ASSERT_GT(message.size(), 12u);
+  const std::string expected = Cp1250ToUtf8(LanguageEntry(lng, 0) + ": " + message);
+  EXPECT_NE(run.game.Stderr().find(expected), std::string::npos)
+      << "expected: " << expected << "\nstderr: " << run.game.Stderr();
+  EXPECT_TRUE(run.game.SettingsRewritten());
+}
+
 // The colour of one pixel of a loaded picture; (x, y) from the top left.
 void PixelAt(SDL_Surface* picture, int x, int y, Uint8* r, Uint8* g, Uint8* b) {
   const Uint8* p = static_cast<const Uint8*>(picture->pixels) + y * picture->pitch + x * 3;
