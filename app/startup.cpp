@@ -81,11 +81,12 @@ static void EnterProgramFolder(int argc, char** argv) {
   *cut = separator;
 }
 
-static void SetOpenGlState() {
+void SetRunGlState() {
   glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
   glShadeModel(GL_SMOOTH);
   glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
-  // No texture is bound yet, so these touch only the default texture.
+  // At start-up no texture is bound yet, so these touch only the default
+  // texture; a later caller sets what every texture has anyway.
   glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
   glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
   glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
@@ -96,8 +97,12 @@ static void SetOpenGlState() {
   glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
   glEnable(GL_CULL_FACE);
   glFrontFace(GL_CCW);
-  SetScreenViewport(videoSurface->w, videoSurface->h);
   glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, 0);
+}
+
+static void SetOpenGlState() {
+  SetRunGlState();
+  SetScreenViewport(videoSurface->w, videoSurface->h);
   // The window stays black while the assets load.
   glClear(GL_COLOR_BUFFER_BIT);
   SDL_GL_SwapBuffers();

@@ -17,3 +17,6 @@ void StartUp(int argc, char** argv);
 // Registered with atexit; safe after a partial start-up.
 void ShutDown();
 void RestoreRefreshRate(unsigned int frequency);
+// The OpenGL state every drawing relies on for the whole run, as start-up sets
+// it before the black frame; the viewport is the caller's.
+void SetRunGlState();

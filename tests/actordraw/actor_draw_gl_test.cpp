@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/startup.h"
 #include "tests/assets/gl_window.h"
 #include "actors/actor_draw.h"
 #include "app/shared_assets.h"
@@ -36,17 +37,8 @@ bool OpenWindow() {
 
 // The state start-up leaves for the whole run, with day light at full brightness.
 void GameGlState() {
-  glClearColor(0, 0, 0, 0);
-  glShadeModel(GL_SMOOTH);
-  glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-  glEnable(GL_DEPTH_TEST);
+  SetRunGlState();
   glDepthMask(GL_TRUE);
-  glEnable(GL_TEXTURE_2D);
-  glEnable(GL_NORMALIZE);
-  glEnable(GL_LIGHTING);
-  glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-  glEnable(GL_CULL_FACE);
-  glFrontFace(GL_CCW);
   glDisable(GL_BLEND);
   glViewport(0, 0, WINDOW_WIDTH, WINDOW_HEIGHT);
   glMateriali(GL_FRONT, GL_SHININESS, 128);

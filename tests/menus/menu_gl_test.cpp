@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "app/startup.h"
 #include "tests/assets/gl_window.h"
 #include "actors/actor.h"
 #include "app/frame_timer.h"
@@ -37,15 +38,7 @@ bool OpenWindow() { return OpenGlWindow(WIDTH, HEIGHT); }
 
 // What start-up sets once for the whole run.
 void StartUpGlState() {
-  glClearColor(0, 0, 0, 0);
-  glShadeModel(GL_SMOOTH);
-  glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-  glEnable(GL_DEPTH_TEST);
-  glEnable(GL_TEXTURE_2D);
-  glEnable(GL_NORMALIZE);
-  glEnable(GL_LIGHTING);
-  glEnable(GL_CULL_FACE);
-  glFrontFace(GL_CCW);
+  SetRunGlState();
   glViewport(0, 0, WIDTH, HEIGHT);
   glMateriali(GL_FRONT, GL_SHININESS, 128);
   const GLfloat ambient[] = {0.2f, 0.2f, 0.2f, 1.0f};

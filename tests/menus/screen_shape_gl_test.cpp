@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "app/startup.h"
 #include "app/frame_timer.h"
 #include "app/shared_assets.h"
 #include "assets/font.h"
@@ -97,15 +98,7 @@ class ScreenShape : public ::testing::Test {
     ASSERT_TRUE(OpenWindow()) << SDL_GetError();
     ASSERT_EQ(chdir(bin), 0);
     // What start-up sets for the whole run.
-    glClearColor(0, 0, 0, 0);
-    glShadeModel(GL_SMOOTH);
-    glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-    glEnable(GL_DEPTH_TEST);
-    glEnable(GL_TEXTURE_2D);
-    glEnable(GL_NORMALIZE);
-    glEnable(GL_LIGHTING);
-    glEnable(GL_CULL_FACE);
-    glFrontFace(GL_CCW);
+    SetRunGlState();
     glReadBuffer(GL_BACK);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     SetScreenViewport(width, height);

@@ -14,6 +14,7 @@
 #include "app/frame_timer.h"
 #include "app/screenshot.h"
 #include "app/shared_assets.h"
+#include "app/startup.h"
 #include "assets/font.h"
 #include "bench_roster.h"
 #include "bot.h"
@@ -57,17 +58,8 @@ int ActorsNearCamera() {
 
 // What start-up and a stage start leave for a frame of play.
 void PlayGlState(int width, int height) {
-  glClearColor(0, 0, 0, 0);
-  glShadeModel(GL_SMOOTH);
-  glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
-  glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-  glEnable(GL_DEPTH_TEST);
+  SetRunGlState();
   glDepthMask(GL_TRUE);
-  glEnable(GL_TEXTURE_2D);
-  glEnable(GL_NORMALIZE);
-  glEnable(GL_LIGHTING);
-  glEnable(GL_CULL_FACE);
-  glFrontFace(GL_CCW);
   glDisable(GL_BLEND);
   glViewport(0, 0, width, height);
   glMateriali(GL_FRONT, GL_SHININESS, 128);
