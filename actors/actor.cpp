@@ -3,8 +3,17 @@
 #include "app/controls.h"
 #include "app/shared_assets.h"
 #include "settings/settings.h"
+#include "sim/game_record.h"
 
-Actor actors[ACTOR_COUNT];
+Actor (&actors)[ACTOR_COUNT] = game.actors;
+
+Actor* TargetOf(const Actor& actor) {
+  return actor.target > 0 && actor.target <= ACTOR_COUNT ? &actors[actor.target - 1] : nullptr;
+}
+
+void SetTarget(Actor* actor, const Actor* target) { actor->target = target ? ActorSlot(target) + 1 : NO_TARGET; }
+
+int32_t ActorSlot(const Actor* actor) { return static_cast<int32_t>(actor - actors); }
 
 namespace {
 
@@ -96,7 +105,7 @@ void InitHeroes() {
     hero->damage = HERO_DAMAGE;
     ApplyModels(hero, HERO_MODELS);
     ApplySkins(hero, HERO_SKINS[slot]);
-    hero->target = nullptr;
+    hero->target = NO_TARGET;
   }
 }
 
@@ -141,7 +150,7 @@ void SetUpEnemy(int slot, int kind, int variant, int column, int row, int life, 
   enemy->state = STATE_STAND;
   enemy->facing = 6;   // toward -x, where the heroes come from
   enemy->stateTime = 0.0f;
-  enemy->target = nullptr;
+  enemy->target = NO_TARGET;
   enemy->invulnerable = false;
   enemy->invulnerableTime = 0.0f;
   enemy->extraLives = 0;

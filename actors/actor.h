@@ -89,7 +89,7 @@ struct Actor {
   float hitHeight;                     // height above the feet of the blow
   Model* models[ACTOR_PART_COUNT];     // by ActorPart; shared, never owned; null = no such part
   unsigned int* textures[ACTOR_SKIN_COUNT];   // by ActorSkin; point into textureIds; null = none
-  Actor* target;                       // enemies: the hero pursued, or null
+  int32_t target;                      // enemies: slot + 1 of the hero pursued; NO_TARGET (0) none
   bool invulnerable;                   // respawn protection
   float invulnerableTime;              // seconds since protection was set; runs only while set
   int32_t extraLives;                  // heroes: respawns left
@@ -97,8 +97,17 @@ struct Actor {
   int32_t score;                       // heroes: damage dealt in this game
 };
 
+// A zeroed record pursues nobody, so the target is kept as its slot + 1.
+constexpr int32_t NO_TARGET = 0;
+
 // Whole run; never allocated. Slots 0..1 heroes, FIRST_ENEMY_SLOT..ACTOR_COUNT-1 enemies.
-extern Actor actors[ACTOR_COUNT];
+extern Actor (&actors)[ACTOR_COUNT];   // the roster of the game record
+
+// The actor an enemy pursues, or null; SetTarget with null pursues nobody.
+Actor* TargetOf(const Actor& actor);
+void SetTarget(Actor* actor, const Actor* target);
+// The slot of an actor of the roster.
+int32_t ActorSlot(const Actor* actor);
 
 // Once at start-up, after the shared assets are loaded: all slots inactive, heroes filled.
 void InitHeroes();

@@ -11,6 +11,7 @@
 #include "assets/model_draw.h"
 #include "assets/view_cull.h"
 #include "scene/camera.h"
+#include "scene/interpolation.h"
 #include "settings/settings.h"
 
 int64_t actorsDrawn = 0;
@@ -244,7 +245,7 @@ bool ChooseVisibleParts(const Actor* actor, const ActorEffect& effect, float sca
                         const PartDraw draws[ACTOR_PART_COUNT], bool visible[ACTOR_PART_COUNT]) {
   float toWorld[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
   TranslateMatrix(toWorld, actor->x, actor->z + MODEL_LIFT, actor->y);
-  RotateYMatrix(toWorld, static_cast<float>(actor->facing) * 45.0f);
+  RotateYMatrix(toWorld, DrawnFacingDegrees(actor));
   if (effect.applies && effect.sink != 0.0f) TranslateMatrix(toWorld, 0.0f, -effect.sink, 0.0f);
   if (scale != 1.0f) ScaleMatrix(toWorld, scale);
   bool any = false;
@@ -279,7 +280,7 @@ void DrawActor(const Actor* actor) {
   ++actorsDrawn;
   glPushMatrix();
   glTranslatef(actor->x, actor->z + MODEL_LIFT, actor->y);
-  glRotatef(static_cast<float>(actor->facing) * 45.0f, 0.0f, 1.0f, 0.0f);
+  glRotatef(DrawnFacingDegrees(actor), 0.0f, 1.0f, 0.0f);
   BeginActorEffect(effect);
   if (scale != 1.0f) glScalef(scale, scale, scale);
 

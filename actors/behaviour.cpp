@@ -16,13 +16,14 @@
 #include "assets/model_draw.h"
 #include "flow/game_state.h"
 #include "scene/camera.h"
+#include "sim/game_record.h"
 
 bool useOverrideTicks = false;
 uint32_t overrideTicks = 0;
 bool headlessLights = false;
 
 int32_t RandomInt() {
-  return std::rand() & 0x7FFF;
+  return NextGameRandom(&game.random) & 0x7FFF;
 }
 
 uint32_t CurrentTicks() {
@@ -128,10 +129,10 @@ void HeroMovement(Actor* hero) {
 }
 
 void EnemyLogic(Actor* e) {
-  Actor* t = e->target;
+  Actor* t = TargetOf(*e);
   if (t == nullptr || !t->active) {
     ChooseTarget(e);
-    if (e->target == nullptr && e->life > 0 && e->state != STATE_STAND)
+    if (e->target == NO_TARGET && e->life > 0 && e->state != STATE_STAND)
       SetState(e, STATE_STAND, 0.0f);
     return;
   }
@@ -372,13 +373,13 @@ void ChooseTarget(Actor* enemy) {
   const bool first = available(actors[0]);
   const bool second = available(actors[1]);
   if (first && second)
-    enemy->target = RandomInt() % 2 == 1 ? &actors[0] : &actors[1];
+    SetTarget(enemy, RandomInt() % 2 == 1 ? &actors[0] : &actors[1]);
   else if (first)
-    enemy->target = &actors[0];
+    SetTarget(enemy, &actors[0]);
   else if (second)
-    enemy->target = &actors[1];
+    SetTarget(enemy, &actors[1]);
   else
-    enemy->target = nullptr;
+    SetTarget(enemy, nullptr);
 }
 
 void UpdateActor(Actor* a) {

@@ -33,7 +33,7 @@ static void KnockDown(Actor* victim) {
 
 void HitActor(Actor* victim, Actor* attacker, int32_t damage) {
   // An enemy struck by a hero turns on that hero, even when the blow does nothing.
-  if (!IsHeroSlot(victim) && IsHeroSlot(attacker)) victim->target = attacker;
+  if (!IsHeroSlot(victim) && IsHeroSlot(attacker)) SetTarget(victim, attacker);
 
   const bool blast = attacker->state == STATE_DRINK;
   if (!(blast && victim->life > 0)) {

@@ -2,14 +2,15 @@
 
 #include <SDL.h>
 
-#include "app/replay.h"
 #include "flow/game_state.h"
 #include "settings/settings.h"
+#include "sim/game_record.h"
 
-int32_t controlState[CONTROL_SLOT_COUNT];
-int32_t pressTicks[CONTROL_SLOT_COUNT];
-int32_t previousPressTicks[CONTROL_SLOT_COUNT];
-int32_t difficulty = 1;
+int32_t (&controlState)[CONTROL_SLOT_COUNT] = game.controls.state;
+int32_t (&pressTicks)[CONTROL_SLOT_COUNT] = game.controls.pressTicks;
+int32_t (&previousPressTicks)[CONTROL_SLOT_COUNT] = game.controls.previousPressTicks;
+int32_t& difficulty = game.flow.difficulty;
+static_assert(CONTROL_SLOT_COUNT == RECORD_CONTROL_SLOTS, "the record holds every control slot");
 
 // Long before any real press, so that a first press never looks like a double tap.
 constexpr int32_t NO_PRESS_TICKS = -20000;
@@ -68,7 +69,8 @@ void SetControlAt(int key, bool pressed, int32_t ticks) {
   pressTicks[slot] = ticks;
 }
 
-void SetControl(int key, bool pressed) { SetControlAt(key, pressed, static_cast<int32_t>(SDL_GetTicks())); }
+// Stamped with the step clock of the step that will see the press.
+void SetControl(int key, bool pressed) { SetControlAt(key, pressed, static_cast<int32_t>(StepClockMs(game.steps))); }
 
 void PromoteControls() {
   for (int slot = 0; slot < CONTROL_SLOT_COUNT; ++slot) {
@@ -121,7 +123,6 @@ static void MenuKey(int key) {
 }
 
 static void PlayKey(int key) {
-  ReplayPlayKey(key);
   if (key == SDLK_SPACE) {
     // Space first cuts the stage's opening phase short; only after it does it pause.
     if (gameStateTime < 4.0f) {
@@ -146,4 +147,8 @@ void HandleMenuKey(int key) {
   } else if (gameState == GAME_PLAY) {
     PlayKey(key);
   }
+}
+
+void PlayKeyReachesPlay(int key) {
+  if (gameState == GAME_PLAY) PlayKey(key);
 }

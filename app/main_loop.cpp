@@ -9,7 +9,9 @@
 #include "app/screenshot.h"
 #include "app/startup.h"
 #include "flow/game_state.h"
+#include "scene/interpolation.h"
 #include "settings/settings.h"
+#include "sim/step.h"
 
 // The keys a joystick stands for, by assignjoy: the first row is unused.
 struct JoystickKeys {
@@ -76,6 +78,8 @@ void DispatchEvent(const SDL_Event& event) {
         RequestScreenshot();
       } else if (key == SDLK_F11) {
         showFps = !showFps;
+      } else if (gameState == GAME_PLAY && (key == SDLK_ESCAPE || key == SDLK_SPACE)) {
+        QueuePlayKey(key);   // part of the next step's input
       } else if (gameState == GAME_MENU || key == SDLK_ESCAPE || key == SDLK_SPACE) {
         HandleMenuKey(key);
       } else {
@@ -107,8 +111,14 @@ void MeasureFrame() {
 
 void RunFrame() {
   MeasureFrame();
-  if (!ReplayFrameBegins()) return;   // a paused playback
-  GameFrame();
-  ReplayFrameEnds();
-  PromoteControls();
+  const float frameSeconds = frameDelta;
+  if (PlaybackTimesFrames()) {
+    // A timedemo times the drawing: one step a frame, as fast as it draws.
+    if (!RunStep()) return;
+  } else {
+    RunOwedSteps(frameSeconds);
+  }
+  // What drawing animates by itself (the title scene, sparks) runs in real time.
+  frameDelta = frameSeconds;
+  DrawBlendedFrame(PlaybackTimesFrames() ? 1.0f : StepBlend());
 }

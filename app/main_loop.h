@@ -8,5 +8,6 @@ union SDL_Event;
 void DispatchEvent(const SDL_Event& event);
 // Frame clock: frameDelta from the timer, counted for the frame rate, then clamped.
 void MeasureFrame();
-// One frame: MeasureFrame, GameFrame, then every fresh press becomes held.
+// One frame: MeasureFrame, the steps of play real time owes, then the drawing
+// of the state between the last two steps.
 void RunFrame();

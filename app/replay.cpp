@@ -21,9 +21,11 @@
 #include "platform/core/paths.h"
 #include "scene/camera.h"
 #include "settings/settings.h"
+#include "sim/game_record.h"
+#include "sim/random.h"
+#include "sim/step.h"
 
 int32_t replayMode = REPLAY_RECORD;
-bool replayClockSteered = false;
 std::string recordingPath;
 
 namespace {
@@ -33,13 +35,9 @@ struct Recorder {
   bool active = false;
   Replay replay;
   ReplayCodec codec;
-  ReplayInputs pending;         // this frame's inputs, taken before GameFrame
-  int32_t pendingKeys[REPLAY_MAX_KEYS] = {};
-  int pendingKeyCount = 0;
-  double seconds = 0.0;         // recorded frame time so far
-  double nextCheckpoint = 1.0;
-  uint32_t lastHash = 0;        // after the last recorded frame
-  bool ended = false;           // the game returned to the menu during this frame
+  ReplayInputs pending;         // this step's inputs, taken before the game's step
+  uint32_t lastHash = 0;        // after the last recorded step
+  bool ended = false;           // the game returned to the menu during this step
   uint32_t endHash = 0;         // as the game ended, before the menu came
 };
 Recorder recorder;
@@ -50,9 +48,8 @@ struct Playback {
   Replay replay;
   ReplayCodec codec;
   size_t pos = 0;
-  uint32_t frame = 0;           // frames run
+  uint32_t step = 0;            // steps run
   size_t nextCheckpoint = 0;
-  double seconds = 0.0;         // recorded frame time of the frames run
   bool gameOver = false;        // the recorded game returned to the menu
   uint32_t endHash = 0;         // as it ended
   bool over = false;
@@ -61,10 +58,6 @@ struct Playback {
   std::string divergence;
   bool paused = false;
   int32_t savedPlayers = 1;     // the player's own setting, put back before the settings are saved
-  // Pace of REPLAY_WATCH: wall time when the recorded time was 0.
-  uint32_t startTicks = 0;
-  uint32_t pausedAt = 0;
-  bool started = false;
   // REPLAY_TIMEDEMO: wall time of each frame.
   std::chrono::steady_clock::time_point lastFrameStart;
   std::chrono::steady_clock::time_point firstFrameStart;
@@ -76,48 +69,15 @@ Playback playback;
 Replay askedReplay;
 int askedMode = REPLAY_RECORD;
 
-uint32_t Fnv(uint32_t hash, const void* data, size_t size) {
-  const uint8_t* bytes = static_cast<const uint8_t*>(data);
-  for (size_t i = 0; i < size; ++i) {
-    hash ^= bytes[i];
-    hash *= 16777619u;
-  }
-  return hash;
-}
+// Every step checks once a second of play.
+constexpr uint32_t CHECKPOINT_STEPS = STEPS_PER_SECOND;
+static_assert(REPLAY_STEPS_PER_SECOND == STEPS_PER_SECOND, "a replay's clock is the step clock");
+static_assert(REPLAY_SLOTS == CONTROL_SLOT_COUNT && REPLAY_MAX_KEYS == MAX_PLAY_KEYS, "a replay holds every input");
 
-template <typename T>
-uint32_t Mix(uint32_t hash, T value) {
-  return Fnv(hash, &value, sizeof value);
-}
-
-// Every roster and state-machine field play reads or writes; not the models,
-// textures or sizes, which the data gives, nor pointers (the target is hashed as its slot).
-uint32_t HashActor(uint32_t hash, const Actor& a, int slot) {
-  hash = Mix(hash, slot);
-  hash = Mix(hash, a.kind);
-  hash = Mix(hash, a.state);
-  hash = Mix(hash, a.previousState);
-  hash = Mix(hash, a.stateTime);
-  hash = Mix(hash, a.facing);
-  hash = Mix(hash, a.x);
-  hash = Mix(hash, a.y);
-  hash = Mix(hash, a.z);
-  hash = Mix(hash, a.previousZ);
-  hash = Mix(hash, a.life);
-  hash = Mix(hash, a.damage);
-  hash = Mix(hash, a.verticalSpeed);
-  hash = Mix(hash, static_cast<int32_t>(a.target ? a.target - actors : -1));
-  hash = Mix(hash, static_cast<uint8_t>(a.invulnerable));
-  hash = Mix(hash, a.invulnerableTime);
-  hash = Mix(hash, a.extraLives);
-  hash = Mix(hash, a.potions);
-  hash = Mix(hash, a.score);
-  return hash;
-}
+double PlayedSeconds(uint32_t steps) { return static_cast<double>(steps) / STEPS_PER_SECOND; }
 
 void TakeInputs(ReplayInputs* in) {
-  in->frameDelta = frameDelta;
-  in->ticks = overrideTicks;
+  in->ticks = StepClockMs(game.steps);
   for (int slot = 0; slot < CONTROL_SLOT_COUNT; ++slot) {
     in->controlState[slot] = controlState[slot];
     in->pressTicks[slot] = pressTicks[slot];
@@ -125,17 +85,15 @@ void TakeInputs(ReplayInputs* in) {
   }
 }
 
-void ApplyInputs(const ReplayInputs& in) {
-  frameDelta = in.frameDelta;
-  useOverrideTicks = true;
-  overrideTicks = in.ticks;
+void ApplyInputs(const ReplayInputs& in, PlayKeys* keys) {
   for (int slot = 0; slot < CONTROL_SLOT_COUNT; ++slot) {
     controlState[slot] = in.controlState[slot];
     pressTicks[slot] = in.pressTicks[slot];
     previousPressTicks[slot] = in.previousPressTicks[slot];
   }
-  // The keys reach play as they did in the recording: between two frames.
-  for (int k = 0; k < in.keyCount; ++k) HandleMenuKey(in.keys[k]);
+  // The keys reach play as they did in the recording: as the step begins.
+  keys->count = in.keyCount;
+  for (int k = 0; k < in.keyCount; ++k) keys->keys[k] = in.keys[k];
 }
 
 // A fresh run's roster: what a game leaves in the slots must not reach the next one.
@@ -192,10 +150,10 @@ void FinishRecordingNow() {
   if (!recorder.active) return;
   recorder.active = false;
   Replay& replay = recorder.replay;
-  if (replay.frameCount == 0) return;
-  FlushReplayFrames(&recorder.codec, &replay.frames);
-  const uint32_t last = replay.frameCount - 1;
-  if (replay.checkpoints.empty() || replay.checkpoints.back().frame != last)
+  if (replay.stepCount == 0) return;
+  FlushReplaySteps(&recorder.codec, &replay.steps);
+  const uint32_t last = replay.stepCount - 1;
+  if (replay.checkpoints.empty() || replay.checkpoints.back().step != last)
     replay.checkpoints.push_back({last, recorder.lastHash});
   const std::vector<uint8_t> bytes = EncodeReplay(replay);
   const bool written = recordingPath.empty() ? WriteToFolder(bytes)
@@ -204,35 +162,25 @@ void FinishRecordingNow() {
   replay = Replay();
 }
 
-void RecordFrameBegins() {
-  if (!replayClockSteered) {
-    // One reading for the whole frame, so that the recording holds the clock play sees.
-    useOverrideTicks = true;
-    overrideTicks = SDL_GetTicks();
-  }
+void RecordStepBegins(const PlayKeys& keys) {
   TakeInputs(&recorder.pending);
-  recorder.pending.keyCount = recorder.pendingKeyCount;
-  for (int k = 0; k < recorder.pendingKeyCount; ++k) recorder.pending.keys[k] = recorder.pendingKeys[k];
-  recorder.pendingKeyCount = 0;
+  recorder.pending.keyCount = keys.count;
+  for (int k = 0; k < keys.count; ++k) recorder.pending.keys[k] = keys.keys[k];
 }
 
-void RecordFrameEnds() {
+void RecordStepEnds() {
   if (!recorder.active) return;
   Replay& replay = recorder.replay;
-  if (replay.frameCount >= REPLAY_MAX_FRAMES) {
+  if (replay.stepCount >= REPLAY_MAX_STEPS) {
     FinishRecordingNow();
     return;
   }
-  EncodeReplayFrame(&recorder.codec, recorder.pending, &replay.frames);
-  replay.frameCount += 1;
-  recorder.seconds += recorder.pending.frameDelta;
-  // The last frame's hash is the game's as it ended: what follows is the menu, which a playback never shows.
+  EncodeReplayStep(&recorder.codec, recorder.pending, &replay.steps);
+  replay.stepCount += 1;
+  // The last step's hash is the game's as it ended: what follows is the menu, which a playback never shows.
   recorder.lastHash = recorder.ended ? recorder.endHash : GameStateHash();
   replay.finalTotal = GameTotal(replay.players);
-  if (recorder.seconds >= recorder.nextCheckpoint) {
-    replay.checkpoints.push_back({replay.frameCount - 1, recorder.lastHash});
-    while (recorder.nextCheckpoint <= recorder.seconds) recorder.nextCheckpoint += 1.0;
-  }
+  if (replay.stepCount % CHECKPOINT_STEPS == 0) replay.checkpoints.push_back({replay.stepCount - 1, recorder.lastHash});
   if (recorder.ended) {
     recorder.ended = false;
     FinishRecordingNow();
@@ -243,15 +191,15 @@ void Diverge(const char* what) {
   playback.diverged = true;
   playback.over = true;
   char text[160];
-  std::snprintf(text, sizeof text, "diverged at frame %u (second %.2f): %s", playback.frame - 1, playback.seconds,
-                what);
+  std::snprintf(text, sizeof text, "diverged at step %u (second %.2f): %s", playback.step - 1,
+                PlayedSeconds(playback.step), what);
   playback.divergence = text;
 }
 
-void PlaybackFrameEnds() {
+void PlaybackStepEnds() {
   Playback& p = playback;
-  const uint32_t index = p.frame - 1;
-  if (p.nextCheckpoint < p.replay.checkpoints.size() && p.replay.checkpoints[p.nextCheckpoint].frame == index) {
+  const uint32_t index = p.step - 1;
+  if (p.nextCheckpoint < p.replay.checkpoints.size() && p.replay.checkpoints[p.nextCheckpoint].step == index) {
     const uint32_t hash = p.gameOver ? p.endHash : GameStateHash();
     if (hash != p.replay.checkpoints[p.nextCheckpoint].hash) {
       char what[64];
@@ -261,11 +209,11 @@ void PlaybackFrameEnds() {
     }
     ++p.nextCheckpoint;
   }
-  if (p.gameOver && p.frame < p.replay.frameCount) {
+  if (p.gameOver && p.step < p.replay.stepCount) {
     Diverge("the game ended before the recording");
     return;
   }
-  if (p.frame >= p.replay.frameCount) {
+  if (p.step >= p.replay.stepCount) {
     p.over = true;
     if (GameTotal(p.replay.players) != p.replay.finalTotal) Diverge("the final score differs");
   }
@@ -288,91 +236,69 @@ std::string ReplayFolder() {
   return MakeFolders(folder) ? folder : "";
 }
 
-uint32_t GameStateHash() {
-  uint32_t hash = 2166136261u;
-  for (int slot = 0; slot < ACTOR_COUNT; ++slot) {
-    if (actors[slot].active) hash = HashActor(hash, actors[slot], slot);
-  }
-  hash = Mix(hash, gameState);
-  hash = Mix(hash, gameStateTime);
-  hash = Mix(hash, stageNumber);
-  hash = Mix(hash, static_cast<uint8_t>(paused));
-  hash = Mix(hash, static_cast<uint8_t>(quitRequested));
-  hash = Mix(hash, quitRequestTime);
-  hash = Mix(hash, playTime);
-  hash = Mix(hash, cameraX);
-  hash = Mix(hash, cameraY);
-  hash = Mix(hash, scrollLimit);
-  return hash;
-}
+uint32_t GameStateHash() { return HashGameRecord(game); }
 
-bool ReplayFrameBegins() {
+bool ReplayStepBegins(PlayKeys* keys) {
   if (replayMode == REPLAY_RECORD) {
-    RecordFrameBegins();
+    RecordStepBegins(*keys);
     return true;
   }
   Playback& p = playback;
+  keys->count = 0;   // a playback's keys come from the recording only
   if (!p.active || p.over) return false;
-  if (p.mode == REPLAY_WATCH) {
-    const uint32_t now = SDL_GetTicks();
-    if (p.paused) {
-      SDL_Delay(10);
-      return false;
-    }
-    if (!p.started) {
-      p.started = true;
-      p.startTicks = now;
-    }
-    // The recorded pace: a frame waits until its recorded time has come.
-    const double due = p.seconds * 1000.0;
-    const uint32_t elapsed = now - p.startTicks;
-    if (elapsed < due) SDL_Delay(static_cast<uint32_t>(due - elapsed));
-  } else if (p.mode == REPLAY_TIMEDEMO) {
+  if (p.paused) return false;
+  if (p.mode == REPLAY_TIMEDEMO) {
     const auto now = std::chrono::steady_clock::now();
-    if (p.frame == 0) {
+    if (p.step == 0) {
       p.firstFrameStart = now;
     } else {
       p.frameMilliseconds.push_back(std::chrono::duration<double, std::milli>(now - p.lastFrameStart).count());
     }
     p.lastFrameStart = now;
   }
-  ReplayInputs inputs;
-  std::string why;
-  if (!DecodeReplayFrame(&p.codec, p.replay.frames, &p.pos, &inputs, &why)) {
-    // The loader checked every frame, so this cannot happen with a loaded file.
+  if (game.steps != p.replay.firstStep + p.step) {
+    // Something ran a step outside the playback: it can no longer be followed.
     p.over = true;
     p.diverged = true;
-    p.divergence = "damaged frame: " + why;
+    p.divergence = "the step clock left the recording's";
     return false;
   }
-  ApplyInputs(inputs);
-  p.frame += 1;
-  p.seconds += inputs.frameDelta;
+  ReplayInputs inputs;
+  std::string why;
+  if (!DecodeReplayStep(&p.codec, p.replay.steps, &p.pos, &inputs, &why)) {
+    // The loader checked every step, so this cannot happen with a loaded file.
+    p.over = true;
+    p.diverged = true;
+    p.divergence = "damaged step: " + why;
+    return false;
+  }
+  ApplyInputs(inputs, keys);
+  p.step += 1;
   return true;
 }
 
-void ReplayFrameEnds() {
+void ReplayStepEnds() {
   if (replayMode == REPLAY_RECORD) {
-    RecordFrameEnds();
+    RecordStepEnds();
     return;
   }
   if (!playback.active || playback.over) return;
-  PlaybackFrameEnds();
+  PlaybackStepEnds();
   if (playback.over && replayMode != REPLAY_HEADLESS) std::exit(FinishPlayback());
 }
 
 void ReplayGameStarts() {
   if (replayMode != REPLAY_RECORD) {
-    std::srand(playback.replay.seed);
+    SeedGameRandom(&game.random, playback.replay.seed);
     ResetRoster();
     return;
   }
   FinishRecordingNow();   // a game never starts inside another, but a recording must not be lost
-  const ReplayInputs pending = recorder.pending;   // this frame's, taken before the game started
+  const ReplayInputs pending = recorder.pending;   // this step's, taken before the game started
   // Drawn from the generator start-up seeded from the clock: a new seed for
-  // every game, and the same one after a test's own srand.
-  const uint32_t seed = static_cast<uint32_t>(std::rand());
-  std::srand(seed);
+  // every game, and the same one after a test seeds the generator itself.
+  const uint32_t seed = static_cast<uint32_t>(NextGameRandom(&game.random));
+  SeedGameRandom(&game.random, seed);
   ResetRoster();
   recorder = Recorder();
   recorder.pending = pending;
@@ -382,24 +308,20 @@ void ReplayGameStarts() {
   replay.difficulty = difficulty;
   replay.players = settings.numplayers == 2 ? 2 : 1;
   replay.firstStage = firstStage;
+  replay.firstStep = game.steps;
+  recorder.codec.firstStep = game.steps;
   recorder.active = true;
 }
 
 bool ReplayGameEnds() {
   if (replayMode == REPLAY_RECORD) {
-    recorder.ended = true;   // written once this frame is recorded
+    recorder.ended = true;   // written once this step is recorded
     recorder.endHash = GameStateHash();
     return !headlessGame;
   }
   playback.gameOver = true;
   playback.endHash = GameStateHash();
   return false;
-}
-
-void ReplayPlayKey(int key) {
-  if (replayMode != REPLAY_RECORD || recorder.pendingKeyCount >= REPLAY_MAX_KEYS) return;
-  if (key != SDLK_SPACE && key != SDLK_ESCAPE) return;
-  recorder.pendingKeys[recorder.pendingKeyCount++] = key;
 }
 
 bool ReplayTakesEvent(const SDL_Event& event) {
@@ -413,15 +335,7 @@ bool ReplayTakesEvent(const SDL_Event& event) {
         playback.over = true;
         std::exit(FinishPlayback());
       }
-      if (key == SDLK_SPACE) {
-        playback.paused = !playback.paused;
-        const uint32_t now = SDL_GetTicks();
-        if (playback.paused) {
-          playback.pausedAt = now;
-        } else {
-          playback.startTicks += now - playback.pausedAt;
-        }
-      }
+      if (key == SDLK_SPACE) playback.paused = !playback.paused;
       if (key == SDLK_F12) RequestScreenshot();
       if (key == SDLK_F11) showFps = !showFps;
       return true;
@@ -485,19 +399,28 @@ void BeginPlayback(const Replay& replay, int mode) {
   settings.numplayers = replay.players;
   difficulty = replay.difficulty;
   firstStage = replay.firstStage;
+  // The step clock as it stood when the game was recorded: the press times are measured on it.
+  game.steps = replay.firstStep;
+  playback.codec.firstStep = replay.firstStep;
+  stepTimeOwed = 0.0;
+  pendingPlayKeys.count = 0;
   ResetControls();
   paused = false;
   quitRequested = false;
-  // The menu's fade-out at its end: the first frame starts the game.
+  // The menu's fade-out at its end: the first step starts the game.
   gameState = GAME_MENU_FADE_OUT;
   gameStateTime = 4.0f;
 }
 
 bool PlaybackRunning() { return playback.active && !playback.over; }
 
+bool PlaybackTimesFrames() { return playback.active && playback.mode == REPLAY_TIMEDEMO; }
+
+bool PlaybackPaused() { return playback.active && playback.paused; }
+
 int FinishPlayback() {
   Playback& p = playback;
-  const uint32_t frames = p.frame;
+  const uint32_t frames = p.step;
   if (p.mode == REPLAY_TIMEDEMO && frames > 0) {
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - p.firstFrameStart).count();
     if (!p.stopped) p.frameMilliseconds.push_back(
@@ -512,10 +435,11 @@ int FinishPlayback() {
     std::printf("replay: %s\n", p.divergence.c_str());
     status = REPLAY_EXIT_DIVERGED;
   } else if (p.stopped) {
-    std::printf("replay: stopped at frame %u of %u (second %.2f)\n", frames, p.replay.frameCount, p.seconds);
+    std::printf("replay: stopped at step %u of %u (second %.2f)\n", frames, p.replay.stepCount,
+                PlayedSeconds(frames));
   } else {
-    std::printf("replay: %u frames, %.2f s of play, all %zu checkpoints matched, final score %d\n", frames,
-                p.seconds, p.replay.checkpoints.size(), static_cast<int>(GameTotal(p.replay.players)));
+    std::printf("replay: %u steps, %.2f s of play, all %zu checkpoints matched, final score %d\n", frames,
+                PlayedSeconds(frames), p.replay.checkpoints.size(), static_cast<int>(GameTotal(p.replay.players)));
   }
   std::fflush(stdout);
   return status;
@@ -528,10 +452,7 @@ int RunHeadlessPlayback(const Replay& replay) {
   settings.enablemusic = false;
   BeginPlayback(replay, REPLAY_HEADLESS);
   while (PlaybackRunning()) {
-    if (!ReplayFrameBegins()) break;
-    GameFrame();
-    ReplayFrameEnds();
-    PromoteControls();
+    if (!RunStep()) break;
   }
   const int status = FinishPlayback();
   settings.numplayers = playback.savedPlayers;

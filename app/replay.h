@@ -5,10 +5,11 @@
 //
 // What drives a game is taken from the recording in playback and nowhere
 // else: the seed set as the game starts, the difficulty, the number of
-// players and the first stage, and for every frame the frame time, the clock
-// the controls read, every control slot with its press times, and the Space
-// and Escape presses that reach play. Every second of play the roster and
-// the game state are hashed; a playback whose hash differs has diverged.
+// players, the first stage and the step clock, and for every step every
+// control slot with its press times and the Space and Escape presses that
+// reach play. Every second of play the game record is hashed; a playback
+// whose hash differs has diverged. A recording plays back the same at any
+// frame rate: the steps, not the frames, are recorded.
 #pragma once
 
 #include <cstdint>
@@ -31,31 +32,29 @@ constexpr const char* REPLAY_EXTENSION = ".replay";
 
 // Whole run.
 extern int32_t replayMode;
-// The harness steers the clock (overrideTicks) itself; the game otherwise
-// reads SDL's once a frame and hands that reading to everything in it.
-extern bool replayClockSteered;
 // Where a finished recording goes: empty for the replay folder (keeping the
 // last REPLAYS_KEPT), else this file.
 extern std::string recordingPath;
 
 // $XDG_DATA_HOME/dunmarrow/replays (created when missing); empty when there is no such folder.
 std::string ReplayFolder();
-// The roster and the game state as one number: what a checkpoint compares.
+// The game record as one number: what a checkpoint compares.
 uint32_t GameStateHash();
 
-// Hooks of the main loop and the game flow.
-// Before GameFrame: recording takes the frame's inputs, playback sets them.
-// False while a playback is paused: the frame is not run.
-bool ReplayFrameBegins();
-// After GameFrame: the frame is recorded, or its checkpoint compared; a
+struct PlayKeys;
+
+// Hooks of the step and the game flow.
+// Before the game's step: recording takes the step's inputs (the control
+// slots and keys), playback sets them. False while a playback is paused or
+// over: the step is not run.
+bool ReplayStepBegins(PlayKeys* keys);
+// After the game's step: the step is recorded, or its checkpoint compared; a
 // playback in the window ends the program when it is over.
-void ReplayFrameEnds();
+void ReplayStepEnds();
 // First thing of a new game: seeds the random generator and starts the recording.
 void ReplayGameStarts();
 // The game is over: the recording is written. False when no menu follows (playback, headless).
 bool ReplayGameEnds();
-// A Space or Escape press that reached play.
-void ReplayPlayKey(int key);
 // During playback every key and joystick event ends here: Escape stops,
 // Space pauses, F11 and F12 keep their use; true when it took the event.
 bool ReplayTakesEvent(const SDL_Event& event);
@@ -68,9 +67,12 @@ void AnswerReplayArguments(int argc, char** argv);
 // After start-up: registers the save at exit and begins an asked-for playback.
 void StartReplays();
 
-// Playback. BeginPlayback sets the state machine so that the next frame starts the recorded game.
+// Playback. BeginPlayback sets the state machine so that the next step starts the recorded game.
 void BeginPlayback(const Replay& replay, int mode);
 bool PlaybackRunning();
+// --timedemo: one step a frame, every frame timed.
+bool PlaybackTimesFrames();
+bool PlaybackPaused();
 // 0 when every checkpoint matched, REPLAY_EXIT_DIVERGED otherwise; prints the outcome.
 int FinishPlayback();
 // A whole playback without a window, from the data folder with the actor models loaded.

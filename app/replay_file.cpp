@@ -9,24 +9,14 @@ namespace {
 
 const char MAGIC[8] = {'D', 'N', 'M', 'R', 'E', 'P', 'L', 'Y'};
 constexpr size_t MAX_VERSION_LENGTH = 31;
-constexpr float MAX_DELTA = 0.05f;   // the frame clock's clamp
 
 enum : uint8_t {
-  STEP_MASK = 0x03,
-  STEP_SAME = 0,
-  STEP_UP = 1,
-  STEP_DOWN = 2,
-  STEP_NEW = 3,
-  FLAG_DELTA = 0x04,
-  FLAG_DELTA_FROM_STEP = 0x08,
-  FLAG_CONTROLS = 0x10,
-  FLAG_MORE = 0x20,
-  FLAG_PAIR = 0x40,
+  FLAG_CONTROLS = 0x01,
+  FLAG_PRESSES = 0x02,
+  FLAG_KEYS = 0x04,
+  FLAG_KNOWN = FLAG_CONTROLS | FLAG_PRESSES | FLAG_KEYS,
   FLAG_RUN = 0x80,
-  MORE_PRESSES = 0x01,
-  MORE_KEYS = 0x02,
 };
-constexpr int PAIR_LOW = -4, PAIR_HIGH = 3;   // clock step changes a pair can hold
 constexpr uint32_t MAX_RUN = 128;
 
 void PutVarint(std::vector<uint8_t>* out, uint32_t value) {
@@ -47,14 +37,6 @@ int64_t UnZigZag(uint32_t value) { return static_cast<int64_t>(value >> 1) ^ -st
 void PutU32(std::vector<uint8_t>* out, uint32_t value) {
   for (int i = 0; i < 4; ++i) out->push_back(static_cast<uint8_t>(value >> (8 * i)));
 }
-
-uint32_t FloatBits(float value) {
-  uint32_t bits;
-  std::memcpy(&bits, &value, sizeof bits);
-  return bits;
-}
-
-bool SameFloat(float a, float b) { return FloatBits(a) == FloatBits(b); }
 
 // Reads from a byte range with bounds checks; the first failure sticks.
 struct Reader {
@@ -98,8 +80,8 @@ struct Reader {
   }
 };
 
-// The control slots as the frame before left them, once its fresh presses
-// became held: what a frame's slots are unless it says otherwise.
+// The control slots as the step before left them, once its fresh presses
+// became held: what a step's slots are unless it says otherwise.
 void Promote(const ReplayInputs& previous, int32_t out[REPLAY_SLOTS]) {
   for (int slot = 0; slot < REPLAY_SLOTS; ++slot) out[slot] = previous.controlState[slot] == 1 ? 2 : previous.controlState[slot];
 }
@@ -118,103 +100,39 @@ bool DiffersInPresses(const ReplayInputs& a, const ReplayInputs& b, int slot) {
 
 }  // namespace
 
-float ReplayDeltaForStep(uint32_t step) {
-  const float seconds = static_cast<float>(step) / 1000.0f;
-  return seconds > MAX_DELTA ? MAX_DELTA : seconds;
+uint32_t ReplayStepTicks(uint32_t firstStep, uint32_t index) {
+  return static_cast<uint32_t>(static_cast<uint64_t>(firstStep + index) * 1000u / REPLAY_STEPS_PER_SECOND);
 }
 
-namespace {
-
-// A frame whose only news is a clock step as a full record: the flag byte and its varint.
-void PutStepRecord(std::vector<uint8_t>* out, int change, uint32_t step) {
-  if (change == 1) {
-    out->push_back(STEP_UP);
-  } else if (change == -1) {
-    out->push_back(STEP_DOWN);
-  } else {
-    out->push_back(STEP_NEW);
-    PutVarint(out, step);
-  }
-}
-
-uint8_t PairField(int change) { return static_cast<uint8_t>(change - PAIR_LOW); }
-
-}  // namespace
-
-void FlushReplayFrames(ReplayCodec* codec, std::vector<uint8_t>* out) {
+void FlushReplaySteps(ReplayCodec* codec, std::vector<uint8_t>* out) {
   while (codec->run > 0) {
     const uint32_t count = codec->run < MAX_RUN ? codec->run : MAX_RUN;
     out->push_back(static_cast<uint8_t>(FLAG_RUN | (count - 1)));
     codec->run -= count;
   }
-  if (codec->hasPairFirst) {
-    codec->hasPairFirst = false;
-    PutStepRecord(out, codec->pairFirst, codec->pairFirstStep);
-  }
 }
 
-void EncodeReplayFrame(ReplayCodec* codec, const ReplayInputs& in, std::vector<uint8_t>* out) {
-  const uint32_t step = in.ticks - codec->last.ticks;
-  const int64_t change = static_cast<int64_t>(step) - static_cast<int64_t>(codec->step);
-
-  uint8_t flags = 0;
-  if (change == 0) flags = STEP_SAME;
-  else if (change == 1) flags = STEP_UP;
-  else if (change == -1) flags = STEP_DOWN;
-  else flags = STEP_NEW;
-
-  const bool fromStep = SameFloat(in.frameDelta, ReplayDeltaForStep(step));
-  bool deltaFromStep = codec->deltaFromStep;
-  if (codec->deltaFromStep && fromStep) {
-    // The frame time follows the step, as before.
-  } else if (!codec->deltaFromStep && SameFloat(in.frameDelta, codec->keptDelta)) {
-    // The kept frame time, as before.
-  } else if (fromStep) {
-    flags |= FLAG_DELTA_FROM_STEP;
-    deltaFromStep = true;
-  } else {
-    flags |= FLAG_DELTA;
-    deltaFromStep = false;
-  }
+void EncodeReplayStep(ReplayCodec* codec, const ReplayInputs& in, std::vector<uint8_t>* out) {
+  const uint32_t ticks = ReplayStepTicks(codec->firstStep, codec->steps);
   const int changedControls = ChangedControls(in, codec->last);
-  if (changedControls > 0) flags |= FLAG_CONTROLS;
   int changedSlots = 0;
   for (int slot = 0; slot < REPLAY_SLOTS; ++slot) changedSlots += DiffersInPresses(in, codec->last, slot) ? 1 : 0;
   const int keyCount = in.keyCount < 0 ? 0 : (in.keyCount > REPLAY_MAX_KEYS ? REPLAY_MAX_KEYS : in.keyCount);
-  uint8_t more = 0;
-  if (changedSlots > 0) more |= MORE_PRESSES;
-  if (keyCount > 0) more |= MORE_KEYS;
-  if (more) flags |= FLAG_MORE;
+  uint8_t flags = 0;
+  if (changedControls > 0) flags |= FLAG_CONTROLS;
+  if (changedSlots > 0) flags |= FLAG_PRESSES;
+  if (keyCount > 0) flags |= FLAG_KEYS;
 
-  codec->frames += 1;
-  const bool stepOnly = (flags & ~STEP_MASK) == 0;
-  codec->step = step;
-  codec->deltaFromStep = deltaFromStep;
-  if (!deltaFromStep) codec->keptDelta = in.frameDelta;
   const ReplayInputs previous = codec->last;
   codec->last = in;
-
-  // Most frames bring nothing but a clock step a millisecond or two off the last:
-  // unchanged ones go into runs, small changes two to a byte.
-  if (stepOnly && codec->hasPairFirst && change >= PAIR_LOW && change <= PAIR_HIGH) {
-    codec->hasPairFirst = false;
-    out->push_back(static_cast<uint8_t>(FLAG_PAIR | PairField(codec->pairFirst) << 3 | PairField(static_cast<int>(change))));
-    return;
-  }
-  if (stepOnly && change == 0) {
+  codec->steps += 1;
+  // Most steps bring nothing new: they go into runs.
+  if (flags == 0) {
     codec->run += 1;
     return;
   }
-  FlushReplayFrames(codec, out);
-  if (stepOnly && change >= PAIR_LOW && change <= PAIR_HIGH) {
-    codec->hasPairFirst = true;
-    codec->pairFirst = static_cast<int>(change);
-    codec->pairFirstStep = step;
-    return;
-  }
+  FlushReplaySteps(codec, out);
   out->push_back(flags);
-  if ((flags & STEP_MASK) == STEP_NEW) PutVarint(out, step);
-  if (flags & FLAG_DELTA) PutU32(out, FloatBits(in.frameDelta));
   if (flags & FLAG_CONTROLS) {
     int32_t expected[REPLAY_SLOTS];
     Promote(previous, expected);
@@ -225,17 +143,16 @@ void EncodeReplayFrame(ReplayCodec* codec, const ReplayInputs& in, std::vector<u
       out->push_back(static_cast<uint8_t>(slot | value << 5));
     }
   }
-  if (flags & FLAG_MORE) out->push_back(more);
-  if (more & MORE_PRESSES) {
+  if (flags & FLAG_PRESSES) {
     out->push_back(static_cast<uint8_t>(changedSlots));
     for (int slot = 0; slot < REPLAY_SLOTS; ++slot) {
       if (!DiffersInPresses(in, previous, slot)) continue;
       out->push_back(static_cast<uint8_t>(slot));
-      PutVarint(out, ZigZag(static_cast<int64_t>(static_cast<int32_t>(in.ticks)) - in.pressTicks[slot]));
-      PutVarint(out, ZigZag(static_cast<int64_t>(static_cast<int32_t>(in.ticks)) - in.previousPressTicks[slot]));
+      PutVarint(out, ZigZag(static_cast<int64_t>(static_cast<int32_t>(ticks)) - in.pressTicks[slot]));
+      PutVarint(out, ZigZag(static_cast<int64_t>(static_cast<int32_t>(ticks)) - in.previousPressTicks[slot]));
     }
   }
-  if (more & MORE_KEYS) {
+  if (flags & FLAG_KEYS) {
     out->push_back(static_cast<uint8_t>(keyCount));
     for (int k = 0; k < keyCount; ++k) out->push_back(static_cast<uint8_t>(in.keys[k]));
   }
@@ -243,91 +160,51 @@ void EncodeReplayFrame(ReplayCodec* codec, const ReplayInputs& in, std::vector<u
 
 namespace {
 
-// A frame that changes nothing but, perhaps, the clock step.
-void StepFrame(ReplayCodec* codec, uint32_t step, ReplayInputs* inputs) {
+// A step that changes nothing: fresh presses become held, no key.
+void QuietStep(ReplayCodec* codec, ReplayInputs* inputs) {
   ReplayInputs next = codec->last;
   next.keyCount = 0;
   Promote(codec->last, next.controlState);
-  codec->step = step;
-  next.ticks = codec->last.ticks + step;
-  next.frameDelta = codec->deltaFromStep ? ReplayDeltaForStep(step) : codec->keptDelta;
+  next.ticks = ReplayStepTicks(codec->firstStep, codec->steps);
   codec->last = next;
-  codec->frames += 1;
+  codec->steps += 1;
   *inputs = next;
 }
 
 }  // namespace
 
-bool DecodeReplayFrame(ReplayCodec* codec, const std::vector<uint8_t>& data, size_t* pos, ReplayInputs* inputs,
-                       std::string* error) {
+bool DecodeReplayStep(ReplayCodec* codec, const std::vector<uint8_t>& data, size_t* pos, ReplayInputs* inputs,
+                      std::string* error) {
   if (codec->run > 0) {
     codec->run -= 1;
-    StepFrame(codec, codec->step, inputs);
-    return true;
-  }
-  if (codec->hasPairFirst) {   // the second frame of a pair
-    codec->hasPairFirst = false;
-    StepFrame(codec, codec->step + static_cast<uint32_t>(codec->pairFirst), inputs);
+    QuietStep(codec, inputs);
     return true;
   }
   Reader reader{data.data(), data.size(), *pos};
   const uint8_t flags = reader.U8();
   if (!reader.ok) {
-    *error = "the frames end early";
+    *error = "the steps end early";
     return false;
   }
   if (flags & FLAG_RUN) {
     *pos = reader.pos;
     codec->run = flags & 0x7Fu;
-    StepFrame(codec, codec->step, inputs);
+    QuietStep(codec, inputs);
     return true;
   }
-  if (flags & FLAG_PAIR) {
-    *pos = reader.pos;
-    codec->hasPairFirst = true;
-    codec->pairFirst = (flags & 0x07) + PAIR_LOW;   // kept for the second frame
-    StepFrame(codec, codec->step + static_cast<uint32_t>(((flags >> 3) & 0x07) + PAIR_LOW), inputs);
-    return true;
+  if (flags == 0 || (flags & ~FLAG_KNOWN) != 0) {
+    *error = "a step has unknown contents";
+    return false;
   }
 
   ReplayInputs next = codec->last;
   next.keyCount = 0;
   Promote(codec->last, next.controlState);
-  uint32_t step = codec->step;
-  switch (flags & STEP_MASK) {
-    case STEP_UP: step += 1; break;
-    case STEP_DOWN: step -= 1; break;
-    case STEP_NEW:
-      if (!reader.Varint(&step)) {
-        *error = "a clock step is cut off or too long";
-        return false;
-      }
-      break;
-    default: break;
-  }
-  if ((flags & FLAG_DELTA) && (flags & FLAG_DELTA_FROM_STEP)) {
-    *error = "a frame gives its time twice";
-    return false;
-  }
-  bool deltaFromStep = codec->deltaFromStep;
-  float keptDelta = codec->keptDelta;
-  if (flags & FLAG_DELTA) {
-    const uint32_t bits = reader.U32();
-    float delta;
-    std::memcpy(&delta, &bits, sizeof delta);
-    // The game's frame clock never gives more, less, or anything but a number.
-    if (!reader.ok || !(delta >= 0.0f && delta <= MAX_DELTA)) {
-      *error = "a frame time is not between 0 and 0.05 s";
-      return false;
-    }
-    deltaFromStep = false;
-    keptDelta = delta;
-  }
-  if (flags & FLAG_DELTA_FROM_STEP) deltaFromStep = true;
+  next.ticks = ReplayStepTicks(codec->firstStep, codec->steps);
   if (flags & FLAG_CONTROLS) {
     const int count = reader.U8();
     if (reader.ok && (count < 1 || count > REPLAY_SLOTS)) {
-      *error = "a frame's count of changed control slots is out of range";
+      *error = "a step's count of changed control slots is out of range";
       return false;
     }
     for (int k = 0; k < count && reader.ok; ++k) {
@@ -340,16 +217,10 @@ bool DecodeReplayFrame(ReplayCodec* codec, const std::vector<uint8_t>& data, siz
       next.controlState[slot] = value;
     }
   }
-  next.ticks = codec->last.ticks + step;
-  const uint8_t more = (flags & FLAG_MORE) ? reader.U8() : 0;
-  if (reader.ok && (flags & FLAG_MORE) && (more == 0 || (more & ~(MORE_PRESSES | MORE_KEYS)) != 0)) {
-    *error = "a frame has unknown contents";
-    return false;
-  }
-  if (more & MORE_PRESSES) {
+  if (flags & FLAG_PRESSES) {
     const int count = reader.U8();
     if (reader.ok && (count < 1 || count > REPLAY_SLOTS)) {
-      *error = "a frame's count of changed press times is out of range";
+      *error = "a step's count of changed press times is out of range";
       return false;
     }
     for (int k = 0; k < count && reader.ok; ++k) {
@@ -369,10 +240,10 @@ bool DecodeReplayFrame(ReplayCodec* codec, const std::vector<uint8_t>& data, siz
       next.previousPressTicks[slot] = static_cast<int32_t>(b);
     }
   }
-  if (more & MORE_KEYS) {
+  if (flags & FLAG_KEYS) {
     const int count = reader.U8();
     if (reader.ok && (count < 1 || count > REPLAY_MAX_KEYS)) {
-      *error = "a frame's count of key presses is out of range";
+      *error = "a step's count of key presses is out of range";
       return false;
     }
     for (int k = 0; k < count && reader.ok; ++k) {
@@ -385,16 +256,12 @@ bool DecodeReplayFrame(ReplayCodec* codec, const std::vector<uint8_t>& data, siz
     }
   }
   if (!reader.ok) {
-    *error = "the frames end inside a frame";
+    *error = "the steps end inside a step";
     return false;
   }
   *pos = reader.pos;
-  codec->step = step;
-  codec->deltaFromStep = deltaFromStep;
-  codec->keptDelta = keptDelta;
-  next.frameDelta = deltaFromStep ? ReplayDeltaForStep(step) : keptDelta;
   codec->last = next;
-  codec->frames += 1;
+  codec->steps += 1;
   *inputs = next;
   return true;
 }
@@ -411,16 +278,17 @@ std::vector<uint8_t> EncodeReplay(const Replay& replay) {
   out.push_back(static_cast<uint8_t>(replay.difficulty));
   out.push_back(static_cast<uint8_t>(replay.players));
   out.push_back(static_cast<uint8_t>(replay.firstStage));
-  PutU32(&out, replay.frameCount);
-  PutU32(&out, static_cast<uint32_t>(replay.frames.size()));
+  PutU32(&out, replay.firstStep);
+  PutU32(&out, replay.stepCount);
+  PutU32(&out, static_cast<uint32_t>(replay.steps.size()));
   PutU32(&out, static_cast<uint32_t>(replay.finalTotal));
-  out.insert(out.end(), replay.frames.begin(), replay.frames.end());
+  out.insert(out.end(), replay.steps.begin(), replay.steps.end());
   PutU32(&out, static_cast<uint32_t>(replay.checkpoints.size()));
   int64_t previous = -1;
   for (const ReplayCheckpoint& checkpoint : replay.checkpoints) {
-    PutVarint(&out, static_cast<uint32_t>(checkpoint.frame - previous));
+    PutVarint(&out, static_cast<uint32_t>(checkpoint.step - previous));
     PutU32(&out, checkpoint.hash);
-    previous = checkpoint.frame;
+    previous = checkpoint.step;
   }
   return out;
 }
@@ -437,9 +305,13 @@ bool DecodeReplay(const uint8_t* bytes, size_t size, Replay* replay, std::string
   const uint32_t format = reader.U16();
   if (!reader.ok) return fail("the header is cut off");
   if (format != REPLAY_FORMAT_VERSION) {
-    char text[96];
-    std::snprintf(text, sizeof text, "replay format %u, but this game reads format %u only", format,
-                  static_cast<unsigned>(REPLAY_FORMAT_VERSION));
+    char text[128];
+    if (format < REPLAY_FORMAT_VERSION)
+      std::snprintf(text, sizeof text, "replay format %u, an older one this game no longer plays (it reads format %u)",
+                    format, static_cast<unsigned>(REPLAY_FORMAT_VERSION));
+    else
+      std::snprintf(text, sizeof text, "replay format %u, but this game reads format %u only", format,
+                    static_cast<unsigned>(REPLAY_FORMAT_VERSION));
     *error = text;
     return false;
   }
@@ -457,34 +329,37 @@ bool DecodeReplay(const uint8_t* bytes, size_t size, Replay* replay, std::string
   replay->difficulty = reader.U8();
   replay->players = reader.U8();
   replay->firstStage = reader.U8();
-  replay->frameCount = reader.U32();
-  const uint32_t frameBytes = reader.U32();
+  replay->firstStep = reader.U32();
+  replay->stepCount = reader.U32();
+  const uint32_t stepBytes = reader.U32();
   replay->finalTotal = static_cast<int32_t>(reader.U32());
   if (!reader.ok) return fail("the header is cut off");
   if (replay->difficulty > 2) return fail("the difficulty is not 0, 1 or 2");
   if (replay->players != 1 && replay->players != 2) return fail("the number of players is not 1 or 2");
   if (replay->firstStage < 1 || replay->firstStage > 4) return fail("the first stage is not 1 to 4");
-  if (replay->frameCount < 1 || replay->frameCount > REPLAY_MAX_FRAMES) return fail("the frame count is out of range");
-  if (!reader.Need(frameBytes)) return fail("the frames are cut off");
-  replay->frames.assign(bytes + reader.pos, bytes + reader.pos + frameBytes);
-  reader.pos += frameBytes;
+  if (replay->stepCount < 1 || replay->stepCount > REPLAY_MAX_STEPS) return fail("the step count is out of range");
+  if (replay->firstStep > UINT32_MAX - replay->stepCount) return fail("the first step is out of range");
+  if (!reader.Need(stepBytes)) return fail("the steps are cut off");
+  replay->steps.assign(bytes + reader.pos, bytes + reader.pos + stepBytes);
+  reader.pos += stepBytes;
 
-  // Every frame must decode, and the section must hold exactly the frames counted.
+  // Every step must decode, and the section must hold exactly the steps counted.
   ReplayCodec codec;
+  codec.firstStep = replay->firstStep;
   size_t pos = 0;
   ReplayInputs inputs;
-  for (uint32_t frame = 0; frame < replay->frameCount; ++frame) {
+  for (uint32_t step = 0; step < replay->stepCount; ++step) {
     std::string why;
-    if (!DecodeReplayFrame(&codec, replay->frames, &pos, &inputs, &why)) {
-      *error = "frame " + std::to_string(frame) + ": " + why;
+    if (!DecodeReplayStep(&codec, replay->steps, &pos, &inputs, &why)) {
+      *error = "step " + std::to_string(step) + ": " + why;
       return false;
     }
   }
-  if (codec.run != 0 || codec.hasPairFirst || pos != replay->frames.size()) return fail("the frame section holds more frames than counted");
+  if (codec.run != 0 || pos != replay->steps.size()) return fail("the step section holds more steps than counted");
 
   const uint32_t checkpoints = reader.U32();
   if (!reader.ok) return fail("the checkpoints are cut off");
-  if (checkpoints > replay->frameCount) return fail("the checkpoint count is out of range");
+  if (checkpoints > replay->stepCount) return fail("the checkpoint count is out of range");
   replay->checkpoints.reserve(checkpoints);
   int64_t previous = -1;
   for (uint32_t k = 0; k < checkpoints; ++k) {
@@ -492,10 +367,10 @@ bool DecodeReplay(const uint8_t* bytes, size_t size, Replay* replay, std::string
     if (!reader.Varint(&gap)) return fail("the checkpoints are cut off");
     const uint32_t hash = reader.U32();
     if (!reader.ok) return fail("the checkpoints are cut off");
-    const int64_t frame = previous + gap;
-    if (gap == 0 || frame >= replay->frameCount) return fail("a checkpoint is out of order or beyond the last frame");
-    replay->checkpoints.push_back({static_cast<uint32_t>(frame), hash});
-    previous = frame;
+    const int64_t step = previous + gap;
+    if (gap == 0 || step >= replay->stepCount) return fail("a checkpoint is out of order or beyond the last step");
+    replay->checkpoints.push_back({static_cast<uint32_t>(step), hash});
+    previous = step;
   }
   if (reader.pos != size) return fail("there are bytes after the checkpoints");
   return true;

@@ -32,6 +32,8 @@
 #include "scene/screen_area.h"
 #include "settings/settings.h"
 #include "settings/texts.h"
+#include "sim/game_record.h"
+#include "sim/random.h"
 #include "world/stage.h"
 
 SDL_Joystick* joystick = nullptr;
@@ -262,7 +264,7 @@ void StartUp(int argc, char** argv) {
   LoadSounds();
 
   BuildFont();
-  std::srand(static_cast<unsigned int>(std::time(nullptr)));
+  SeedGameRandom(&game.random, static_cast<uint32_t>(std::time(nullptr)));
 
   glMateriali(GL_FRONT, GL_SHININESS, 128);
   const GLfloat ambient[] = {0.2f, 0.2f, 0.2f, 1.0f};

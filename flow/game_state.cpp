@@ -23,23 +23,24 @@
 #include "scene/hud.h"
 #include "settings/settings.h"
 #include "settings/texts.h"
+#include "sim/game_record.h"
 #include "world/stage.h"
 
-int32_t gameState = GAME_START;
-float gameStateTime = 0.0f;
-int32_t stageNumber = 0;
-bool paused = false;
-bool quitRequested = false;
-float playTime = 0.0f;
+int32_t& gameState = game.flow.gameState;
+float& gameStateTime = game.flow.gameStateTime;
+int32_t& stageNumber = game.flow.stageNumber;
+bool& paused = game.flow.paused;
+bool& quitRequested = game.flow.quitRequested;
+float& playTime = game.flow.playTime;
 int32_t menuPage = MENU_PAGE_MAIN;
 int32_t previousMenuPage = MENU_PAGE_MAIN;
 float menuPageFade = 1.0f;
 
-float quitRequestTime = 0.0f;
+float& quitRequestTime = game.flow.quitRequestTime;
 
 bool drawFrames = true;
 bool headlessGame = false;
-int32_t firstStage = 1;
+int32_t& firstStage = game.flow.firstStage;
 
 constexpr float FADE_SECONDS = 1.0f;
 constexpr float STATE_CLOCK_STOP = 4.0f;
@@ -207,7 +208,7 @@ bool ShowsStage(int32_t state) {
 
 }  // namespace
 
-void GameFrame() {
+void GameStep() {
   // The clock stops at the first value at or above 4 s.
   if (gameStateTime < STATE_CLOCK_STOP) gameStateTime += frameDelta;
 
@@ -264,13 +265,21 @@ void GameFrame() {
       UpdateActors();
       playTime += frameDelta;
     }
-    if (drawFrames) {
-      DrawStageFrame();
-    } else {
-      UpdateCamera();
-      AdvanceQuitPrompt();   // the heads-up display runs it in a drawn frame
-    }
-  } else if (gameState != GAME_START && drawFrames) {
+    UpdateCamera();
+    AdvanceQuitPrompt();
+  }
+}
+
+void DrawGameFrame() {
+  if (!drawFrames) return;
+  if (ShowsStage(gameState)) {
+    DrawStageFrame();
+  } else if (gameState != GAME_START) {
     DrawMenuFrame();
   }
+}
+
+void GameFrame() {
+  GameStep();
+  DrawGameFrame();
 }

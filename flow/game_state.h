@@ -26,12 +26,13 @@ enum MenuPage {
 };
 
 // Whole run.
-extern int32_t gameState;
-extern float gameStateTime;     // seconds since the last state change; stops growing at 4.0
-extern int32_t stageNumber;     // 1..LAST_STAGE
-extern bool paused;
-extern bool quitRequested;
-extern float playTime;          // seconds of unpaused play in the current game
+// The state machine's fields of play are fields of the game record.
+extern int32_t& gameState;
+extern float& gameStateTime;    // seconds since the last state change; stops growing at 4.0
+extern int32_t& stageNumber;    // 1..LAST_STAGE
+extern bool& paused;
+extern bool& quitRequested;
+extern float& playTime;         // seconds of unpaused play in the current game
 extern int32_t menuPage;
 extern int32_t previousMenuPage;
 extern float menuPageFade;      // 0..1, 1 = cross-fade finished
@@ -43,8 +44,13 @@ extern bool drawFrames;
 // title scene, and stages without their terrain pieces (the headless replay).
 extern bool headlessGame;
 // The stage a new game starts on: 1, except for a replay recorded from a later one.
-extern int32_t firstStage;
+extern int32_t& firstStage;
 
+// One step of the state machine and of play; no GL call but the fades and lamps.
+void GameStep();
+// The stage or the menu as they stand; nothing of play changes.
+void DrawGameFrame();
+// A step and its drawing, for the tests that drive one frame at a time.
 void GameFrame();
 // True while a stage fades out when the game ends with it (abandoned, lost,
 // or the last stage cleared) rather than going on to the next stage.

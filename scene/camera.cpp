@@ -1,7 +1,9 @@
 #include "scene/camera.h"
 
-float cameraX = 0.0f;
-float cameraY = 0.0f;
+#include "sim/game_record.h"
+
+float& cameraX = game.camera.x;
+float& cameraY = game.camera.y;
 float cameraHeight = 5.0f;
-float scrollLimit = 8.0f;
+float& scrollLimit = game.camera.scrollLimit;
 float fadeLevel = 1.0f;

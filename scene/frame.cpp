@@ -173,7 +173,6 @@ void DrawStageFrame() {
   glClear(GL_DEPTH_BUFFER_BIT);
   glLoadIdentity();
   cameraHeight = CAMERA_LOOK_HEIGHT;
-  UpdateCamera();
 
   gluLookAt(cameraX, cameraHeight + 10.0f, cameraY + 10.0f, cameraX, cameraHeight, cameraY - 0.9f, 0.0, 1.0, 0.0);
   PlaceLights();

@@ -16,8 +16,8 @@ bool ActorPresent(const Actor& actor);
 // Drawn in the blended pass: invulnerable, or wearing the ghostly raider skin.
 bool ActorTranslucent(const Actor& actor);
 
-// Moves the camera and the scroll limit after the heroes for this frame,
-// without any GL call; DrawStageFrame runs it first.
+// Moves the camera and the scroll limit after the heroes for this step,
+// without any GL call; the game's step runs it after the actors.
 void UpdateCamera();
 
 // The light colours for a brightness level; night is stages above 2 in play.
@@ -32,5 +32,5 @@ FadeColours FadeColoursFor(float level);
 
 // Sets the light colours for brightness level 0 (black) .. 1 (full), and fadeLevel.
 void SetFadeLevel(float level);
-// Moves the camera, draws and presents one frame of play.
+// Draws and presents one frame of play from where the camera stands.
 void DrawStageFrame();

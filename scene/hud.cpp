@@ -174,7 +174,7 @@ void BuildHud(OverlayList* list) {
 
   AddDefeat(list);
 
-  if (AdvanceQuitPrompt()) AddCentredText(list, 240, Text(TEXT_QUIT_PROMPT), 0.75f * f, 0, 0, 0.8f);
+  if (quitRequested) AddCentredText(list, 240, Text(TEXT_QUIT_PROMPT), 0.75f * f, 0, 0, 0.8f);
 
   if (paused) AddCentredText(list, 120, Text(TEXT_PAUSED), 0.8f * f, 0.4f * f, 0, 0.8f);
 

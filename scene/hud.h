@@ -26,10 +26,10 @@ struct OverlayList {
 };
 
 // The quit prompt's clock, which ends an unanswered prompt after 2 s of play;
-// true while the prompt stands. Part of play, so a frame that is not drawn runs it too.
+// true while the prompt stands. Part of play: the game's step runs it.
 bool AdvanceQuitPrompt();
 // Everything DrawHud would draw this frame, in drawing order, without any GL call.
-// Advances and clears the quit prompt and the frame-rate counters as DrawHud does.
+// Advances the frame-rate counters as DrawHud does.
 void BuildHud(OverlayList* list);
 // The frame-rate text alone (resets the counters after a quarter second).
 void BuildFps(OverlayList* list);

@@ -1,4 +1,5 @@
 #include "actor_fixture.h"
+#include "sim/game_record.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -69,7 +70,7 @@ void ActorTest::SetUp() {
   overrideTicks = 100000;
   headlessLights = true;
   ResetSoundRequests();
-  std::srand(1);
+  SeedGameRandom(&game.random, 1);
   MakeStage(30, 60, 5.0f);
 }
 

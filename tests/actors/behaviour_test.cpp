@@ -10,6 +10,7 @@
 #include "app/frame_timer.h"
 #include "app/shared_assets.h"
 #include "flow/game_state.h"
+#include "sim/game_record.h"
 
 namespace {
 
@@ -201,11 +202,11 @@ TEST_F(BehaviourTest, ADeadHeroRespawnsAfterSevenSecondsWithThreeOfProtection) {
   Frames(hero, 59);   // 2.95 s
   EXPECT_TRUE(hero->invulnerable);
   ChooseTarget(enemy);
-  EXPECT_EQ(enemy->target, nullptr);   // never pursued while protected
+  EXPECT_EQ(TargetOf(*enemy), nullptr);   // never pursued while protected
   Frames(hero, 3);
   EXPECT_FALSE(hero->invulnerable);
   ChooseTarget(enemy);
-  EXPECT_EQ(enemy->target, hero);
+  EXPECT_EQ(TargetOf(*enemy), hero);
 
   // The last life lost: the hero leaves the stage.
   hero->extraLives = 0;
@@ -233,7 +234,7 @@ TEST_F(BehaviourTest, ADeadEnemyLeavesAfterSevenSeconds) {
 TEST_F(BehaviourTest, AKnockedDownActorSlidesBackAndGetsUp) {
   Actor* enemy = PlaceEnemy(2, KIND_RAIDER1, 22.5f, 5.5f);
   PlaceHero(0, 15.0f, 20.5f);   // far away across the stage
-  enemy->target = &actors[0];
+  SetTarget(enemy, &actors[0]);
   enemy->state = STATE_DOWN;
   enemy->stateTime = 0.0f;
   enemy->facing = 6;   // faces -x, pushed toward +x
@@ -254,7 +255,8 @@ TEST_F(BehaviourTest, AnEnemyTenUnitsAheadWaits) {
   Actor* hero = PlaceHero(0, 20.5f, 5.5f);
   Actor* waiting = PlaceEnemy(2, KIND_KNIGHT, 30.5f, 5.5f);
   Actor* coming = PlaceEnemy(3, KIND_KNIGHT, 30.4f, 7.5f);
-  waiting->target = coming->target = hero;
+  SetTarget(waiting, hero);
+  SetTarget(coming, hero);
   Frames(waiting, 10);
   EXPECT_EQ(waiting->state, STATE_STAND);
   EXPECT_EQ(waiting->x, 30.5f);
@@ -273,7 +275,7 @@ TEST_F(BehaviourTest, ABlockedRaiderJumpsUpToItsTargetAndAKnightNever) {
     ResetSoundRequests();
     Actor* hero = PlaceHero(0, 23.9f, 5.5f);
     Actor* enemy = PlaceEnemy(2, c.kind, 19.5f, 5.5f, 50);
-    enemy->target = hero;
+    SetTarget(enemy, hero);
     bool jumped = false;
     for (int frame = 0; frame < 400 && !(jumped && enemy->z == 6.5f); ++frame) {
       UpdateActor(enemy);
@@ -292,18 +294,18 @@ TEST_F(BehaviourTest, ChooseTargetPicksAnAvailableHero) {
   Actor* hero1 = PlaceHero(0, 20.5f, 5.5f);
   Actor* hero2 = PlaceHero(1, 20.5f, 7.5f);
   for (unsigned seed = 1; seed < 20; ++seed) {
-    std::srand(seed);
+    SeedGameRandom(&game.random, seed);
     const bool odd = RandomInt() % 2 == 1;
-    std::srand(seed);
+    SeedGameRandom(&game.random, seed);
     ChooseTarget(enemy);
-    EXPECT_EQ(enemy->target, odd ? hero1 : hero2) << "seed " << seed;
+    EXPECT_EQ(TargetOf(*enemy), odd ? hero1 : hero2) << "seed " << seed;
   }
   hero1->life = 0;
   ChooseTarget(enemy);
-  EXPECT_EQ(enemy->target, hero2);
+  EXPECT_EQ(TargetOf(*enemy), hero2);
   hero2->active = false;
   ChooseTarget(enemy);
-  EXPECT_EQ(enemy->target, nullptr);
+  EXPECT_EQ(TargetOf(*enemy), nullptr);
   // Nobody left to pursue: a walking enemy stops.
   enemy->state = STATE_WALK;
   UpdateActor(enemy);
@@ -350,7 +352,7 @@ TEST_F(BehaviourTest, AnEnemyInReachAttacksWhenReady) {
     Actor* hero = PlaceHero(0, 20.5f, 5.5f);
     if (c.targetDown) hero->state = STATE_DOWN;
     Actor* enemy = PlaceEnemy(2, c.kind, 21.8f, 5.5f);
-    enemy->target = hero;
+    SetTarget(enemy, hero);
     enemy->previousState = c.previousState;
     enemy->stateTime = c.stateTime;
     UpdateActor(enemy);
@@ -373,7 +375,7 @@ TEST_F(BehaviourTest, ARunningHeroLeapsAndStrikesWhereTheDashIsBlocked) {
   Actor* hero = PlaceHero(0, 20.5f, 5.5f);
   hero->state = STATE_RUN;
   Actor* enemy = PlaceEnemy(2, KIND_RAIDER1, 22.5f, 5.5f, 100);
-  enemy->target = hero;
+  SetTarget(enemy, hero);
   controlState[CONTROL_RIGHT] = 2;   // still running
   controlState[CONTROL_ATTACK] = 1;
   UpdateActor(hero);

@@ -7,6 +7,7 @@
 #include "actors/behaviour.h"
 #include "actors/combat.h"
 #include "app/shared_assets.h"
+#include "sim/game_record.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ TEST(BlowAmountTest, EveryDrawStaysInTheRangeOfItsDamage) {
 }
 
 TEST(RandomIntTest, StaysWithinFifteenBits) {
-  std::srand(3);
+  SeedGameRandom(&game.random, 3);
   int highest = 0;
   for (int i = 0; i < 200000; ++i) {
     const int r = RandomInt();
@@ -65,7 +66,7 @@ TEST_F(CombatTest, ProtectedDownedAndDrinkingVictimsIgnoreOrdinaryBlows) {
     HitActor(enemy, hero, 14);
     EXPECT_EQ(enemy->life < 50, c.takesIt);
     EXPECT_EQ(hero->score > 0, c.takesIt);
-    EXPECT_EQ(enemy->target, hero);   // provoked either way
+    EXPECT_EQ(TargetOf(*enemy), hero);   // provoked either way
   }
 }
 
@@ -74,12 +75,12 @@ TEST_F(CombatTest, OnlyAHeroProvokesAnEnemy) {
   Actor* raider = PlaceEnemy(2, KIND_RAIDER1, 21.5f, 5.5f);
   Actor* other = PlaceEnemy(3, KIND_RAIDER2, 22.5f, 5.5f, 50);
   HitActor(other, raider, 10);   // enemies hurt each other, but do not turn on each other
-  EXPECT_EQ(other->target, nullptr);
+  EXPECT_EQ(TargetOf(*other), nullptr);
   EXPECT_LT(other->life, 50);
   EXPECT_EQ(other->state, STATE_HURT);
   EXPECT_GT(raider->score, 0);
   HitActor(hero, raider, 10);
-  EXPECT_EQ(hero->target, nullptr);
+  EXPECT_EQ(TargetOf(*hero), nullptr);
 }
 
 TEST_F(CombatTest, TheVictimTurnsToFaceTheBlow) {
@@ -148,10 +149,10 @@ TEST_F(CombatTest, AKnightHitByAKnightOrALeapFallsOnAnOddDraw) {
       Actor* attacker = byLeap ? PlaceHero(0, 20.5f, 5.5f) : PlaceEnemy(2, KIND_KNIGHT, 20.5f, 5.5f);
       attacker->state = byLeap ? STATE_LEAP : STATE_ATTACK1;
       Actor* knight = PlaceEnemy(3, KIND_KNIGHT, 21.5f, 5.5f, 200);
-      std::srand(seed);
+      SeedGameRandom(&game.random, seed);
       RandomInt();   // the amount
       const bool even = RandomInt() % 2 == 0;
-      std::srand(seed);
+      SeedGameRandom(&game.random, seed);
       ResetSoundRequests();
       HitActor(knight, attacker, 10);
       EXPECT_EQ(knight->state, even ? STATE_HURT : STATE_DOWN) << "seed " << seed;
@@ -202,7 +203,7 @@ TEST_F(CombatTest, TheBlastKnocksDownEvenTheDownedAndAProtectedHeroDealsNothing)
   Actor* enemy = PlaceEnemy(3, KIND_RAIDER1, 21.5f, 6.5f, 50);
   HitActor(enemy, hero, 14);
   EXPECT_EQ(enemy->life, 50);
-  EXPECT_EQ(enemy->target, hero);
+  EXPECT_EQ(TargetOf(*enemy), hero);
 }
 
 }  // namespace

@@ -106,7 +106,7 @@ TEST_F(HarnessTest, TheBotClearsASmallStageWithAStepToJump) {
   BotState bot;
   BotInit(&bot, 0);
   const int64_t limit = static_cast<int64_t>(180.0f / harnessOptions.frameSeconds);
-  while (!HarnessStageOver() && harnessFrames < limit) {
+  while (!HarnessStageOver() && harnessSteps < limit) {
     BotDecide(&bot);
     HarnessStep();
   }

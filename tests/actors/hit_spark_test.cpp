@@ -12,6 +12,7 @@
 #include "actors/movement.h"
 #include "app/controls.h"
 #include "scene/hit_sparks.h"
+#include "sim/game_record.h"
 
 namespace {
 
@@ -103,14 +104,14 @@ TEST_F(HitSparkTest, SparksTakeNoRandomNumberAndTouchNoActor) {
   PlaceEnemy(2, KIND_RAIDER1, 21.5f, 5.5f, 50);
   std::vector<unsigned char> before(sizeof actors);
   std::memcpy(before.data(), actors, sizeof actors);
-  std::srand(7);
-  const int expected = std::rand();
-  std::srand(7);
+  SeedGameRandom(&game.random, 7);
+  const int expected = NextGameRandom(&game.random);
+  SeedGameRandom(&game.random, 7);
   for (int i = 0; i < 40; ++i) {
     RecordHitSpark(20.0f, 5.0f, 6.0f);
     AgeHitSparks(0.01f);
   }
-  EXPECT_EQ(std::rand(), expected);
+  EXPECT_EQ(NextGameRandom(&game.random), expected);
   EXPECT_EQ(std::memcmp(before.data(), actors, sizeof actors), 0);
 }
 

@@ -11,6 +11,7 @@
 #include "app/frame_timer.h"
 #include "scene/camera.h"
 #include "world/terrain_query.h"
+#include "sim/game_record.h"
 
 namespace {
 
@@ -249,11 +250,11 @@ TEST_F(MovementTest, ABlowHitsEveryoneItCoversInSlotOrder) {
   Actor* second = PlaceEnemy(3, KIND_RAIDER1, 21.1f, 5.6f, 100);
   // Each light hit draws one random number for its amount, so the slot order
   // decides which victim gets which draw.
-  std::srand(7);
+  SeedGameRandom(&game.random, 7);
   const int r1 = RandomInt(), r2 = RandomInt(), r3 = RandomInt();
   ASSERT_NE(BlowAmount(30, r1), BlowAmount(30, r2));
   ASSERT_NE(BlowAmount(30, r2), BlowAmount(30, r3));
-  std::srand(7);
+  SeedGameRandom(&game.random, 7);
   EXPECT_TRUE(HitBox(attacker, 21.0f, 5.5f, 6.2f, 0.45f, 30));
   EXPECT_EQ(otherHero->life, HERO_LIFE - BlowAmount(30, r1));
   EXPECT_EQ(first->life, 100 - BlowAmount(30, r2));

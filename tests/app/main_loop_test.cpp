@@ -7,6 +7,7 @@
 #include "app/screenshot.h"
 #include "flow/game_state.h"
 #include "settings/settings.h"
+#include "sim/step.h"
 
 namespace {
 
@@ -80,11 +81,18 @@ TEST_F(DispatchTest, MenuKeyPressesNeverReachTheSlotsButReleasesDo) {
   EXPECT_EQ(controlState[CONTROLS_PER_PLAYER + CONTROL_DOWN], 0);
 }
 
-TEST_F(DispatchTest, SpaceAndEscapeGoToTheMenuHandlerInPlay) {
+TEST_F(DispatchTest, SpaceAndEscapeInPlayActAsTheNextStepBegins) {
+  headlessGame = true;   // no GL for the fade the empty stage starts
   DispatchEvent(Key(SDL_KEYDOWN, SDLK_ESCAPE));
-  EXPECT_TRUE(quitRequested);
   DispatchEvent(Key(SDL_KEYDOWN, SDLK_SPACE));
+  // Between two steps nothing of play changes: the keys are the next step's input.
+  EXPECT_FALSE(quitRequested);
+  EXPECT_FALSE(paused);
+  ASSERT_TRUE(RunStep());
+  EXPECT_TRUE(quitRequested);
   EXPECT_TRUE(paused);
+  EXPECT_EQ(pendingPlayKeys.count, 0);
+  headlessGame = false;
 }
 
 TEST_F(DispatchTest, F4AloneDoesNotQuit) {

@@ -29,6 +29,7 @@
 #include "settings/settings.h"
 #include "settings/texts.h"
 #include "world/stage.h"
+#include "sim/game_record.h"
 
 namespace {
 
@@ -75,7 +76,7 @@ class GameFlow : public ::testing::Test {
     settingsPath = &cfgPath[0];   // the high-score file goes beside it
     settings = Settings();
     difficulty = 1;
-    std::srand(7);
+    SeedGameRandom(&game.random, 7);
     ResetControls();
     gameState = GAME_START;
     gameStateTime = 0.0f;

@@ -272,12 +272,15 @@ TEST_F(Hud, QuitPromptLastsTwoSecondsOfPlay) {
   quitRequested = true;
   frameDelta = 0.05f;
   int framesShown = 0;
+  // The step runs the prompt's clock; the display only shows what it left.
   for (int frame = 0; frame < 100 && quitRequested; ++frame) {
+    AdvanceQuitPrompt();
     Build();
+    Build();   // drawing again changes nothing
     if (FindText("Press Esc again to quit")) ++framesShown;
   }
   EXPECT_FALSE(quitRequested);
-  // 2 s at 0.05 s a frame: the 40th frame reaches 2.0, the 41st passes it.
+  // 2 s at 0.05 s a step: the 40th step reaches 2.0, the 41st passes it.
   EXPECT_GE(framesShown, 40);
   EXPECT_LE(framesShown, 41);
   Build();

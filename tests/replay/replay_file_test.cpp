@@ -1,5 +1,5 @@
-// The replay file: frames survive the round trip bit for bit, and damaged
-// files are refused with a message, never read past their end.
+// The replay file: steps survive the round trip bit for bit, and damaged or
+// older files are refused with a message, never read past their end.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,74 +10,70 @@
 
 namespace {
 
-// Frames that exercise every kind of record: runs, clock steps up, down and
-// new, explicit and derived frame times, control changes, press times (a
-// slot never pressed included) and play keys.
-std::vector<ReplayInputs> SampleFrames() {
-  std::vector<ReplayInputs> frames;
+constexpr uint32_t FIRST_STEP = 7403;   // not a multiple of 3: the clock's ms do not start even
+
+// Steps that exercise every kind of record: runs, control changes, press
+// times (a slot never pressed included, and a press that came and went
+// between two steps) and play keys.
+std::vector<ReplayInputs> SampleSteps() {
+  std::vector<ReplayInputs> steps;
   ReplayInputs in;
   for (int slot = 0; slot < REPLAY_SLOTS; ++slot) in.pressTicks[slot] = in.previousPressTicks[slot] = -20000;
-  uint32_t ticks = 123456;
-  const uint32_t steps[] = {16, 17, 16, 16, 16, 16, 15, 40, 80, 80, 80, 0, 0, 33, 33, 33};
-  for (int k = 0; k < 400; ++k) {
-    const uint32_t step = steps[k % 16];
-    ticks += step;
+  for (uint32_t k = 0; k < 400; ++k) {
+    const uint32_t ticks = ReplayStepTicks(FIRST_STEP, k);
     in.ticks = ticks;
-    in.frameDelta = step / 1000.0f > 0.05f ? 0.05f : step / 1000.0f;
-    if (k >= 200 && k < 300) in.frameDelta = 1.0f / 30.0f;   // a harness's frames
     in.keyCount = 0;
+    for (int32_t& state : in.controlState) state = state == 1 ? 2 : state;
     if (k % 37 == 5) {
-      const int slot = k % REPLAY_SLOTS;
+      const int slot = static_cast<int>(k % REPLAY_SLOTS);
       in.previousPressTicks[slot] = in.pressTicks[slot];
-      in.pressTicks[slot] = static_cast<int32_t>(ticks) - 3;
+      in.pressTicks[slot] = static_cast<int32_t>(ticks);
       in.controlState[slot] = 1;
-    } else {
-      for (int32_t& state : in.controlState) state = state == 1 ? 2 : state;
     }
     if (k % 53 == 9) in.controlState[k % REPLAY_SLOTS] = 0;
+    if (k == 120) in.pressTicks[3] = static_cast<int32_t>(ticks);   // pressed and let go before the step
     if (k == 77) {
       in.keyCount = 2;
       in.keys[0] = REPLAY_KEY_ESCAPE;
       in.keys[1] = REPLAY_KEY_SPACE;
     }
-    frames.push_back(in);
+    steps.push_back(in);
   }
-  return frames;
+  return steps;
 }
 
-Replay Encode(const std::vector<ReplayInputs>& frames) {
+Replay Encode(const std::vector<ReplayInputs>& steps) {
   Replay replay;
   replay.gameVersion = "1.0.0";
   replay.seed = 0xDEADBEEF;
   replay.difficulty = 2;
   replay.players = 2;
   replay.firstStage = 3;
+  replay.firstStep = FIRST_STEP;
   replay.finalTotal = -5;
   ReplayCodec codec;
-  for (const ReplayInputs& in : frames) EncodeReplayFrame(&codec, in, &replay.frames);
-  FlushReplayFrames(&codec, &replay.frames);
-  replay.frameCount = static_cast<uint32_t>(frames.size());
-  replay.checkpoints = {{0, 1}, {50, 2}, {static_cast<uint32_t>(frames.size() - 1), 3}};
+  codec.firstStep = FIRST_STEP;
+  for (const ReplayInputs& in : steps) EncodeReplayStep(&codec, in, &replay.steps);
+  FlushReplaySteps(&codec, &replay.steps);
+  replay.stepCount = static_cast<uint32_t>(steps.size());
+  replay.checkpoints = {{0, 1}, {50, 2}, {static_cast<uint32_t>(steps.size() - 1), 3}};
   return replay;
 }
 
-std::vector<ReplayInputs> Frames(const Replay& replay) {
-  std::vector<ReplayInputs> frames;
+std::vector<ReplayInputs> Steps(const Replay& replay) {
+  std::vector<ReplayInputs> steps;
   ReplayCodec codec;
+  codec.firstStep = replay.firstStep;
   size_t pos = 0;
   std::string error;
   ReplayInputs in;
-  for (uint32_t k = 0; k < replay.frameCount && DecodeReplayFrame(&codec, replay.frames, &pos, &in, &error); ++k)
-    frames.push_back(in);
-  return frames;
+  for (uint32_t k = 0; k < replay.stepCount && DecodeReplayStep(&codec, replay.steps, &pos, &in, &error); ++k)
+    steps.push_back(in);
+  return steps;
 }
 
-void ExpectSameInputs(const ReplayInputs& a, const ReplayInputs& b, size_t frame) {
-  SCOPED_TRACE("frame " + std::to_string(frame));
-  uint32_t da, db;
-  std::memcpy(&da, &a.frameDelta, 4);
-  std::memcpy(&db, &b.frameDelta, 4);
-  EXPECT_EQ(da, db);
+void ExpectSameInputs(const ReplayInputs& a, const ReplayInputs& b, size_t step) {
+  SCOPED_TRACE("step " + std::to_string(step));
   EXPECT_EQ(a.ticks, b.ticks);
   EXPECT_EQ(0, std::memcmp(a.controlState, b.controlState, sizeof a.controlState));
   EXPECT_EQ(0, std::memcmp(a.pressTicks, b.pressTicks, sizeof a.pressTicks));
@@ -86,10 +82,9 @@ void ExpectSameInputs(const ReplayInputs& a, const ReplayInputs& b, size_t frame
   for (int k = 0; k < a.keyCount; ++k) EXPECT_EQ(a.keys[k], b.keys[k]);
 }
 
-TEST(ReplayFile, FramesAndHeaderSurviveTheRoundTrip) {
-  const std::vector<ReplayInputs> frames = SampleFrames();
-  const Replay original = Encode(frames);
-  const std::vector<uint8_t> bytes = EncodeReplay(original);
+TEST(ReplayFile, StepsAndHeaderSurviveTheRoundTrip) {
+  const std::vector<ReplayInputs> steps = SampleSteps();
+  const std::vector<uint8_t> bytes = EncodeReplay(Encode(steps));
 
   Replay loaded;
   std::string error;
@@ -99,37 +94,29 @@ TEST(ReplayFile, FramesAndHeaderSurviveTheRoundTrip) {
   EXPECT_EQ(loaded.difficulty, 2);
   EXPECT_EQ(loaded.players, 2);
   EXPECT_EQ(loaded.firstStage, 3);
+  EXPECT_EQ(loaded.firstStep, FIRST_STEP);
   EXPECT_EQ(loaded.finalTotal, -5);
   ASSERT_EQ(loaded.checkpoints.size(), 3u);
-  EXPECT_EQ(loaded.checkpoints[1].frame, 50u);
+  EXPECT_EQ(loaded.checkpoints[1].step, 50u);
   EXPECT_EQ(loaded.checkpoints[2].hash, 3u);
 
-  ReplayCodec codec;
-  size_t pos = 0;
-  for (size_t k = 0; k < frames.size(); ++k) {
-    ReplayInputs in;
-    ASSERT_TRUE(DecodeReplayFrame(&codec, loaded.frames, &pos, &in, &error)) << error;
-    ExpectSameInputs(frames[k], in, k);
-  }
-  EXPECT_EQ(pos, loaded.frames.size());
+  const std::vector<ReplayInputs> decoded = Steps(loaded);
+  ASSERT_EQ(decoded.size(), steps.size());
+  for (size_t k = 0; k < steps.size(); ++k) ExpectSameInputs(steps[k], decoded[k], k);
 }
 
-TEST(ReplayFile, FramesThatChangeNothingTakeABytePerHundredAndTwentyEight) {
-  std::vector<ReplayInputs> frames(1280);
-  for (size_t k = 0; k < frames.size(); ++k) {
-    frames[k].ticks = static_cast<uint32_t>(17 * (k + 1));
-    frames[k].frameDelta = 0.017f;
-  }
-  const Replay replay = Encode(frames);
-  // The first frame sets the step, the rest are runs of 128.
-  EXPECT_LE(replay.frames.size(), 2u + 10u);
-  EXPECT_EQ(Frames(replay).size(), frames.size());
+TEST(ReplayFile, StepsThatChangeNothingTakeABytePerHundredAndTwentyEight) {
+  std::vector<ReplayInputs> steps(1280);
+  for (size_t k = 0; k < steps.size(); ++k) steps[k].ticks = ReplayStepTicks(FIRST_STEP, static_cast<uint32_t>(k));
+  const Replay replay = Encode(steps);
+  EXPECT_EQ(replay.steps.size(), 10u);
+  EXPECT_EQ(Steps(replay).size(), steps.size());
 }
 
 TEST(ReplayFile, EveryTruncationIsRefusedWithAMessage) {
-  std::vector<ReplayInputs> frames = SampleFrames();
-  frames.resize(40);
-  const std::vector<uint8_t> bytes = EncodeReplay(Encode(frames));
+  std::vector<ReplayInputs> steps = SampleSteps();
+  steps.resize(80);
+  const std::vector<uint8_t> bytes = EncodeReplay(Encode(steps));
   for (size_t size = 0; size < bytes.size(); ++size) {
     Replay replay;
     std::string error;
@@ -140,19 +127,19 @@ TEST(ReplayFile, EveryTruncationIsRefusedWithAMessage) {
 
 // Offsets in the header of a replay whose version text is "1.0.0" (5 bytes).
 constexpr size_t FORMAT_AT = 8, SEED_AT = 16, DIFFICULTY_AT = 20, PLAYERS_AT = 21, STAGE_AT = 22,
-                 FRAME_COUNT_AT = 23, FRAME_BYTES_AT = 27;
+                 FIRST_STEP_AT = 23, STEP_COUNT_AT = 27, STEP_BYTES_AT = 31;
 
 void PutU32(std::vector<uint8_t>* bytes, size_t at, uint32_t value) {
   for (int i = 0; i < 4; ++i) (*bytes)[at + i] = static_cast<uint8_t>(value >> (8 * i));
 }
 
 TEST(ReplayFile, DamagedHeadersAndCountsAreRefused) {
-  std::vector<ReplayInputs> frames = SampleFrames();
-  frames.resize(60);
-  const Replay good = Encode(frames);
+  std::vector<ReplayInputs> steps = SampleSteps();
+  steps.resize(60);
+  const Replay good = Encode(steps);
   const std::vector<uint8_t> bytes = EncodeReplay(good);
   ASSERT_EQ(bytes[SEED_AT], 0xEF);
-  const size_t checkpointCountAt = FRAME_BYTES_AT + 8 + good.frames.size();
+  const size_t checkpointCountAt = STEP_BYTES_AT + 8 + good.steps.size();
   struct Case {
     const char* name;
     size_t at;
@@ -162,15 +149,17 @@ TEST(ReplayFile, DamagedHeadersAndCountsAreRefused) {
   };
   const Case cases[] = {
       {"magic", 0, 'X', 1, "not a replay"},
-      {"format version", FORMAT_AT, 2, 1, "format 2"},
+      {"the frame-time format", FORMAT_AT, 1, 1, "replay format 1, an older one"},
+      {"a later format", FORMAT_AT, 3, 1, "format 3, but this game reads format 2"},
       {"difficulty", DIFFICULTY_AT, 3, 1, "difficulty"},
       {"no players", PLAYERS_AT, 0, 1, "players"},
       {"stage 5", STAGE_AT, 5, 1, "stage"},
-      {"no frames", FRAME_COUNT_AT, 0, 4, "frame count"},
-      {"huge frame count", FRAME_COUNT_AT, 0xFFFFFFFF, 4, "frame count"},
-      {"more frames than held", FRAME_COUNT_AT, 61, 4, "frame"},
-      {"fewer frames than held", FRAME_COUNT_AT, 59, 4, "more frames"},
-      {"huge frame bytes", FRAME_BYTES_AT, 0xFFFFFFF0, 4, "cut off"},
+      {"no steps", STEP_COUNT_AT, 0, 4, "step count"},
+      {"huge step count", STEP_COUNT_AT, 0xFFFFFFFF, 4, "step count"},
+      {"step clock past 2^32", FIRST_STEP_AT, 0xFFFFFFF0, 4, "first step"},
+      {"more steps than held", STEP_COUNT_AT, 61, 4, "step"},
+      {"fewer steps than held", STEP_COUNT_AT, 59, 4, "more steps"},
+      {"huge step bytes", STEP_BYTES_AT, 0xFFFFFFF0, 4, "cut off"},
       {"huge checkpoint count", checkpointCountAt, 0x7FFFFFFF, 4, "checkpoint count"},
       {"version text length", 10, 0, 1, "version"},
   };
@@ -194,17 +183,17 @@ TEST(ReplayFile, DamagedHeadersAndCountsAreRefused) {
   EXPECT_NE(error.find("after the checkpoints"), std::string::npos) << error;
 }
 
-// A record made by hand: the frame section of a one-frame replay.
-std::string DecodeOneFrame(const std::vector<uint8_t>& section) {
+// A record made by hand: the step section of a one-step replay.
+std::string DecodeOneStep(const std::vector<uint8_t>& section) {
   ReplayCodec codec;
   size_t pos = 0;
   ReplayInputs in;
   std::string error;
-  if (DecodeReplayFrame(&codec, section, &pos, &in, &error)) return "";
+  if (DecodeReplayStep(&codec, section, &pos, &in, &error)) return "";
   return error;
 }
 
-TEST(ReplayFile, MalformedFrameRecordsAreRefused) {
+TEST(ReplayFile, MalformedStepRecordsAreRefused) {
   struct Case {
     const char* name;
     std::vector<uint8_t> section;
@@ -212,26 +201,23 @@ TEST(ReplayFile, MalformedFrameRecordsAreRefused) {
   };
   const Case cases[] = {
       {"empty", {}, "end early"},
-      {"varint too long", {0x03, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01}, "clock step"},
-      {"varint above 32 bits", {0x03, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F}, "clock step"},
-      {"frame time twice", {0x0C, 0, 0, 0, 0}, "twice"},
-      {"negative frame time", {0x04, 0x00, 0x00, 0x80, 0xBF}, "frame time"},
-      {"not a number", {0x04, 0x00, 0x00, 0xC0, 0x7F}, "frame time"},
-      {"control state 3", {0x10, 1, 0x60}, "does not exist"},
-      {"slot 22", {0x10, 1, 22}, "does not exist"},
-      {"no control slot", {0x10, 0}, "changed control slots"},
-      {"press count 0", {0x20, 0x01, 0x00}, "count of changed press times"},
-      {"press count 23", {0x20, 0x01, 23}, "count of changed press times"},
-      {"press slot 22", {0x20, 0x01, 1, 22, 0, 0}, "press time"},
-      {"nine keys", {0x20, 0x02, 9}, "count of key presses"},
-      {"key F1", {0x20, 0x02, 1, 58}, "neither"},
-      {"cut in the controls", {0x10, 3, 0}, "inside a frame"},
-      {"unknown contents", {0x20, 0x04}, "unknown"},
-      {"nothing more", {0x20, 0x00}, "unknown"},
+      {"no contents", {0x00}, "unknown"},
+      {"unknown bit", {0x08}, "unknown"},
+      {"control state 3", {0x01, 1, 0x60}, "does not exist"},
+      {"slot 22", {0x01, 1, 22}, "does not exist"},
+      {"no control slot", {0x01, 0}, "changed control slots"},
+      {"press count 0", {0x02, 0x00}, "count of changed press times"},
+      {"press count 23", {0x02, 23}, "count of changed press times"},
+      {"press slot 22", {0x02, 1, 22, 0, 0}, "press time"},
+      {"press varint too long", {0x02, 1, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01}, "press time"},
+      {"press varint above 32 bits", {0x02, 1, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F}, "press time"},
+      {"nine keys", {0x04, 9}, "count of key presses"},
+      {"key F1", {0x04, 1, 58}, "neither"},
+      {"cut in the controls", {0x01, 3, 0}, "inside a step"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string error = DecodeOneFrame(c.section);
+    const std::string error = DecodeOneStep(c.section);
     EXPECT_NE(error.find(c.says), std::string::npos) << "got: '" << error << "'";
   }
 }

@@ -1,6 +1,6 @@
 // Whole games recorded and played back: the bot's games through the headless
 // harness and in the real window, a game played with real key presses, a
-// changed recording, damaged files, and frames of 1/30 s.
+// changed recording, damaged files, and the same game recorded at any frame rate.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -61,14 +61,15 @@ Replay Load(const std::string& path) {
   return replay;
 }
 
-std::vector<ReplayInputs> Frames(const Replay& replay) {
+std::vector<ReplayInputs> Steps(const Replay& replay) {
   std::vector<ReplayInputs> frames;
   ReplayCodec codec;
   size_t pos = 0;
   std::string error;
-  for (uint32_t k = 0; k < replay.frameCount; ++k) {
+  codec.firstStep = replay.firstStep;
+  for (uint32_t k = 0; k < replay.stepCount; ++k) {
     ReplayInputs in;
-    if (!DecodeReplayFrame(&codec, replay.frames, &pos, &in, &error)) break;
+    if (!DecodeReplayStep(&codec, replay.steps, &pos, &in, &error)) break;
     frames.push_back(in);
   }
   return frames;
@@ -76,9 +77,10 @@ std::vector<ReplayInputs> Frames(const Replay& replay) {
 
 void Save(Replay replay, const std::vector<ReplayInputs>& frames, const std::string& path) {
   ReplayCodec codec;
-  replay.frames.clear();
-  for (const ReplayInputs& in : frames) EncodeReplayFrame(&codec, in, &replay.frames);
-  FlushReplayFrames(&codec, &replay.frames);
+  codec.firstStep = replay.firstStep;
+  replay.steps.clear();
+  for (const ReplayInputs& in : frames) EncodeReplayStep(&codec, in, &replay.steps);
+  FlushReplaySteps(&codec, &replay.steps);
   const std::vector<uint8_t> bytes = EncodeReplay(replay);
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
@@ -200,8 +202,8 @@ TEST(ReplayProgram, AGamePlayedWithTheKeysPlaysBackWithTheScoreOfTheHighScoreTab
   for (const auto& entry : fs::directory_iterator(folder)) files.push_back(entry.path());
   ASSERT_EQ(files.size(), 1u) << "one game, one replay";
   const Replay replay = Load(files[0]);
-  const std::vector<ReplayInputs> frames = Frames(replay);
-  ASSERT_EQ(frames.size(), replay.frameCount);
+  const std::vector<ReplayInputs> frames = Steps(replay);
+  ASSERT_EQ(frames.size(), replay.stepCount);
   // What the keys did is in the recording: the double tap, the potion, both Escapes.
   bool doubleTap = false, potion = false;
   int escapes = 0;
@@ -266,7 +268,7 @@ TEST(ReplayProgram, AGameEndedByAFatalErrorIsKeptAndTheMessageNamesTheFolder) {
   std::vector<std::string> files;
   for (const auto& entry : fs::directory_iterator(folder)) files.push_back(entry.path());
   ASSERT_EQ(files.size(), 1u);
-  // Up to the frame before the one that failed, and it plays back.
+  // Up to the step before the one that failed, and it plays back.
   Window watch({"--timedemo", files[0]});
   watch.game.program = bin + "/Dunmarrow";
   const std::string output = watch.RunToEnd();
@@ -274,15 +276,15 @@ TEST(ReplayProgram, AGameEndedByAFatalErrorIsKeptAndTheMessageNamesTheFolder) {
   EXPECT_GE(MatchedCheckpoints(output), 1) << output;
 }
 
-TEST(ReplayProgram, ARecordingChangedByOneKeyPressDivergesAtANamedFrame) {
+TEST(ReplayProgram, ARecordingChangedByOneKeyPressDivergesAtANamedStep) {
   ScratchFolder scratch;
   const std::string path = scratch.path + "/bot.replay", changed = scratch.path + "/changed.replay";
   int code = 0;
   std::string output = RunCaptured({Harness(), "--record", path, "--stage", "1", "--seconds", "20"}, 120, &code);
   ASSERT_EQ(code, 2) << output;
   const Replay replay = Load(path);
-  std::vector<ReplayInputs> frames = Frames(replay);
-  ASSERT_EQ(frames.size(), replay.frameCount);
+  std::vector<ReplayInputs> frames = Steps(replay);
+  ASSERT_EQ(frames.size(), replay.stepCount);
   // The bot's first attack press after the opening: taken out, and held never.
   size_t press = 0;
   for (size_t k = 300; k < frames.size() && press == 0; ++k)
@@ -299,13 +301,13 @@ TEST(ReplayProgram, ARecordingChangedByOneKeyPressDivergesAtANamedFrame) {
   ASSERT_EQ(code, 0) << output;   // the unchanged recording matches
   output = RunCaptured({Harness(), "--replay", changed}, 60, &code);
   EXPECT_EQ(code, 3) << output;
-  const std::string where = After(output, "diverged at frame ");
+  const std::string where = After(output, "diverged at step ");
   ASSERT_NE(where.find(" (second "), std::string::npos) << output;
-  const size_t frame = std::strtoul(where.c_str(), nullptr, 10);
-  // At the first checkpoint after the change: within a second of 0.02 s frames.
-  EXPECT_GE(frame, press);
-  EXPECT_LE(frame, press + 50);
-  const std::string headless = "diverged at frame " + where;
+  const size_t step = std::strtoul(where.c_str(), nullptr, 10);
+  // At the first checkpoint after the change: within a second of steps.
+  EXPECT_GE(step, press);
+  EXPECT_LE(step, press + 60);
+  const std::string headless = "diverged at step " + where;
 
   Window window({"--timedemo", changed});
   output = window.RunToEnd();
@@ -326,15 +328,17 @@ TEST(ReplayProgram, DamagedFilesAreRefusedWithAMessageAndExitOne) {
     std::string content;
     const char* says;
   };
-  std::string version = bytes, count = bytes;
+  std::string version = bytes, older = bytes, count = bytes;
   version[8] = 9;
-  count[23] = count[24] = count[25] = count[26] = '\xff';
+  older[8] = 1;   // the frame-time format
+  count[27] = count[28] = count[29] = count[30] = '\xff';
   const Case cases[] = {
       {"missing", "", "cannot open"},
       {"empty", "-", "not a replay"},
       {"cut in half", bytes.substr(0, bytes.size() / 2), "cut off"},
       {"newer format", version, "format 9"},
-      {"huge frame count", count, "frame count"},
+      {"older format", older, "replay format 1, an older one"},
+      {"huge step count", count, "step count"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -351,17 +355,28 @@ TEST(ReplayProgram, DamagedFilesAreRefusedWithAMessageAndExitOne) {
   }
 }
 
-TEST(ReplayProgram, FramesOfAThirtiethOfASecondPlayBackTheSameAtAnySpeed) {
+TEST(ReplayProgram, AGameRecordedAtAnyFrameRateIsTheSameRecordingAndPlaysBackAtAnyOther) {
   ScratchFolder scratch;
-  const std::string path = scratch.path + "/thirty.replay";
   int code = 0;
-  std::string output = RunCaptured({Harness(), "--record", path, "--stage", "2", "--players", "2", "--frame", "0.0333333",
-                            "--seconds", "6"}, 60, &code);
-  ASSERT_EQ(code, 2) << output;
-  const Replay replay = Load(path);
-  for (const ReplayInputs& in : Frames(replay)) ASSERT_FLOAT_EQ(in.frameDelta, 0.0333333f);
-
-  output = RunCaptured({Harness(), "--replay", path}, 60, &code);
+  std::string first;
+  // 144 Hz, 30 Hz and jittered frames record the same steps, byte for byte.
+  for (const char* frame : {"0.00694444", "0.0333333", "0.0166667"}) {
+    for (bool jitter : {false, true}) {
+      SCOPED_TRACE(std::string(frame) + (jitter ? " jittered" : ""));
+      const std::string path = scratch.path + "/game.replay";
+      std::vector<std::string> argv = {Harness(), "--record", path, "--stage", "2", "--players", "2",
+                                       "--frame", frame, "--seconds", "6"};
+      if (jitter) argv.push_back("--jitter");
+      const std::string output = RunCaptured(argv, 60, &code);
+      ASSERT_EQ(code, 2) << output;
+      const std::string bytes = ReadWholeFile(path);
+      if (first.empty()) first = bytes;
+      EXPECT_EQ(bytes, first);
+    }
+  }
+  const std::string path = scratch.path + "/fast.replay";
+  std::ofstream(path, std::ios::binary) << first;
+  std::string output = RunCaptured({Harness(), "--replay", path}, 60, &code);
   EXPECT_EQ(code, 0) << output;
   const int checkpoints = MatchedCheckpoints(output);
   EXPECT_GE(checkpoints, 6) << output;

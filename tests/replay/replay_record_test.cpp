@@ -15,6 +15,8 @@
 #include "app/replay.h"
 #include "flow/game_state.h"
 #include "settings/settings.h"
+#include "sim/game_record.h"
+#include "sim/step.h"
 
 namespace fs = std::filesystem;
 
@@ -31,12 +33,11 @@ class Recorder : public ::testing::Test {
     hadData = old != nullptr;
     setenv("XDG_DATA_HOME", folder.c_str(), 1);
     replayMode = REPLAY_RECORD;
-    replayClockSteered = true;
     recordingPath.clear();
     headlessGame = true;
     ResetControls();
-    frameDelta = 0.02f;
-    overrideTicks = 1000;
+    pendingPlayKeys.count = 0;
+    game.steps = 60;   // the step clock at 1000 ms
   }
   void TearDown() override {
     if (hadData)
@@ -44,7 +45,6 @@ class Recorder : public ::testing::Test {
     else
       unsetenv("XDG_DATA_HOME");
     headlessGame = false;
-    replayClockSteered = false;
     fs::remove_all(folder);
   }
   std::set<std::string> Names() const {
@@ -52,13 +52,15 @@ class Recorder : public ::testing::Test {
     for (const auto& entry : fs::directory_iterator(folder + "/dunmarrow/replays")) names.insert(entry.path().filename());
     return names;
   }
-  // One frame as the main loop runs it, with the game's start or end inside it.
-  static void Frame(void (*inside)() = nullptr) {
-    ReplayFrameBegins();
+  // One step as RunStep runs it, with the game's start or end inside it.
+  static void Step(void (*inside)() = nullptr) {
+    PlayKeys keys = pendingPlayKeys;
+    pendingPlayKeys.count = 0;
+    ReplayStepBegins(&keys);
     if (inside) inside();
-    ReplayFrameEnds();
+    ReplayStepEnds();
     PromoteControls();
-    overrideTicks += 20;
+    ++game.steps;
   }
   std::string folder, savedData;
   bool hadData = false;
@@ -67,10 +69,10 @@ class Recorder : public ::testing::Test {
 TEST_F(Recorder, EachGameIsWrittenOnItsReturnToTheMenuAndOnlyTheLastTwentyAreKept) {
   std::vector<std::string> written;
   for (int game = 0; game < REPLAYS_KEPT + 3; ++game) {
-    Frame();   // a menu frame: nothing is recorded
-    Frame([] { ReplayGameStarts(); });
-    Frame();
-    Frame([] { (void)ReplayGameEnds(); });
+    Step();   // a menu frame: nothing is recorded
+    Step([] { ReplayGameStarts(); });
+    Step();
+    Step([] { (void)ReplayGameEnds(); });
     std::set<std::string> names = Names();
     std::string newest;
     for (const std::string& name : names)
@@ -86,21 +88,20 @@ TEST_F(Recorder, EachGameIsWrittenOnItsReturnToTheMenuAndOnlyTheLastTwentyAreKep
   Replay replay;
   std::string error;
   ASSERT_TRUE(LoadReplayFile(folder + "/dunmarrow/replays/" + written.back(), &replay, &error)) << error;
-  EXPECT_EQ(replay.frameCount, 3u);   // from the frame the game started in to the one it ended in
+  EXPECT_EQ(replay.stepCount, 3u);   // from the step the game started in to the one it ended in
   ASSERT_FALSE(replay.checkpoints.empty());
-  EXPECT_EQ(replay.checkpoints.back().frame, 2u);
+  EXPECT_EQ(replay.checkpoints.back().step, 2u);
   EXPECT_EQ(replay.gameVersion, DUNMARROW_VERSION);
 }
 
 TEST_F(Recorder, AGameInProgressIsWrittenAtExitWithItsInputs) {
   settings.numplayers = 2;
   difficulty = 0;
-  Frame([] { ReplayGameStarts(); });
-  SetControlAt(SDLK_KP6, true, 1015);   // between two frames, as the event loop does
-  ReplayPlayKey(SDLK_ESCAPE);
-  ReplayPlayKey(SDLK_F1);               // never reaches play; not recorded
-  Frame();
-  for (int k = 0; k < 60; ++k) Frame();   // past one second of 0.02 s frames: a checkpoint
+  Step([] { ReplayGameStarts(); });
+  SetControl(SDLK_KP6, true);   // between two steps, as the event loop does
+  QueuePlayKey(SDLK_ESCAPE);
+  Step();
+  for (int k = 0; k < 60; ++k) Step();   // past one second of steps: a checkpoint
   SaveRecording();
   settings.numplayers = 1;
   difficulty = 1;
@@ -112,28 +113,28 @@ TEST_F(Recorder, AGameInProgressIsWrittenAtExitWithItsInputs) {
   ASSERT_TRUE(LoadReplayFile(folder + "/dunmarrow/replays/" + *names.begin(), &replay, &error)) << error;
   EXPECT_EQ(replay.players, 2);
   EXPECT_EQ(replay.difficulty, 0);
-  EXPECT_EQ(replay.frameCount, 62u);
+  EXPECT_EQ(replay.stepCount, 62u);
+  EXPECT_EQ(replay.firstStep, 60u);
   ASSERT_EQ(replay.checkpoints.size(), 2u);
-  // 0.02f is a little under 0.02: the 51st frame is the first past one second.
-  EXPECT_EQ(replay.checkpoints[0].frame, 50u);
-  EXPECT_EQ(replay.checkpoints[1].frame, 61u);
+  EXPECT_EQ(replay.checkpoints[0].step, 59u);   // every 60 steps, and the last
+  EXPECT_EQ(replay.checkpoints[1].step, 61u);
 
   ReplayCodec codec;
+  codec.firstStep = replay.firstStep;
   size_t pos = 0;
   ReplayInputs first, second, third;
-  ASSERT_TRUE(DecodeReplayFrame(&codec, replay.frames, &pos, &first, &error));
-  ASSERT_TRUE(DecodeReplayFrame(&codec, replay.frames, &pos, &second, &error));
-  ASSERT_TRUE(DecodeReplayFrame(&codec, replay.frames, &pos, &third, &error));
+  ASSERT_TRUE(DecodeReplayStep(&codec, replay.steps, &pos, &first, &error));
+  ASSERT_TRUE(DecodeReplayStep(&codec, replay.steps, &pos, &second, &error));
+  ASSERT_TRUE(DecodeReplayStep(&codec, replay.steps, &pos, &third, &error));
   EXPECT_EQ(first.ticks, 1000u);
-  EXPECT_EQ(second.ticks, 1020u);
+  EXPECT_EQ(second.ticks, 1016u);   // the step clock: 61 * 1000 / 60, truncated
   EXPECT_EQ(second.controlState[CONTROL_RIGHT], 1);
-  EXPECT_EQ(second.pressTicks[CONTROL_RIGHT], 1015);
+  EXPECT_EQ(second.pressTicks[CONTROL_RIGHT], 1016);   // stamped for the step that sees it
   EXPECT_EQ(second.previousPressTicks[CONTROL_RIGHT], -20000);
   ASSERT_EQ(second.keyCount, 1);
   EXPECT_EQ(second.keys[0], SDLK_ESCAPE);
   EXPECT_EQ(third.controlState[CONTROL_RIGHT], 2);
   EXPECT_EQ(third.keyCount, 0);
-  EXPECT_FLOAT_EQ(third.frameDelta, 0.02f);
 }
 
 }  // namespace

@@ -1,14 +1,13 @@
 // Play at 30 to 240 frames a second on the generated stage 1, two heroes:
-// the camera never scrolls back, and no hero ends up inside scenery higher
-// than his feet. A short frame makes a step small enough to stay within the
-// camera's 0.05 margin of the trailing wall, which is where a camera that
-// followed the rear hero back went wrong.
+// the same game at every frame rate, jittered frames included; the camera
+// never scrolls back, and no hero ends up inside scenery higher than his feet.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "actors/actor.h"
 #include "actors/movement.h"
@@ -16,6 +15,8 @@
 #include "bot.h"
 #include "harness.h"
 #include "scene/camera.h"
+#include "sim/game_record.h"
+#include "sim/step.h"
 #include "harness_stage_folder.h"
 #include "world/stage.h"
 #include "world/terrain_query.h"
@@ -56,18 +57,97 @@ struct PlayWatch {
 
 class FrameTimes : public HarnessStageFolder {
  protected:
-  static void Begin(float frameSeconds) {
+  static void Begin(float frameSeconds, bool jitter = false) {
     HarnessOptions options;
     options.numPlayers = 2;
     options.seed = 1;
     options.frameSeconds = frameSeconds;
+    options.jitter = jitter;
     HarnessBegin(options);
+    // A fresh roster, as a new game of the program has: nothing of the last run may reach this one.
+    for (Actor& actor : actors) actor = Actor{};
     HarnessNewGame();
+    owed = 0.0;
   }
-  static int Frames(float seconds) { return static_cast<int>(std::lround(seconds / harnessOptions.frameSeconds)); }
+  static int Steps(float seconds) { return static_cast<int>(std::lround(seconds * STEPS_PER_SECOND)); }
+  // The steps the next frame of the harness's loop owes, as the game's loop owes them.
+  static int StepsOfAFrame() { return HarnessStepsOwed(&owed); }
+  static double owed;
 };
+double FrameTimes::owed = 0.0;
 
-constexpr float FRAME_TIMES[] = {1.0f / 30, 1.0f / 60, 1.0f / 144, 1.0f / 240};
+constexpr float FRAME_TIMES[] = {1.0f / 30, 1.0f / 60, 1.0f / 75, 1.0f / 144, 1.0f / 240};
+
+// The bots play 40 s of the stage; the whole game record is hashed at the end
+// and every 5 s. Any frame time, steady or jittered, gives the same game.
+TEST_F(FrameTimes, TheSameSeedPlaysTheSameGameAtEveryFrameTime) {
+  std::vector<uint32_t> first;
+  for (int run = 0; run < 7; ++run) {
+    const bool jitter = run >= 5;
+    const float frameSeconds = jitter ? (run == 5 ? 1.0f / 60 : 1.0f / 144) : FRAME_TIMES[run];
+    SCOPED_TRACE(testing::Message() << "1/" << std::lround(1.0f / frameSeconds) << " s frames"
+                                    << (jitter ? ", jittered" : ""));
+    Begin(frameSeconds, jitter);
+    ASSERT_TRUE(HarnessLoadStage(1));
+    BotState bots[2];
+    BotInit(&bots[0], 0);
+    BotInit(&bots[1], 1);
+    std::vector<uint32_t> hashes;
+    int frames = 0;
+    while (harnessSteps < Steps(40.0f) && !HarnessStageOver()) {
+      ++frames;
+      for (int k = StepsOfAFrame(); k > 0 && harnessSteps < Steps(40.0f) && !HarnessStageOver(); --k) {
+        BotDecide(&bots[0]);
+        BotDecide(&bots[1]);
+        HarnessStep();
+        if (harnessSteps % Steps(5.0f) == 0) hashes.push_back(HashGameRecord(game));
+      }
+    }
+    hashes.push_back(HashGameRecord(game));
+    // The frames really were of the length asked for.
+    if (!jitter) {
+      EXPECT_NEAR(frames, 40.0f / frameSeconds, 40.0f / frameSeconds * 0.02f + 2.0f);
+    }
+    EXPECT_GT(actors[0].score + actors[1].score, 0);   // a fight took place
+    if (first.empty()) first = hashes;
+    EXPECT_EQ(hashes, first);
+    HarnessFreeStage();
+  }
+}
+
+// A copy of the game record taken in play, restored later, runs on to exactly
+// the same game: the record holds everything a step reads and writes.
+TEST_F(FrameTimes, ARestoredRecordRunsOnExactlyAsBefore) {
+  Begin(1.0f / 60);
+  ASSERT_TRUE(HarnessLoadStage(1));
+  BotState bots[2];
+  BotInit(&bots[0], 0);
+  BotInit(&bots[1], 1);
+  auto play = [&bots](int steps) {
+    for (int k = 0; k < steps && !HarnessStageOver(); ++k) {
+      BotDecide(&bots[0]);
+      BotDecide(&bots[1]);
+      HarnessStep();
+    }
+  };
+  play(Steps(10.0f));
+  const GameRecord saved = game;
+  BotState savedBots[2] = {bots[0], bots[1]};
+  EXPECT_TRUE(SameGameRecord(saved, game));
+  play(Steps(10.0f));
+  const GameRecord later = game;
+  const uint32_t laterHash = HashGameRecord(game);
+  ASSERT_FALSE(SameGameRecord(saved, later)) << "ten seconds of play changed nothing";
+  EXPECT_NE(HashGameRecord(saved), laterHash);
+
+  game = saved;
+  bots[0] = savedBots[0];
+  bots[1] = savedBots[1];
+  play(Steps(10.0f));
+  EXPECT_TRUE(SameGameRecord(game, later));
+  EXPECT_EQ(HashGameRecord(game), laterHash);
+  HarnessFreeStage();
+}
 
 // The bots carry the camera forward, then the rear hero walks back while the
 // front one holds right, for 8 s.
@@ -81,7 +161,7 @@ TEST_F(FrameTimes, ARearHeroWalkingBackNeverPullsTheCameraBack) {
     BotInit(&bots[0], 0);
     BotInit(&bots[1], 1);
     watch.Start();
-    for (int f = 0; f < Frames(30.0f) && cameraX < 19.0f && !HarnessStageOver(); ++f) {
+    for (int f = 0; f < Steps(30.0f) && cameraX < 19.0f && !HarnessStageOver(); ++f) {
       BotDecide(&bots[0]);
       BotDecide(&bots[1]);
       HarnessStep();
@@ -93,7 +173,7 @@ TEST_F(FrameTimes, ARearHeroWalkingBackNeverPullsTheCameraBack) {
     controlState[rear * CONTROLS_PER_PLAYER + CONTROL_LEFT] = 2;
     controlState[(1 - rear) * CONTROLS_PER_PLAYER + CONTROL_RIGHT] = 2;
     const float cameraBefore = cameraX;
-    for (int f = 0; f < Frames(8.0f) && !HarnessStageOver(); ++f) {
+    for (int f = 0; f < Steps(8.0f) && !HarnessStageOver(); ++f) {
       HarnessStep();
       watch.AfterStep();
     }
@@ -116,7 +196,7 @@ TEST_F(FrameTimes, PlayByTheBotsNeverScrollsBackNorPutsAHeroInsideScenery) {
     BotInit(&bots[0], 0);
     BotInit(&bots[1], 1);
     watch.Start();
-    for (int f = 0; f < Frames(60.0f) && !HarnessStageOver(); ++f) {
+    for (int f = 0; f < Steps(60.0f) && !HarnessStageOver(); ++f) {
       BotDecide(&bots[0]);
       BotDecide(&bots[1]);
       HarnessStep();

@@ -50,9 +50,9 @@ StageRun PlayLoadedStage(int players) {
   BotInit(&bots[1], 1);
   int livesBefore[2] = {LivesCounted(actors[0]), LivesCounted(actors[1])};
   run.enemies = HarnessEnemiesLeft();
-  const int64_t first = harnessFrames;
+  const int64_t first = harnessSteps;
   const int64_t last = first + static_cast<int64_t>(STAGE_SECONDS / harnessOptions.frameSeconds);
-  while (!HarnessStageOver() && harnessFrames < last) {
+  while (!HarnessStageOver() && harnessSteps < last) {
     for (int slot = 0; slot < players; ++slot) BotDecide(&bots[slot]);
     HarnessStep();
     for (int slot = 0; slot < players; ++slot) {
@@ -60,7 +60,7 @@ StageRun PlayLoadedStage(int players) {
       if (h.active && (h.x < 0.0f || h.y < 0.0f || h.x >= stage->length || h.y >= stage->width)) run.outside = true;
     }
   }
-  run.seconds = (harnessFrames - first) * harnessOptions.frameSeconds;
+  run.seconds = (harnessSteps - first) * harnessOptions.frameSeconds;
   run.enemiesLeft = HarnessEnemiesLeft();
   run.cleared = run.enemiesLeft == 0 && (actors[0].active || actors[1].active);
   for (int slot = 0; slot < players; ++slot) run.livesLost[slot] = livesBefore[slot] - LivesCounted(actors[slot]);

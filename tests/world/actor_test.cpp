@@ -52,7 +52,7 @@ TEST_F(Roster, InitHeroesFillsBothHeroSlotsAndNothingElse) {
     for (int part = 0; part < ACTOR_PART_COUNT; ++part) EXPECT_EQ(ModelIndex(hero, part), models[part]) << part;
     const int skins[ACTOR_SKIN_COUNT] = {bodies[slot], heads[slot], hands[slot], 6, -1, -1, 7};
     for (int skin = 0; skin < ACTOR_SKIN_COUNT; ++skin) EXPECT_EQ(SkinIndex(hero, skin), skins[skin]) << skin;
-    EXPECT_EQ(hero.target, nullptr);
+    EXPECT_EQ(hero.target, NO_TARGET);
   }
   EXPECT_FALSE(actors[FIRST_ENEMY_SLOT].active);
 }

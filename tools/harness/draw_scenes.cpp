@@ -185,13 +185,13 @@ bool FindBusiestFrames() {
     const int64_t lastFrame = static_cast<int64_t>(BOT_SECONDS / harnessOptions.frameSeconds);
     shot.found = false;
     shot.actorsNear = -1;
-    while (!HarnessStageOver() && harnessFrames < lastFrame) {
+    while (!HarnessStageOver() && harnessSteps < lastFrame) {
       BotDecide(&bot);
       HarnessStep();
       const int near = ActorsNearCamera();
       if (near > shot.actorsNear) {
         shot.actorsNear = near;
-        shot.frame = harnessFrames;
+        shot.frame = harnessSteps;
         std::copy(actors, actors + ACTOR_COUNT, shot.roster);
         shot.cameraX = cameraX;
         shot.cameraY = cameraY;

@@ -16,26 +16,33 @@
 #include "scene/camera.h"
 #include "settings/settings.h"
 #include "world/stage.h"
+#include "sim/game_record.h"
+#include "sim/pose_history.h"
+#include "sim/random.h"
+#include "sim/step.h"
 
 HarnessOptions harnessOptions;
 uint32_t harnessTicks = 0;
-int64_t harnessFrames = 0;
+int64_t harnessSteps = 0;
 
 namespace {
-double harnessSeconds = 0.0;   // exact clock behind harnessTicks
+uint32_t jitterState = 1;   // the frames' own numbers: never the game's generator
 }
 
 void HarnessBegin(const HarnessOptions& options) {
   harnessOptions = options;
-  std::srand(options.seed);
-  frameDelta = std::min(options.frameSeconds, MAX_FRAME_DELTA);
+  harnessOptions.frameSeconds = std::min(options.frameSeconds, MAX_FRAME_DELTA);
+  SeedGameRandom(&game.random, options.seed);
+  jitterState = options.seed * 2u + 1u;
+  frameDelta = STEP_SECONDS;
   settings.numplayers = options.numPlayers;
   difficulty = options.difficulty;
-  harnessSeconds = 0.0;
+  game.steps = 0;
   harnessTicks = 0;
-  harnessFrames = 0;
+  harnessSteps = 0;
   useOverrideTicks = true;
   overrideTicks = 0;
+  ForgetPreviousPoses();
   headlessLights = true;
   ResetControls();
   ResetSoundRequests();
@@ -110,14 +117,33 @@ void HarnessReleaseAll() {
 }
 
 void HarnessStep() {
-  overrideTicks = harnessTicks;
+  frameDelta = STEP_SECONDS;
+  useOverrideTicks = true;
+  overrideTicks = StepClockMs(game.steps);
+  KeepPreviousPoses();
   UpdateActors();
   UpdateCamera();
   PromoteControls();
-  harnessSeconds += frameDelta;
-  harnessTicks = static_cast<uint32_t>(harnessSeconds * 1000.0);
-  ++harnessFrames;
+  ++game.steps;
+  harnessTicks = StepClockMs(game.steps);
+  ++harnessSteps;
   if (gameStateTime < 4.0f) gameStateTime += frameDelta;
+}
+
+int HarnessStepsOwed(double* owed) {
+  double frame = harnessOptions.frameSeconds;
+  if (harnessOptions.jitter) {
+    jitterState = jitterState * 1103515245u + 12345u;
+    frame *= 0.5 + static_cast<double>((jitterState >> 8) & 0xFFFF) / 65535.0;
+  }
+  *owed += std::min(frame, static_cast<double>(MAX_FRAME_DELTA));
+  int steps = 0;
+  while (*owed >= STEP_SECONDS - 1e-6) {
+    *owed -= STEP_SECONDS;
+    ++steps;
+  }
+  if (*owed < 0.0) *owed = 0.0;
+  return steps;
 }
 
 int HarnessEnemiesLeft() {
@@ -130,7 +156,7 @@ bool HarnessStageOver() {
   return (!actors[0].active && !actors[1].active) || HarnessEnemiesLeft() == 0;
 }
 
-IdleRun HarnessPlayIdle(float seconds, void (*eachFrame)(int64_t frame)) {
+IdleRun HarnessPlayIdle(float seconds, void (*eachStep)(int64_t step)) {
   IdleRun run;
   HarnessReleaseAll();
   int life[2];
@@ -139,22 +165,22 @@ IdleRun HarnessPlayIdle(float seconds, void (*eachFrame)(int64_t frame)) {
     run.startLife[slot] = life[slot] = actors[slot].life;
     state[slot] = actors[slot].state;
   }
-  const int64_t first = harnessFrames;
-  const int64_t last = first + static_cast<int64_t>(seconds / harnessOptions.frameSeconds + 0.5f);
-  while (harnessFrames < last && !HarnessStageOver()) {
+  const int64_t first = harnessSteps;
+  const int64_t last = first + static_cast<int64_t>(seconds * STEPS_PER_SECOND + 0.5f);
+  while (harnessSteps < last && !HarnessStageOver()) {
     HarnessStep();
     for (int slot = 0; slot < 2; ++slot) {
       const Actor& hero = actors[slot];
       const bool knocked = hero.state != state[slot] && (hero.state == STATE_HURT || hero.state == STATE_DOWN);
       if (hero.life < life[slot] || knocked) {
-        if (run.blows[slot] == 0) run.firstBlow[slot] = (harnessFrames - first) * harnessOptions.frameSeconds;
+        if (run.blows[slot] == 0) run.firstBlow[slot] = (harnessSteps - first) * STEP_SECONDS;
         ++run.blows[slot];
       }
       life[slot] = hero.life;
       state[slot] = hero.state;
     }
-    if (eachFrame) eachFrame(harnessFrames - first);
+    if (eachStep) eachStep(harnessSteps - first);
   }
-  run.seconds = (harnessFrames - first) * harnessOptions.frameSeconds;
+  run.seconds = (harnessSteps - first) * STEP_SECONDS;
   return run;
 }

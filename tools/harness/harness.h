@@ -1,21 +1,23 @@
-// Runs the real actor update and the camera frame by frame without a window,
-// an audio device or a clock: fixed frame time, fixed seed, steered ticks and
-// scripted control slots. Tests, the bot and benchmarks drive the game with it.
+// Runs the real actor update and the camera step by step without a window,
+// an audio device or a clock: the game's fixed step, fixed seed, the step
+// clock and scripted control slots. Tests, the bot and benchmarks drive the
+// game with it. The frame time only paces the loop that owes the steps.
 #pragma once
 
 #include <cstdint>
 
 struct HarnessOptions {
-  float frameSeconds = 0.02f;   // frameDelta of every step, at most 0.05
-  unsigned seed = 1;            // srand seed
+  float frameSeconds = 0.02f;   // real time of a frame of the harness's loop, at most 0.05
+  bool jitter = false;          // frames vary between half and one and a half frameSeconds
+  unsigned seed = 1;            // seed of the game's generator
   int numPlayers = 1;           // 1 or 2
   int difficulty = 1;           // 0 easy, 1 normal, 2 hard
 };
 
 // Whole harness run.
 extern HarnessOptions harnessOptions;
-extern uint32_t harnessTicks;   // ms since HarnessBegin; the tick count the actors see
-extern int64_t harnessFrames;   // frames stepped since HarnessBegin
+extern uint32_t harnessTicks;   // ms of the step clock since HarnessBegin; the tick count the actors see
+extern int64_t harnessSteps;    // steps run since HarnessBegin
 
 // Seeds, fixes the frame time, releases every control and switches the GL and
 // clock seams of the actors to their headless forms. Leaves the roster alone.
@@ -37,8 +39,12 @@ void HarnessPress(int slot);
 void HarnessRelease(int slot);
 void HarnessReleaseAll();
 
-// One frame: the actors, the camera, then pressed controls become held.
+// One step: the actors, the camera, then pressed controls become held.
 void HarnessStep();
+// The steps one frame of the harness's loop owes: its frame time (jittered
+// when asked) added to *owed, the whole steps taken out. The game's own
+// accumulator, with the harness's frames.
+int HarnessStepsOwed(double* owed);
 // Play is over when no hero or no enemy slot is active.
 bool HarnessStageOver();
 int HarnessEnemiesLeft();
@@ -47,9 +53,9 @@ int HarnessEnemiesLeft();
 struct IdleRun {
   float seconds = 0.0f;        // game time played
   int startLife[2] = {0, 0};
-  int blows[2] = {0, 0};       // frames in which a hero's life fell or he was knocked into hurt or down
+  int blows[2] = {0, 0};       // steps in which a hero's life fell or he was knocked into hurt or down
   float firstBlow[2] = {-1.0f, -1.0f};   // game time of the first, -1 when none
 };
-// Plays `seconds` of the started stage with every control released; eachFrame,
-// when given, is called after every frame.
-IdleRun HarnessPlayIdle(float seconds, void (*eachFrame)(int64_t frame) = nullptr);
+// Plays `seconds` of the started stage with every control released; eachStep,
+// when given, is called after every step.
+IdleRun HarnessPlayIdle(float seconds, void (*eachStep)(int64_t step) = nullptr);

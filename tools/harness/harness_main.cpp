@@ -12,6 +12,7 @@
 #include "harness_replay.h"
 #include "platform/core/paths.h"
 #include "scene/camera.h"
+#include "sim/step.h"
 
 namespace {
 
@@ -26,7 +27,9 @@ void PrintHelp() {
       "  --difficulty N  0 easy, 1 normal, 2 hard (default 1)\n"
       "  --seconds S     give up a stage after S seconds of play (default 600)\n"
       "  --seed N        random seed (default 1)\n"
-      "  --frame S       seconds per frame, at most 0.05 (default 0.02)\n"
+      "  --frame S       seconds per frame of the loop, at most 0.05 (default 0.02);\n"
+      "                  play runs in steps of 1/60 s whatever the frame\n"
+      "  --jitter        frames vary at random between half and 1.5 times --frame\n"
       "  --idle          the heroes press nothing; report whether a blow reached them\n"
       "  --trace         print the heroes and the camera once a second of play\n"
       "  --record FILE   play one game through the game's own state machine, from\n"
@@ -58,14 +61,13 @@ void PrintTrace(int numPlayers) {
   std::printf("\n");
 }
 
-void TraceIdleFrame(int64_t frame) {
-  const int64_t perSecond = static_cast<int64_t>(1.0f / harnessOptions.frameSeconds + 0.5f);
-  if (frame % perSecond == 0) PrintTrace(harnessOptions.numPlayers);
+void TraceIdleStep(int64_t step) {
+  if (step % STEPS_PER_SECOND == 0) PrintTrace(harnessOptions.numPlayers);
 }
 
 // One stage with the heroes standing still; false when a blow reached one of them.
 bool PlayIdleStage(int number, float seconds, int numPlayers, bool trace) {
-  const IdleRun run = HarnessPlayIdle(seconds, trace ? TraceIdleFrame : nullptr);
+  const IdleRun run = HarnessPlayIdle(seconds, trace ? TraceIdleStep : nullptr);
   bool unhurt = true;
   std::printf("stage %d: idle for %.1f s", number, run.seconds);
   for (int slot = 0; slot < numPlayers; ++slot) {
@@ -106,6 +108,10 @@ int main(int argc, char** argv) {
     }
     if (std::strcmp(arg, "--idle") == 0) {
       idle = true;
+      continue;
+    }
+    if (std::strcmp(arg, "--jitter") == 0) {
+      options.jitter = true;
       continue;
     }
     if (value == nullptr) {
@@ -169,15 +175,18 @@ int main(int argc, char** argv) {
     BotInit(&bots[0], 0);
     BotInit(&bots[1], 1);
     const int enemies = HarnessEnemiesLeft();
-    const int64_t firstFrame = harnessFrames;
-    const int64_t lastFrame = firstFrame + static_cast<int64_t>(seconds / options.frameSeconds);
-    while (!HarnessStageOver() && harnessFrames < lastFrame) {
-      for (BotState& bot : bots) BotDecide(&bot);
-      HarnessStep();
-      const int64_t perSecond = static_cast<int64_t>(1.0f / options.frameSeconds + 0.5f);
-      if (trace && (harnessFrames - firstFrame) % perSecond == 0) PrintTrace(options.numPlayers);
+    const int64_t firstStep = harnessSteps;
+    const int64_t lastStep = firstStep + static_cast<int64_t>(seconds * STEPS_PER_SECOND);
+    // Frames owe steps as the game's loop does; the bot decides before every step.
+    double owed = 0.0;
+    while (!HarnessStageOver() && harnessSteps < lastStep) {
+      for (int steps = HarnessStepsOwed(&owed); steps > 0 && !HarnessStageOver() && harnessSteps < lastStep; --steps) {
+        for (BotState& bot : bots) BotDecide(&bot);
+        HarnessStep();
+        if (trace && (harnessSteps - firstStep) % STEPS_PER_SECOND == 0) PrintTrace(options.numPlayers);
+      }
     }
-    const float played = (harnessFrames - firstFrame) * options.frameSeconds;
+    const float played = static_cast<float>(harnessSteps - firstStep) / STEPS_PER_SECOND;
     const bool cleared = HarnessEnemiesLeft() == 0 && (actors[0].active || actors[1].active);
     std::printf("stage %d: %s after %.1f s, enemies %d of %d left", number, cleared ? "cleared" : "not cleared",
                 played, HarnessEnemiesLeft(), enemies);

@@ -11,6 +11,8 @@
 #include "flow/game_state.h"
 #include "settings/settings.h"
 #include "world/stage.h"
+#include "sim/game_record.h"
+#include "sim/step.h"
 
 namespace {
 
@@ -29,10 +31,9 @@ int HarnessRecordGame(const HarnessOptions& options, int stageToPlay, float seco
   if (!HarnessLoadActorModels()) return 1;
   Headless();
   replayMode = REPLAY_RECORD;
-  replayClockSteered = true;
   recordingPath = path;
   firstStage = stageToPlay;
-  // The end of the menu's fade-out: the first frame starts the game.
+  // The end of the menu's fade-out: the first step starts the game.
   gameState = GAME_MENU_FADE_OUT;
   gameStateTime = 4.0f;
 
@@ -40,32 +41,31 @@ int HarnessRecordGame(const HarnessOptions& options, int stageToPlay, float seco
   double played = 0.0;
   bool started = false;
   int enemies = 0;
-  for (;;) {
-    if (started) {
-      for (int slot = 0; slot < options.numPlayers; ++slot) BotDecide(&bots[slot]);
+  double owed = 0.0;
+  for (bool over = false; !over;) {
+    for (int steps = HarnessStepsOwed(&owed); steps > 0 && !over; --steps) {
+      if (started) {
+        for (int slot = 0; slot < options.numPlayers; ++slot) BotDecide(&bots[slot]);
+      }
+      RunStep();
+      ++harnessSteps;
+      harnessTicks = StepClockMs(game.steps);
+      played = static_cast<double>(harnessSteps) / STEPS_PER_SECOND;
+      if (!started) {
+        started = true;
+        BotInit(&bots[0], 0);
+        BotInit(&bots[1], 1);
+        enemies = HarnessEnemiesLeft();
+      }
+      // The stage is over once the game has moved on from it or left play.
+      over = stage == nullptr || stageNumber != stageToPlay || played >= seconds;
     }
-    overrideTicks = harnessTicks;
-    ReplayFrameBegins();
-    GameFrame();
-    ReplayFrameEnds();
-    PromoteControls();
-    played += frameDelta;
-    harnessTicks = static_cast<uint32_t>(played * 1000.0);
-    ++harnessFrames;
-    if (!started) {
-      started = true;
-      BotInit(&bots[0], 0);
-      BotInit(&bots[1], 1);
-      enemies = HarnessEnemiesLeft();
-    }
-    // The stage is over once the game has moved on from it or left play.
-    if (stage == nullptr || stageNumber != stageToPlay || played >= seconds) break;
   }
   const bool cleared = stage == nullptr ? false : stageNumber != stageToPlay;
   const bool lost = !actors[0].active && !actors[1].active;
-  std::printf("stage %d: %s after %.1f s, %d frames, %d enemies at the start", stageToPlay,
+  std::printf("stage %d: %s after %.1f s, %d steps, %d enemies at the start", stageToPlay,
               cleared || (!lost && HarnessEnemiesLeft() == 0) ? "cleared" : "not cleared", played,
-              static_cast<int>(harnessFrames), enemies);
+              static_cast<int>(harnessSteps), enemies);
   for (int slot = 0; slot < options.numPlayers; ++slot)
     std::printf("; hero %d score %d life %d", slot + 1, actors[slot].score, actors[slot].life);
   std::printf("\n");

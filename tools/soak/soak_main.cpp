@@ -113,8 +113,8 @@ int main(int argc, char** argv) {
     BotState bots[2];
     BotInit(&bots[0], 0);
     BotInit(&bots[1], 1);
-    const int64_t first = harnessFrames;
-    while (open && !HarnessStageOver() && harnessFrames - first < MAX_STAGE_FRAMES &&
+    const int64_t first = harnessSteps;
+    while (open && !HarnessStageOver() && harnessSteps - first < MAX_STAGE_FRAMES &&
            (SDL_GetTicks() - start) / 1000.0 < seconds) {
       open = PumpEvents();
       for (int slot = 0; slot < players; ++slot) BotDecide(&bots[slot]);
@@ -126,7 +126,7 @@ int main(int argc, char** argv) {
     }
     const bool heroesLeft = actors[0].active || actors[1].active;
     std::printf("soak: stage %d, %lld frames, %d enemies left%s\n", number,
-                static_cast<long long>(harnessFrames - first), HarnessEnemiesLeft(), heroesLeft ? "" : ", heroes beaten");
+                static_cast<long long>(harnessSteps - first), HarnessEnemiesLeft(), heroesLeft ? "" : ", heroes beaten");
     std::fflush(stdout);
     ++stagesPlayed;
     if (!heroesLeft) HarnessNewGame();

@@ -1,0 +1,73 @@
+// The whole state of a game as one plain value: everything a step of play
+// reads and writes lives here and nowhere else, so that a game can be copied,
+// compared, hashed, saved and restored to any earlier step and run on exactly.
+//
+// Lifetime: the whole run. Start-up seeds the generator; a new game resets
+// the roster and the flow fields it owns; nothing else writes it outside a
+// step but the control slots (between steps, from the keys) and the tests.
+//
+// Anything added here is hashed and saved: add it to VisitGameRecord too.
+//
+// What only drawing or sound keeps (models, textures, sparks, the fade of the
+// lights, the menu's animation, the sounds asked for) stays outside it. The
+// actor records still carry their models and skins, which their kind gives
+// and which are never hashed or saved.
+#pragma once
+
+#include <cstdint>
+#include <type_traits>
+#include <vector>
+
+#include "actors/actor.h"
+#include "sim/random.h"
+
+constexpr int RECORD_CONTROL_SLOTS = 22;   // CONTROL_SLOT_COUNT
+
+// The control slots as play sees them.
+struct ControlRecord {
+  int32_t state[RECORD_CONTROL_SLOTS];               // 0 released, 1 pressed since the last step, 2 held
+  int32_t pressTicks[RECORD_CONTROL_SLOTS];          // step-clock ms of the latest press
+  int32_t previousPressTicks[RECORD_CONTROL_SLOTS];  // step-clock ms of the press before it
+};
+
+// The game state machine and the stage progress.
+struct FlowRecord {
+  int32_t gameState;        // GameState
+  float gameStateTime;      // seconds since the last state change; stops growing at 4.0
+  int32_t stageNumber;      // 1..LAST_STAGE
+  bool paused;
+  bool quitRequested;
+  float quitRequestTime;    // seconds the quit prompt has been shown
+  float playTime;           // seconds of unpaused play in the current game
+  int32_t firstStage;       // the stage a new game starts on
+  int32_t difficulty;       // 0 easy, 1 normal, 2 hard
+};
+
+struct CameraRecord {
+  float x;             // look-at point along the stage; only moves forward in a stage
+  float y;             // look-at point across the stage
+  float scrollLimit;   // x the camera may not pass; advances in steps of 8
+};
+
+struct GameRecord {
+  uint32_t steps;      // steps run since the program started: the step clock
+  GameRandom random;
+  ControlRecord controls;
+  FlowRecord flow;
+  CameraRecord camera;
+  Actor actors[ACTOR_COUNT];
+};
+static_assert(std::is_trivially_copyable_v<GameRecord>, "a game record is copied as bytes");
+
+// The one game of the run: the globals of play (actors, gameState, cameraX,
+// controlState, ...) are names for its fields.
+extern GameRecord game;
+
+// The fields of the record that play reads, in a fixed order and byte layout
+// (little-endian on every machine this game runs on): the base of hashing,
+// comparing and saving. Models, skins and padding are left out.
+void SaveGameRecord(const GameRecord& record, std::vector<uint8_t>* out);
+uint32_t HashGameRecord(const GameRecord& record);
+bool SameGameRecord(const GameRecord& a, const GameRecord& b);
+// The milliseconds of the step clock at a step.
+uint32_t StepClockMs(uint32_t steps);

@@ -1,0 +1,56 @@
+#include "sim/step.h"
+
+#include <algorithm>
+
+#include "actors/behaviour.h"
+#include "app/controls.h"
+#include "app/frame_timer.h"
+#include "app/replay.h"
+#include "flow/game_state.h"
+#include "sim/pose_history.h"
+#include "sim/game_record.h"
+
+double stepTimeOwed = 0.0;
+PlayKeys pendingPlayKeys = {};
+
+void QueuePlayKey(int key) {
+  if (pendingPlayKeys.count < MAX_PLAY_KEYS) pendingPlayKeys.keys[pendingPlayKeys.count++] = key;
+}
+
+bool RunStep() {
+  // Play reads only the step clock: the step's length and its milliseconds.
+  frameDelta = STEP_SECONDS;
+  useOverrideTicks = true;
+  overrideTicks = StepClockMs(game.steps);
+  PlayKeys keys = pendingPlayKeys;
+  pendingPlayKeys.count = 0;
+  if (!ReplayStepBegins(&keys)) return false;
+  KeepPreviousPoses();
+  for (int k = 0; k < keys.count; ++k) PlayKeyReachesPlay(keys.keys[k]);
+  GameStep();
+  ReplayStepEnds();
+  PromoteControls();
+  ++game.steps;
+  return true;
+}
+
+int RunOwedSteps(float frameSeconds) {
+  stepTimeOwed += std::min(std::max(frameSeconds, 0.0f), MAX_FRAME_DELTA);
+  int run = 0;
+  // A hair below a whole step still counts as one, so that frames of exactly
+  // 1/60 s never fall a step behind by rounding.
+  while (stepTimeOwed >= STEP_SECONDS - 1e-6) {
+    if (!RunStep()) {
+      stepTimeOwed = 0.0;
+      break;
+    }
+    stepTimeOwed -= STEP_SECONDS;
+    ++run;
+  }
+  if (stepTimeOwed < 0.0) stepTimeOwed = 0.0;
+  return run;
+}
+
+float StepBlend() {
+  return static_cast<float>(std::min(std::max(stepTimeOwed / STEP_SECONDS, 0.0), 1.0));
+}
