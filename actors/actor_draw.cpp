@@ -11,8 +11,8 @@
 #include "assets/model_draw.h"
 #include "assets/view_cull.h"
 #include "scene/camera.h"
-#include "scene/interpolation.h"
 #include "settings/settings.h"
+#include "sim/pose_history.h"
 
 int64_t actorsDrawn = 0;
 

@@ -1,4 +1,4 @@
-// The players' control slots and the menu keys.
+// The players' control slots as play sees them.
 #pragma once
 
 #include <cstdint>
@@ -26,9 +26,6 @@ extern int32_t (&controlState)[CONTROL_SLOT_COUNT];        // 0 released, 1 pres
 extern int32_t (&pressTicks)[CONTROL_SLOT_COUNT];          // step-clock ms, latest press
 extern int32_t (&previousPressTicks)[CONTROL_SLOT_COUNT];  // step-clock ms, the press before it
 extern int32_t& difficulty;                                // 0 easy, 1 normal, 2 hard; not saved
-// Seconds the quit prompt of play has been shown; read and advanced by the
-// heads-up display. Defined with the game-state globals for now.
-extern float& quitRequestTime;
 
 void ResetControls();         // all released, press times -20000
 void SetControl(int key, bool pressed);   // key: an SDLKey; stamped with the step clock
@@ -36,7 +33,4 @@ void SetControl(int key, bool pressed);   // key: an SDLKey; stamped with the st
 void SetControlAt(int key, bool pressed, int32_t ticks);
 // The control slot a key drives, or -1 when it drives none.
 int ControlSlotForKey(int key);
-void HandleMenuKey(int key);
-// A Space or Escape press queued for play, as the step that takes it begins.
-void PlayKeyReachesPlay(int key);
 void PromoteControls();       // every 1 becomes 2, after each frame

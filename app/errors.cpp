@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/replay.h"
+#include "app/replay_folder.h"
 #include "platform/game/system.h"
 #include "settings/settings.h"
 #include "settings/texts.h"

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "app/controls.h"
+#include "flow/menu_keys.h"
 #include "app/frame_timer.h"
 #include "app/replay.h"
 #include "app/screenshot.h"

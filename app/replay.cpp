@@ -15,6 +15,7 @@
 #include "actors/behaviour.h"
 #include "app/controls.h"
 #include "app/frame_timer.h"
+#include "app/replay_folder.h"
 #include "app/screenshot.h"
 #include "flow/game_state.h"
 #include "flow/high_scores.h"
@@ -23,7 +24,7 @@
 #include "settings/settings.h"
 #include "sim/game_record.h"
 #include "sim/random.h"
-#include "sim/step.h"
+#include "sim/step_input.h"
 
 int32_t replayMode = REPLAY_RECORD;
 std::string recordingPath;
@@ -37,8 +38,6 @@ struct Recorder {
   ReplayCodec codec;
   ReplayInputs pending;         // this step's inputs, taken before the game's step
   uint32_t lastHash = 0;        // after the last recorded step
-  bool ended = false;           // the game returned to the menu during this step
-  uint32_t endHash = 0;         // as the game ended, before the menu came
 };
 Recorder recorder;
 
@@ -94,12 +93,6 @@ void ApplyInputs(const ReplayInputs& in, PlayKeys* keys) {
   // The keys reach play as they did in the recording: as the step begins.
   keys->count = in.keyCount;
   for (int k = 0; k < in.keyCount; ++k) keys->keys[k] = in.keys[k];
-}
-
-// A fresh run's roster: what a game leaves in the slots must not reach the next one.
-void ResetRoster() {
-  for (Actor& actor : actors) actor = Actor{};
-  InitHeroes();
 }
 
 std::string TimeStamp() {
@@ -178,13 +171,27 @@ void RecordStepEnds() {
   EncodeReplayStep(&recorder.codec, recorder.pending, &replay.steps);
   replay.stepCount += 1;
   // The last step's hash is the game's as it ended: what follows is the menu, which a playback never shows.
-  recorder.lastHash = recorder.ended ? recorder.endHash : GameStateHash();
+  recorder.lastHash = stepEvents.gameEnded ? stepEvents.endHash : GameStateHash();
   replay.finalTotal = GameTotal(replay.players);
   if (replay.stepCount % CHECKPOINT_STEPS == 0) replay.checkpoints.push_back({replay.stepCount - 1, recorder.lastHash});
-  if (recorder.ended) {
-    recorder.ended = false;
-    FinishRecordingNow();
-  }
+  if (stepEvents.gameEnded) FinishRecordingNow();
+}
+
+// A game began in this step: its recording starts with the step's inputs.
+void StartRecording(uint32_t seed) {
+  FinishRecordingNow();   // a game never starts inside another, but a recording must not be lost
+  const ReplayInputs pending = recorder.pending;   // this step's, taken before the game started
+  recorder = Recorder();
+  recorder.pending = pending;
+  Replay& replay = recorder.replay;
+  replay.gameVersion = DUNMARROW_VERSION;
+  replay.seed = seed;
+  replay.difficulty = difficulty;
+  replay.players = settings.numplayers == 2 ? 2 : 1;
+  replay.firstStage = firstStage;
+  replay.firstStep = game.steps;
+  recorder.codec.firstStep = game.steps;
+  recorder.active = true;
 }
 
 void Diverge(const char* what) {
@@ -229,13 +236,6 @@ double Percentile(std::vector<double> values, double fraction) {
 
 }  // namespace
 
-std::string ReplayFolder() {
-  const std::string data = UserDataFolder();
-  if (data.empty()) return "";
-  const std::string folder = data + "/replays";
-  return MakeFolders(folder) ? folder : "";
-}
-
 uint32_t GameStateHash() { return HashGameRecord(game); }
 
 bool ReplayStepBegins(PlayKeys* keys) {
@@ -279,49 +279,17 @@ bool ReplayStepBegins(PlayKeys* keys) {
 
 void ReplayStepEnds() {
   if (replayMode == REPLAY_RECORD) {
+    if (stepEvents.gameStarted) StartRecording(stepEvents.seed);
     RecordStepEnds();
     return;
   }
   if (!playback.active || playback.over) return;
+  if (stepEvents.gameEnded) {
+    playback.gameOver = true;
+    playback.endHash = stepEvents.endHash;
+  }
   PlaybackStepEnds();
   if (playback.over && replayMode != REPLAY_HEADLESS) std::exit(FinishPlayback());
-}
-
-void ReplayGameStarts() {
-  if (replayMode != REPLAY_RECORD) {
-    SeedGameRandom(&game.random, playback.replay.seed);
-    ResetRoster();
-    return;
-  }
-  FinishRecordingNow();   // a game never starts inside another, but a recording must not be lost
-  const ReplayInputs pending = recorder.pending;   // this step's, taken before the game started
-  // Drawn from the generator start-up seeded from the clock: a new seed for
-  // every game, and the same one after a test seeds the generator itself.
-  const uint32_t seed = static_cast<uint32_t>(NextGameRandom(&game.random));
-  SeedGameRandom(&game.random, seed);
-  ResetRoster();
-  recorder = Recorder();
-  recorder.pending = pending;
-  Replay& replay = recorder.replay;
-  replay.gameVersion = DUNMARROW_VERSION;
-  replay.seed = seed;
-  replay.difficulty = difficulty;
-  replay.players = settings.numplayers == 2 ? 2 : 1;
-  replay.firstStage = firstStage;
-  replay.firstStep = game.steps;
-  recorder.codec.firstStep = game.steps;
-  recorder.active = true;
-}
-
-bool ReplayGameEnds() {
-  if (replayMode == REPLAY_RECORD) {
-    recorder.ended = true;   // written once this step is recorded
-    recorder.endHash = GameStateHash();
-    return !headlessGame;
-  }
-  playback.gameOver = true;
-  playback.endHash = GameStateHash();
-  return false;
 }
 
 bool ReplayTakesEvent(const SDL_Event& event) {
@@ -402,7 +370,7 @@ void BeginPlayback(const Replay& replay, int mode) {
   // The step clock as it stood when the game was recorded: the press times are measured on it.
   game.steps = replay.firstStep;
   playback.codec.firstStep = replay.firstStep;
-  stepTimeOwed = 0.0;
+  gameSource = {true, replay.seed};
   pendingPlayKeys.count = 0;
   ResetControls();
   paused = false;
@@ -442,19 +410,5 @@ int FinishPlayback() {
                 PlayedSeconds(frames), p.replay.checkpoints.size(), static_cast<int>(GameTotal(p.replay.players)));
   }
   std::fflush(stdout);
-  return status;
-}
-
-int RunHeadlessPlayback(const Replay& replay) {
-  drawFrames = false;
-  headlessGame = true;
-  headlessLights = true;
-  settings.enablemusic = false;
-  BeginPlayback(replay, REPLAY_HEADLESS);
-  while (PlaybackRunning()) {
-    if (!RunStep()) break;
-  }
-  const int status = FinishPlayback();
-  settings.numplayers = playback.savedPlayers;
   return status;
 }

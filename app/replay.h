@@ -16,6 +16,7 @@
 #include <string>
 
 #include "app/replay_file.h"
+#include "app/replay_folder.h"
 
 union SDL_Event;
 
@@ -36,8 +37,6 @@ extern int32_t replayMode;
 // last REPLAYS_KEPT), else this file.
 extern std::string recordingPath;
 
-// $XDG_DATA_HOME/dunmarrow/replays (created when missing); empty when there is no such folder.
-std::string ReplayFolder();
 // The game record as one number: what a checkpoint compares.
 uint32_t GameStateHash();
 
@@ -48,13 +47,10 @@ struct PlayKeys;
 // slots and keys), playback sets them. False while a playback is paused or
 // over: the step is not run.
 bool ReplayStepBegins(PlayKeys* keys);
-// After the game's step: the step is recorded, or its checkpoint compared; a
+// After the game's step: the step is recorded (from the step in which a game
+// started to the one in which it ended), or its checkpoint compared; a
 // playback in the window ends the program when it is over.
 void ReplayStepEnds();
-// First thing of a new game: seeds the random generator and starts the recording.
-void ReplayGameStarts();
-// The game is over: the recording is written. False when no menu follows (playback, headless).
-bool ReplayGameEnds();
 // During playback every key and joystick event ends here: Escape stops,
 // Space pauses, F11 and F12 keep their use; true when it took the event.
 bool ReplayTakesEvent(const SDL_Event& event);
@@ -75,5 +71,3 @@ bool PlaybackTimesFrames();
 bool PlaybackPaused();
 // 0 when every checkpoint matched, REPLAY_EXIT_DIVERGED otherwise; prints the outcome.
 int FinishPlayback();
-// A whole playback without a window, from the data folder with the actor models loaded.
-int RunHeadlessPlayback(const Replay& replay);

@@ -26,6 +26,7 @@
 #include "flow/game_state.h"
 #include "flow/music.h"
 #include "flow/high_scores.h"
+#include "flow/menu.h"
 #include "platform/core/file_read.h"
 #include "platform/core/paths.h"
 #include "platform/game/system.h"

@@ -1,4 +1,4 @@
-// One frame of actor behaviour, movement and combat (and the camera step that
+// One step of actor behaviour, movement and combat (and the camera step that
 // bounds the moves), headless, for rosters from empty to full.
 #include <benchmark/benchmark.h>
 
@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int FRAMES_BEFORE_RESTART = 500;   // 10 s of play at 0.02 s a frame, then the roster starts over
+constexpr int FRAMES_BEFORE_RESTART = 600;   // 10 s of play in steps of 1/60 s, then the roster starts over
 
 struct Snapshot {
   Actor roster[ACTOR_COUNT];

@@ -14,8 +14,6 @@
 #include "app/controls.h"
 #include "app/errors.h"
 #include "app/frame_timer.h"
-#include "app/replay.h"
-#include "flow/high_scores.h"
 #include "flow/menu.h"
 #include "flow/music.h"
 #include "scene/camera.h"
@@ -24,6 +22,8 @@
 #include "settings/settings.h"
 #include "settings/texts.h"
 #include "sim/game_record.h"
+#include "sim/random.h"
+#include "sim/step_input.h"
 #include "world/stage.h"
 
 int32_t& gameState = game.flow.gameState;
@@ -32,9 +32,6 @@ int32_t& stageNumber = game.flow.stageNumber;
 bool& paused = game.flow.paused;
 bool& quitRequested = game.flow.quitRequested;
 float& playTime = game.flow.playTime;
-int32_t menuPage = MENU_PAGE_MAIN;
-int32_t previousMenuPage = MENU_PAGE_MAIN;
-float menuPageFade = 1.0f;
 
 float& quitRequestTime = game.flow.quitRequestTime;
 
@@ -51,16 +48,6 @@ constexpr float STAGE_START_CAMERA_X = 8.0f;
 
 bool FadeEndsGame() {
   return quitRequested || (!actors[0].active && !actors[1].active) || stageNumber == LAST_STAGE;
-}
-
-void SetMenuPage(int page, bool animate) {
-  if (animate) {
-    previousMenuPage = menuPage;
-    menuPageFade = 0.0f;
-  } else {
-    menuPageFade = 1.0f;
-  }
-  menuPage = page;
 }
 
 namespace {
@@ -146,9 +133,29 @@ void Fade(float level) {
   if (!headlessGame) SetFadeLevel(level);
 }
 
+// A fresh roster: what a game leaves in the slots must not reach the next one.
+void ResetRoster() {
+  for (Actor& actor : actors) actor = Actor{};
+  InitHeroes();
+}
+
+// The game is over: the record as it ended is told to the recorder. False
+// when no menu follows (a playback, a run without a window).
+bool GameEnds() {
+  stepEvents.gameEnded = true;
+  stepEvents.endHash = HashGameRecord(game);
+  return !gameSource.recorded && !headlessGame;
+}
+
 void StartNewGame() {
-  // Seeds the random generator and starts the recording, before anything of the game is set.
-  ReplayGameStarts();
+  // The generator is seeded before anything of the game is set: with the
+  // recorded seed in a playback, else with a number drawn from it (start-up
+  // seeded it from the clock, a test with its own seed).
+  const uint32_t seed = gameSource.recorded ? gameSource.seed : static_cast<uint32_t>(NextGameRandom(&game.random));
+  SeedGameRandom(&game.random, seed);
+  ResetRoster();
+  stepEvents.gameStarted = true;
+  stepEvents.seed = seed;
   if (!headlessGame) {
     LeaveMenu();
     SetPlayProjection();
@@ -172,7 +179,7 @@ void EndStage() {
     // Abandoned or lost.
     quitRequested = false;
     FreeStage(&stage);
-    if (ReplayGameEnds())
+    if (GameEnds())
       ShowMenu(MENU_PAGE_HIGH_SCORES);
     else
       ChangeState(GAME_START);   // a playback's end: no menu, no stage
@@ -180,7 +187,7 @@ void EndStage() {
   }
   FreeStage(&stage);
   if (stageNumber == LAST_STAGE) {
-    if (ReplayGameEnds())
+    if (GameEnds())
       ShowMenu(MENU_PAGE_COMPLETED);
     else
       ChangeState(GAME_START);
@@ -202,11 +209,11 @@ bool StageOver() {
   return true;
 }
 
+}  // namespace
+
 bool ShowsStage(int32_t state) {
   return state == GAME_STAGE_FADE_IN || state == GAME_PLAY || state == GAME_STAGE_FADE_OUT;
 }
-
-}  // namespace
 
 void GameStep() {
   // The clock stops at the first value at or above 4 s.
@@ -268,18 +275,4 @@ void GameStep() {
     UpdateCamera();
     AdvanceQuitPrompt();
   }
-}
-
-void DrawGameFrame() {
-  if (!drawFrames) return;
-  if (ShowsStage(gameState)) {
-    DrawStageFrame();
-  } else if (gameState != GAME_START) {
-    DrawMenuFrame();
-  }
-}
-
-void GameFrame() {
-  GameStep();
-  DrawGameFrame();
 }

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "flow/menu_page.h"
+
 enum GameState {
   GAME_START = 0,
   GAME_MENU_FADE_IN = 1,
@@ -16,14 +18,6 @@ enum GameState {
 
 constexpr int LAST_STAGE = 4;
 
-enum MenuPage {
-  MENU_PAGE_MAIN = 0,
-  MENU_PAGE_START = 1,
-  MENU_PAGE_COMPLETED = 2,
-  MENU_PAGE_HIGH_SCORES = 3,
-  MENU_PAGE_INFO1 = 4,
-  MENU_PAGE_INFO2 = 5,
-};
 
 // Whole run.
 // The state machine's fields of play are fields of the game record.
@@ -33,9 +27,7 @@ extern int32_t& stageNumber;    // 1..LAST_STAGE
 extern bool& paused;
 extern bool& quitRequested;
 extern float& playTime;         // seconds of unpaused play in the current game
-extern int32_t menuPage;
-extern int32_t previousMenuPage;
-extern float menuPageFade;      // 0..1, 1 = cross-fade finished
+extern float& quitRequestTime;  // seconds the quit prompt of play has been shown
 
 // True in the game. False lets a run without a window drive the machine: the
 // camera still moves with the stage, but no frame is drawn or presented.
@@ -48,14 +40,11 @@ extern int32_t& firstStage;
 
 // One step of the state machine and of play; no GL call but the fades and lamps.
 void GameStep();
-// The stage or the menu as they stand; nothing of play changes.
-void DrawGameFrame();
-// A step and its drawing, for the tests that drive one frame at a time.
-void GameFrame();
+// Whether the state shows a stage (its fade-in, play, its fade-out) rather than the menu.
+bool ShowsStage(int32_t state);
 // True while a stage fades out when the game ends with it (abandoned, lost,
 // or the last stage cleared) rather than going on to the next stage.
 bool FadeEndsGame();
-void SetMenuPage(int page, bool animate);
 
 // The view of play, set when a new game starts and kept through its stages:
 // the perspective projection and the two world lights.

@@ -9,7 +9,6 @@
 
 #include "actors/actor.h"
 #include "flow/game_state.h"
-#include "flow/menu.h"
 #include "platform/core/file_read.h"
 #include "platform/core/paths.h"
 #include "settings/settings.h"
@@ -176,13 +175,3 @@ void StoreHighScores() {
   if (WriteFileAtomically(path, bytes, sizeof(bytes))) pendingRow.waiting = false;
 }
 
-void EnterMenu() {
-  menuPulseTime = 0.0f;
-  LoadMenuScene();
-  ReadAndRecordHighScores();
-}
-
-void LeaveMenu() {
-  StoreHighScores();
-  FreeMenuScene();
-}

@@ -57,7 +57,3 @@ void ReadAndRecordHighScores();
 // file as it is now, inserts that row and writes it back, so that rows
 // another run saved meanwhile stay. A failed write is skipped silently.
 void StoreHighScores();
-
-// The menu's entry and exit: the tables above plus the title scene.
-void EnterMenu();
-void LeaveMenu();

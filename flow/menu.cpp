@@ -18,7 +18,7 @@
 #include "assets/font.h"
 #include "assets/model_draw.h"
 #include "assets/texture.h"
-#include "flow/game_state.h"
+#include "flow/menu_page.h"
 #include "flow/high_scores.h"
 #include "scene/camera.h"
 #include "scene/screen_area.h"
@@ -331,4 +331,15 @@ void DrawMenuFrame() {
   glMatrixMode(GL_MODELVIEW);
   glEnable(GL_DEPTH_TEST);
   SwapFrameBuffers();   // the swap, with any pending screenshot taken first
+}
+
+void EnterMenu() {
+  menuPulseTime = 0.0f;
+  LoadMenuScene();
+  ReadAndRecordHighScores();
+}
+
+void LeaveMenu() {
+  StoreHighScores();
+  FreeMenuScene();
 }

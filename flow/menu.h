@@ -42,6 +42,9 @@ extern const char* const MENU_TEXTURE_FILES[MENU_TEXTURE_COUNT];
 // Fatal on any failure; sets the menu projection and lights.
 void LoadMenuScene();
 void FreeMenuScene();
+// The menu's entry and exit: the high-score tables plus the title scene.
+void EnterMenu();
+void LeaveMenu();
 // Advances the clocks, draws scene, pages and frame rate, and presents.
 void DrawMenuFrame();
 void DrawMenuScene();

@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "flow/game_state.h"
+#include "flow/menu.h"
+#include "scene/frame.h"
 #include "scene/camera.h"
 
 namespace {
@@ -12,7 +14,6 @@ constexpr float BLEND_JUMP = 1.0f;   // units: more than this between steps is a
 struct Saved {
   bool applied = false;
   ActorPose poses[ACTOR_COUNT];
-  float degrees[ACTOR_COUNT];
   float cameraX = 0.0f, cameraY = 0.0f;
 };
 Saved saved;
@@ -24,16 +25,19 @@ ActorPose PoseOf(const Actor& a) { return {a.active, a.state, a.facing, a.x, a.y
 }  // namespace
 
 ActorPose BlendPose(const ActorPose& previous, const ActorPose& last, float blend) {
-  if (!previous.active || !last.active || previous.state != last.state || last.stateTime < previous.stateTime)
-    return last;
-  if (std::fabs(last.x - previous.x) > BLEND_JUMP || std::fabs(last.y - previous.y) > BLEND_JUMP ||
-      std::fabs(last.z - previous.z) > BLEND_JUMP)
-    return last;
+  if (!previous.active || !last.active) return last;
   ActorPose pose = last;
-  pose.x = Mix(previous.x, last.x, blend);
-  pose.y = Mix(previous.y, last.y, blend);
-  pose.z = Mix(previous.z, last.z, blend);
-  pose.stateTime = Mix(previous.stateTime, last.stateTime, blend);
+  const bool jumped = std::fabs(last.x - previous.x) > BLEND_JUMP || std::fabs(last.y - previous.y) > BLEND_JUMP ||
+                      std::fabs(last.z - previous.z) > BLEND_JUMP;
+  if (!jumped) {
+    pose.x = Mix(previous.x, last.x, blend);
+    pose.y = Mix(previous.y, last.y, blend);
+    pose.z = Mix(previous.z, last.z, blend);
+  }
+  // The animation clock only within one state and one round of a loop: a new
+  // state or a wrapped loop starts from the last step's time.
+  if (previous.state == last.state && last.stateTime >= previous.stateTime)
+    pose.stateTime = Mix(previous.stateTime, last.stateTime, blend);
   return pose;
 }
 
@@ -50,7 +54,7 @@ void ApplyBlendedPoses(float blend) {
     Actor& a = actors[slot];
     const ActorPose last = PoseOf(a);
     saved.poses[slot] = last;
-    saved.degrees[slot] = static_cast<float>(a.facing) * 45.0f;
+    drawnTurns.degrees[slot] = static_cast<float>(a.facing) * 45.0f;
     if (!a.active || !previousPoses.kept) continue;
     const ActorPose& previous = previousPoses.actors[slot];
     const ActorPose pose = BlendPose(previous, last, blend);
@@ -58,8 +62,9 @@ void ApplyBlendedPoses(float blend) {
     a.y = pose.y;
     a.z = pose.z;
     a.stateTime = pose.stateTime;
-    if (previous.active) saved.degrees[slot] = BlendFacingDegrees(previous.facing, last.facing, blend);
+    if (previous.active) drawnTurns.degrees[slot] = BlendFacingDegrees(previous.facing, last.facing, blend);
   }
+  drawnTurns.applied = true;
   saved.cameraX = cameraX;
   saved.cameraY = cameraY;
   if (previousPoses.kept && std::fabs(cameraX - previousPoses.cameraX) <= BLEND_JUMP &&
@@ -82,18 +87,25 @@ void RestorePlayPoses() {
   cameraX = saved.cameraX;
   cameraY = saved.cameraY;
   saved.applied = false;
+  drawnTurns.applied = false;
 }
 
-float DrawnFacingDegrees(const Actor* actor) {
-  const int32_t slot = ActorSlot(actor);
-  if (saved.applied && slot >= 0 && slot < ACTOR_COUNT) return saved.degrees[slot];
-  return static_cast<float>(actor->facing) * 45.0f;
+void DrawGameFrame() {
+  if (!drawFrames) return;
+  if (ShowsStage(gameState)) {
+    DrawStageFrame();
+  } else if (gameState != GAME_START) {
+    DrawMenuFrame();
+  }
 }
 
 void DrawBlendedFrame(float blend) {
-  const bool stage =
-      gameState == GAME_STAGE_FADE_IN || gameState == GAME_PLAY || gameState == GAME_STAGE_FADE_OUT;
-  if (stage && !paused) ApplyBlendedPoses(blend);
+  if (ShowsStage(gameState) && !paused) ApplyBlendedPoses(blend);
   DrawGameFrame();
   RestorePlayPoses();
+}
+
+void GameFrame() {
+  GameStep();
+  DrawGameFrame();
 }

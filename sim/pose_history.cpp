@@ -3,6 +3,13 @@
 #include "sim/game_record.h"
 
 PoseHistory previousPoses = {};
+DrawnTurns drawnTurns = {};
+
+float DrawnFacingDegrees(const Actor* actor) {
+  const int32_t slot = ActorSlot(actor);
+  if (drawnTurns.applied && slot >= 0 && slot < ACTOR_COUNT) return drawnTurns.degrees[slot];
+  return static_cast<float>(actor->facing) * 45.0f;
+}
 
 void KeepPreviousPoses() {
   for (int slot = 0; slot < ACTOR_COUNT; ++slot) {

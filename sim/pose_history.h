@@ -23,6 +23,15 @@ struct PoseHistory {
 
 extern PoseHistory previousPoses;
 
+// The turn each actor is drawn with while a frame is drawn between two steps
+// (set by drawing's blend, scene/interpolation); outside it, facing * 45.
+struct DrawnTurns {
+  bool applied;
+  float degrees[ACTOR_COUNT];
+};
+extern DrawnTurns drawnTurns;
+float DrawnFacingDegrees(const Actor* actor);
+
 // Before a step: the record's poses become the previous ones.
 void KeepPreviousPoses();
 // Nothing to blend from: the next frames show the record as it stands.

@@ -4,14 +4,16 @@
 
 #include "actors/behaviour.h"
 #include "app/controls.h"
+#include "flow/menu_keys.h"
 #include "app/frame_timer.h"
 #include "app/replay.h"
 #include "flow/game_state.h"
+#include "flow/menu_keys.h"
+#include "settings/settings.h"
 #include "sim/pose_history.h"
 #include "sim/game_record.h"
 
 double stepTimeOwed = 0.0;
-PlayKeys pendingPlayKeys = {};
 
 void QueuePlayKey(int key) {
   if (pendingPlayKeys.count < MAX_PLAY_KEYS) pendingPlayKeys.keys[pendingPlayKeys.count++] = key;
@@ -24,6 +26,7 @@ bool RunStep() {
   overrideTicks = StepClockMs(game.steps);
   PlayKeys keys = pendingPlayKeys;
   pendingPlayKeys.count = 0;
+  stepEvents = StepEvents{};
   if (!ReplayStepBegins(&keys)) return false;
   KeepPreviousPoses();
   for (int k = 0; k < keys.count; ++k) PlayKeyReachesPlay(keys.keys[k]);
@@ -53,4 +56,19 @@ int RunOwedSteps(float frameSeconds) {
 
 float StepBlend() {
   return static_cast<float>(std::min(std::max(stepTimeOwed / STEP_SECONDS, 0.0), 1.0));
+}
+
+int RunHeadlessPlayback(const Replay& replay) {
+  drawFrames = false;
+  headlessGame = true;
+  headlessLights = true;
+  settings.enablemusic = false;
+  const int32_t players = settings.numplayers;
+  BeginPlayback(replay, REPLAY_HEADLESS);
+  while (PlaybackRunning()) {
+    if (!RunStep()) break;
+  }
+  const int status = FinishPlayback();
+  settings.numplayers = players;
+  return status;
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "app/controls.h"
+#include "flow/menu_keys.h"
 #include "flow/game_state.h"
 #include "settings/settings.h"
 

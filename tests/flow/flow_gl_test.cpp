@@ -21,6 +21,8 @@
 #include "assets/font.h"
 #include "assets/texture.h"
 #include "flow/game_state.h"
+#include "scene/interpolation.h"
+#include "flow/menu_keys.h"
 #include "flow/high_scores.h"
 #include "flow/menu.h"
 #include "flow/music.h"

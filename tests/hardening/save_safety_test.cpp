@@ -22,6 +22,7 @@
 #include "actors/actor.h"
 #include "flow/game_state.h"
 #include "flow/high_scores.h"
+#include "flow/menu.h"
 #include "platform/core/file_read.h"
 #include "platform/core/paths.h"
 #include "settings/settings.h"

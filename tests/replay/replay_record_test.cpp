@@ -52,10 +52,20 @@ class Recorder : public ::testing::Test {
     for (const auto& entry : fs::directory_iterator(folder + "/dunmarrow/replays")) names.insert(entry.path().filename());
     return names;
   }
+  // What the game's state machine tells the recorder as a game starts and ends.
+  static void GameStarts() {
+    stepEvents.gameStarted = true;
+    stepEvents.seed = 77;
+  }
+  static void GameEnds() {
+    stepEvents.gameEnded = true;
+    stepEvents.endHash = GameStateHash();
+  }
   // One step as RunStep runs it, with the game's start or end inside it.
   static void Step(void (*inside)() = nullptr) {
     PlayKeys keys = pendingPlayKeys;
     pendingPlayKeys.count = 0;
+    stepEvents = StepEvents{};
     ReplayStepBegins(&keys);
     if (inside) inside();
     ReplayStepEnds();
@@ -70,9 +80,9 @@ TEST_F(Recorder, EachGameIsWrittenOnItsReturnToTheMenuAndOnlyTheLastTwentyAreKep
   std::vector<std::string> written;
   for (int game = 0; game < REPLAYS_KEPT + 3; ++game) {
     Step();   // a menu frame: nothing is recorded
-    Step([] { ReplayGameStarts(); });
+    Step(GameStarts);
     Step();
-    Step([] { (void)ReplayGameEnds(); });
+    Step(GameEnds);
     std::set<std::string> names = Names();
     std::string newest;
     for (const std::string& name : names)
@@ -97,7 +107,7 @@ TEST_F(Recorder, EachGameIsWrittenOnItsReturnToTheMenuAndOnlyTheLastTwentyAreKep
 TEST_F(Recorder, AGameInProgressIsWrittenAtExitWithItsInputs) {
   settings.numplayers = 2;
   difficulty = 0;
-  Step([] { ReplayGameStarts(); });
+  Step(GameStarts);
   SetControl(SDLK_KP6, true);   // between two steps, as the event loop does
   QueuePlayKey(SDLK_ESCAPE);
   Step();
@@ -112,6 +122,7 @@ TEST_F(Recorder, AGameInProgressIsWrittenAtExitWithItsInputs) {
   std::string error;
   ASSERT_TRUE(LoadReplayFile(folder + "/dunmarrow/replays/" + *names.begin(), &replay, &error)) << error;
   EXPECT_EQ(replay.players, 2);
+  EXPECT_EQ(replay.seed, 77u);
   EXPECT_EQ(replay.difficulty, 0);
   EXPECT_EQ(replay.stepCount, 62u);
   EXPECT_EQ(replay.firstStep, 60u);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cmath>
 #include <sstream>
 #include <string>
@@ -15,6 +16,8 @@
 #include "bot.h"
 #include "harness.h"
 #include "scene/camera.h"
+#include "scene/interpolation.h"
+#include "sim/pose_history.h"
 #include "sim/game_record.h"
 #include "sim/step.h"
 #include "harness_stage_folder.h"
@@ -113,6 +116,55 @@ TEST_F(FrameTimes, TheSameSeedPlaysTheSameGameAtEveryFrameTime) {
     EXPECT_EQ(hashes, first);
     HarnessFreeStage();
   }
+}
+
+// A hero walking right at constant speed, drawn at 144 Hz with frames of 6
+// and 7 ms by turns: the drawn position moves by the walking speed times each
+// frame's own time, where the last step's position alone moves by a whole
+// step or by nothing.
+TEST_F(FrameTimes, AWalkDrawnAt144HzMovesEvenlyOnScreen) {
+  Begin(1.0f / 144);
+  ASSERT_TRUE(HarnessLoadStage(1));
+  HarnessReleaseAll();
+  Actor& hero = actors[0];
+  // Out of reach of the enemies, on the flat ground the stage starts on.
+  for (int slot = FIRST_ENEMY_SLOT; slot < ACTOR_COUNT; ++slot) actors[slot].active = false;
+  HarnessPress(CONTROL_RIGHT);
+  for (int k = 0; k < 30; ++k) HarnessStep();   // into the walk
+  ASSERT_EQ(hero.state, STATE_WALK);
+
+  double owed = 0.0;
+  float lastBlended = 0.0f, lastStepped = 0.0f;
+  float lowRate = 1e9f, highRate = 0.0f, lowJump = 1e9f, highJump = 0.0f;
+  for (int frame = 0; frame < 288; ++frame) {   // two seconds
+    const double seconds = frame % 2 == 0 ? 0.006 : 0.007;
+    for (owed += seconds; owed >= STEP_SECONDS - 1e-6; owed -= STEP_SECONDS) HarnessStep();
+    ASSERT_EQ(hero.state, STATE_WALK) << "frame " << frame;
+    const float blend = static_cast<float>(owed / STEP_SECONDS);
+    ApplyBlendedPoses(blend);
+    const float drawn = hero.x;
+    RestorePlayPoses();
+    if (frame > 0) {
+      const float rate = (drawn - lastBlended) / static_cast<float>(seconds);
+      lowRate = std::min(lowRate, rate);
+      highRate = std::max(highRate, rate);
+      const float jump = hero.x - lastStepped;
+      lowJump = std::min(lowJump, jump);
+      highJump = std::max(highJump, jump);
+    }
+    lastBlended = drawn;
+    lastStepped = hero.x;
+  }
+  const float speed = hero.walkSpeed;
+  std::printf("144 Hz, 6/7 ms frames: drawn speed %.4f..%.4f units/s (walk %.2f), spread %.3f%%; "
+              "without the blend a frame moves %.4f..%.4f units\n",
+              lowRate, highRate, speed, 100.0f * (highRate - lowRate) / speed, lowJump, highJump);
+  EXPECT_NEAR(lowRate, speed, speed * 0.01f);
+  EXPECT_NEAR(highRate, speed, speed * 0.01f);
+  // What the blend mends: a frame shows a whole step's move or none.
+  EXPECT_FLOAT_EQ(lowJump, 0.0f);
+  EXPECT_NEAR(highJump, speed * STEP_SECONDS, 1e-3f);
+  HarnessFreeStage();
 }
 
 // A copy of the game record taken in play, restored later, runs on to exactly

@@ -1,0 +1,82 @@
+#include "flow/menu_keys.h"
+
+#include <SDL.h>
+
+#include "app/controls.h"
+#include "flow/game_state.h"
+#include "settings/settings.h"
+
+static void StartGameFromMenu() {
+  gameState = GAME_MENU_FADE_OUT;
+  gameStateTime = 0.0f;
+}
+
+static void MainPageKey(int key) {
+  switch (key) {
+    case SDLK_ESCAPE:
+      gameState = GAME_QUIT_FADE_OUT;
+      gameStateTime = 0.0f;
+      break;
+    case SDLK_F1: SetMenuPage(MENU_PAGE_START, true); break;
+    case SDLK_F2: settings.numplayers = settings.numplayers == 1 ? 2 : 1; break;
+    case SDLK_F3: difficulty = (difficulty + 1) % 3; break;
+    case SDLK_F4: settings.assignjoy = (settings.assignjoy + 1) % 3; break;
+    case SDLK_F5: SetMenuPage(MENU_PAGE_HIGH_SCORES, true); break;
+    case SDLK_F6: SetMenuPage(MENU_PAGE_INFO1, true); break;
+    case SDLK_F7: SetMenuPage(MENU_PAGE_INFO2, true); break;
+    default: break;
+  }
+}
+
+static void MenuKey(int key) {
+  bool confirm = key == SDLK_RETURN || key == SDLK_SPACE;
+  switch (menuPage) {
+    case MENU_PAGE_MAIN:
+      MainPageKey(key);
+      break;
+    case MENU_PAGE_START:
+      if (confirm || key == SDLK_ESCAPE || key == SDLK_F1) StartGameFromMenu();
+      break;
+    case MENU_PAGE_COMPLETED:
+      if (confirm || key == SDLK_ESCAPE) SetMenuPage(MENU_PAGE_HIGH_SCORES, true);
+      break;
+    case MENU_PAGE_HIGH_SCORES:
+    case MENU_PAGE_INFO1:
+    case MENU_PAGE_INFO2:
+      if (confirm || key == SDLK_ESCAPE) SetMenuPage(MENU_PAGE_MAIN, true);
+      break;
+    default:
+      break;
+  }
+}
+
+static void PlayKey(int key) {
+  if (key == SDLK_SPACE) {
+    // Space first cuts the stage's opening phase short; only after it does it pause.
+    if (gameStateTime < 4.0f) {
+      gameStateTime = 4.0f;
+    } else {
+      paused = !paused;
+    }
+  } else if (key == SDLK_ESCAPE) {
+    if (!quitRequested) {
+      quitRequested = true;
+      quitRequestTime = 0.0f;
+    } else {
+      gameState = GAME_STAGE_FADE_OUT;
+      gameStateTime = 0.0f;
+    }
+  }
+}
+
+void HandleMenuKey(int key) {
+  if (gameState == GAME_MENU) {
+    MenuKey(key);
+  } else if (gameState == GAME_PLAY) {
+    PlayKey(key);
+  }
+}
+
+void PlayKeyReachesPlay(int key) {
+  if (gameState == GAME_PLAY) PlayKey(key);
+}

@@ -1,0 +1,5 @@
+#include "sim/step_input.h"
+
+PlayKeys pendingPlayKeys = {};
+StepEvents stepEvents = {};
+GameSource gameSource = {};
