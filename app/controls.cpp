@@ -46,11 +46,17 @@ int ControlSlotForKey(int key) {
   return -1;
 }
 
+// Slots pressed and let go again before any step saw the press: the next step
+// still sees it, and the release follows after that step. Outside the game
+// record, like the keys themselves.
+static bool releaseAfterStep[CONTROL_SLOT_COUNT];
+
 void ResetControls() {
   for (int slot = 0; slot < CONTROL_SLOT_COUNT; ++slot) {
     controlState[slot] = 0;
     pressTicks[slot] = NO_PRESS_TICKS;
     previousPressTicks[slot] = NO_PRESS_TICKS;
+    releaseAfterStep[slot] = false;
   }
 }
 
@@ -59,7 +65,17 @@ void SetControlAt(int key, bool pressed, int32_t ticks) {
   if (slot < 0) return;
   if (!pressed) {
     // A slot is released even if another of its keys is still down.
-    controlState[slot] = 0;
+    if (controlState[slot] == 1)
+      releaseAfterStep[slot] = true;
+    else
+      controlState[slot] = 0;
+    return;
+  }
+  if (controlState[slot] == 1 && releaseAfterStep[slot]) {
+    // Pressed again before a step: one press for play, stamped as the second.
+    releaseAfterStep[slot] = false;
+    previousPressTicks[slot] = pressTicks[slot];
+    pressTicks[slot] = ticks;
     return;
   }
   if (controlState[slot] != 0) return;   // a second key of a held slot adds nothing
@@ -73,6 +89,7 @@ void SetControl(int key, bool pressed) { SetControlAt(key, pressed, static_cast<
 
 void PromoteControls() {
   for (int slot = 0; slot < CONTROL_SLOT_COUNT; ++slot) {
-    if (controlState[slot] == 1) controlState[slot] = 2;
+    if (controlState[slot] == 1) controlState[slot] = releaseAfterStep[slot] ? 0 : 2;
+    releaseAfterStep[slot] = false;
   }
 }

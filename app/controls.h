@@ -33,4 +33,6 @@ void SetControl(int key, bool pressed);   // key: an SDLKey; stamped with the st
 void SetControlAt(int key, bool pressed, int32_t ticks);
 // The control slot a key drives, or -1 when it drives none.
 int ControlSlotForKey(int key);
-void PromoteControls();       // every 1 becomes 2, after each frame
+// After each step: every 1 becomes 2, or 0 when its keys were let go before
+// the step saw the press (a tap shorter than a step is never lost).
+void PromoteControls();

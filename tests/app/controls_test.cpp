@@ -51,17 +51,32 @@ TEST_F(ControlsTest, ReleasingOneOfTwoHeldKeysReleasesTheSlot) {
   EXPECT_EQ(controlState[CONTROL_DOWN], 1);
   EXPECT_EQ(pressTicks[CONTROL_DOWN], 100);
   EXPECT_EQ(previousPressTicks[CONTROL_DOWN], -20000);
+  PromoteControls();   // a step saw the press
   SetControlAt(SDLK_DOWN, false, 200);
   EXPECT_EQ(controlState[CONTROL_DOWN], 0);
 }
 
-TEST_F(ControlsTest, PressAndReleaseBeforeAFrameLeaveReleasedButMovePressTimes) {
+// A tap shorter than a step: the next step still sees the press, the one after it the release.
+TEST_F(ControlsTest, PressAndReleaseBeforeAStepReachThatStepThenRelease) {
   SetControlAt(SDLK_KP6, true, 1000);
   SetControlAt(SDLK_KP6, false, 1010);
+  EXPECT_EQ(controlState[CONTROL_RIGHT], 1);
   PromoteControls();
   EXPECT_EQ(controlState[CONTROL_RIGHT], 0);
   EXPECT_EQ(pressTicks[CONTROL_RIGHT], 1000);
   EXPECT_EQ(previousPressTicks[CONTROL_RIGHT], -20000);
+  PromoteControls();
+  EXPECT_EQ(controlState[CONTROL_RIGHT], 0);
+
+  // Two taps before one step: one press for play, timed as a double tap.
+  SetControlAt(SDLK_KP6, true, 2000);
+  SetControlAt(SDLK_KP6, false, 2005);
+  SetControlAt(SDLK_KP6, true, 2010);
+  EXPECT_EQ(controlState[CONTROL_RIGHT], 1);
+  EXPECT_EQ(pressTicks[CONTROL_RIGHT], 2010);
+  EXPECT_EQ(previousPressTicks[CONTROL_RIGHT], 2000);
+  PromoteControls();
+  EXPECT_EQ(controlState[CONTROL_RIGHT], 2);   // the second press is still held
 }
 
 TEST_F(ControlsTest, DoubleTapKeepsBothPressTimes) {

@@ -65,6 +65,7 @@ class DispatchTest : public ::testing::Test {
 TEST_F(DispatchTest, KeysInPlayDriveTheSlots) {
   DispatchEvent(Key(SDL_KEYDOWN, SDLK_KP6));
   EXPECT_EQ(controlState[CONTROL_RIGHT], 1);
+  PromoteControls();   // a step saw it
   DispatchEvent(Key(SDL_KEYUP, SDLK_KP6));
   EXPECT_EQ(controlState[CONTROL_RIGHT], 0);
 }
@@ -172,12 +173,16 @@ TEST_F(DispatchTest, JoystickCentreReleasesBothDirectionsAndASwingKeepsTheFirst)
   EXPECT_EQ(controlState[CONTROL_RIGHT], 1);
   EXPECT_EQ(controlState[CONTROL_LEFT], 1);
   DispatchEvent(Axis(0, 0, 7499));
+  // Neither press has reached a step yet: the next step sees both, then they are released.
+  EXPECT_EQ(controlState[CONTROL_RIGHT], 1);
+  PromoteControls();
   EXPECT_EQ(controlState[CONTROL_RIGHT], 0);
   EXPECT_EQ(controlState[CONTROL_LEFT], 0);
 
   DispatchEvent(Axis(0, 1, 9000));
   DispatchEvent(Axis(0, 0, 0));   // the other axis' centre leaves down alone
   EXPECT_EQ(controlState[CONTROL_DOWN], 1);
+  PromoteControls();
   DispatchEvent(Axis(0, 1, -100));
   EXPECT_EQ(controlState[CONTROL_DOWN], 0);
 }
