@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -152,3 +153,33 @@ TEST_F(HarnessProgramTest, ReportsWhatStopsIt) {
 }
 
 }  // namespace
+
+// The generated stages from the build's own data folder: the frame time of
+// the harness's loop, steady or jittered, changes nothing of the game, to the
+// last byte of what the harness prints.
+TEST(HarnessProgramFrames, TheSameSeedPrintsTheSameGameAtEveryFrameTime) {
+  char pattern[] = "/tmp/dm_harness_frames_XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string scratch = pattern;
+  const struct {
+    const char* frame;
+    bool jitter;
+  } runs[] = {{"0.0333333", false}, {"0.0166667", false}, {"0.0133333", false}, {"0.00694444", false},
+              {"0.00416667", false}, {"0.0166667", true}, {"0.00694444", true}};
+  std::string first;
+  for (const auto& run : runs) {
+    SCOPED_TRACE(std::string(run.frame) + (run.jitter ? " jittered" : ""));
+    std::vector<std::string> argv = {HarnessProgram(), "--stage", "2", "--players", "2", "--seed", "7",
+                                     "--seconds", "40", "--frame", run.frame};
+    if (run.jitter) argv.push_back("--jitter");
+    const std::string out = scratch + "/out.txt";
+    const int code = RunHarness(argv, out);
+    EXPECT_TRUE(code == 0 || code == 2) << code;
+    const std::string text = ReadAll(out);
+    ASSERT_NE(text.find("stage 2: "), std::string::npos) << text;
+    if (first.empty()) first = text;
+    EXPECT_EQ(text, first);
+  }
+  std::remove((scratch + "/out.txt").c_str());
+  rmdir(scratch.c_str());
+}
