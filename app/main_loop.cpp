@@ -113,6 +113,7 @@ void MeasureFrame() {
 void RunFrame() {
   MeasureFrame();
   const float frameSeconds = frameDelta;
+  if (PlaybackPaused()) SDL_Delay(10);   // nothing moves: no need to draw flat out
   if (PlaybackTimesFrames()) {
     // A timedemo times the drawing: one step a frame, as fast as it draws.
     if (!RunStep()) return;

@@ -9,6 +9,7 @@
 #include "app/shared_assets.h"
 #include "bot.h"
 #include "harness.h"
+#include "sim/step_input.h"
 #include "harness_camera.h"
 #include "scene/camera.h"
 
@@ -105,7 +106,7 @@ TEST_F(HarnessTest, TheBotClearsASmallStageWithAStepToJump) {
   HarnessStartStage();
   BotState bot;
   BotInit(&bot, 0);
-  const int64_t limit = static_cast<int64_t>(180.0f / harnessOptions.frameSeconds);
+  const int64_t limit = static_cast<int64_t>(180.0f * STEPS_PER_SECOND);
   while (!HarnessStageOver() && harnessSteps < limit) {
     BotDecide(&bot);
     HarnessStep();

@@ -13,6 +13,7 @@
 #include "actors/actor.h"
 #include "bot.h"
 #include "harness.h"
+#include "sim/step_input.h"
 #include "harness_stage_folder.h"
 #include "world/stage.h"
 
@@ -51,7 +52,7 @@ StageRun PlayLoadedStage(int players) {
   int livesBefore[2] = {LivesCounted(actors[0]), LivesCounted(actors[1])};
   run.enemies = HarnessEnemiesLeft();
   const int64_t first = harnessSteps;
-  const int64_t last = first + static_cast<int64_t>(STAGE_SECONDS / harnessOptions.frameSeconds);
+  const int64_t last = first + static_cast<int64_t>(STAGE_SECONDS * STEPS_PER_SECOND);
   while (!HarnessStageOver() && harnessSteps < last) {
     for (int slot = 0; slot < players; ++slot) BotDecide(&bots[slot]);
     HarnessStep();
@@ -60,7 +61,7 @@ StageRun PlayLoadedStage(int players) {
       if (h.active && (h.x < 0.0f || h.y < 0.0f || h.x >= stage->length || h.y >= stage->width)) run.outside = true;
     }
   }
-  run.seconds = (harnessSteps - first) * harnessOptions.frameSeconds;
+  run.seconds = (harnessSteps - first) * STEP_SECONDS;
   run.enemiesLeft = HarnessEnemiesLeft();
   run.cleared = run.enemiesLeft == 0 && (actors[0].active || actors[1].active);
   for (int slot = 0; slot < players; ++slot) run.livesLost[slot] = livesBefore[slot] - LivesCounted(actors[slot]);

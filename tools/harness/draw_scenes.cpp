@@ -25,6 +25,7 @@
 #include "scene/frame.h"
 #include "settings/settings.h"
 #include "settings/texts.h"
+#include "sim/step_input.h"
 #include "world/stage.h"
 #include "world/terrain_query.h"
 
@@ -182,10 +183,10 @@ bool FindBusiestFrames() {
     std::copy(actors, actors + ACTOR_COUNT, shot.startRoster);
     BotState bot;
     BotInit(&bot, 0);
-    const int64_t lastFrame = static_cast<int64_t>(BOT_SECONDS / harnessOptions.frameSeconds);
+    const int64_t lastStep = static_cast<int64_t>(BOT_SECONDS * STEPS_PER_SECOND);
     shot.found = false;
     shot.actorsNear = -1;
-    while (!HarnessStageOver() && harnessSteps < lastFrame) {
+    while (!HarnessStageOver() && harnessSteps < lastStep) {
       BotDecide(&bot);
       HarnessStep();
       const int near = ActorsNearCamera();

@@ -24,6 +24,7 @@
 #include "bot.h"
 #include "flow/game_state.h"
 #include "harness.h"
+#include "sim/step_input.h"
 #include "scene/frame.h"
 #include "settings/settings.h"
 #include "world/stage.h"
@@ -31,7 +32,7 @@
 namespace {
 
 constexpr int LAST_SOAK_STAGE = 4;
-constexpr int MAX_STAGE_FRAMES = 50 * 240;   // a stage the bot cannot finish ends after 4 minutes of play
+constexpr int MAX_STAGE_STEPS = STEPS_PER_SECOND * 240;   // a stage the bot cannot finish ends after 4 minutes of play
 
 long glErrors = 0;
 long framesDrawn = 0;
@@ -114,7 +115,7 @@ int main(int argc, char** argv) {
     BotInit(&bots[0], 0);
     BotInit(&bots[1], 1);
     const int64_t first = harnessSteps;
-    while (open && !HarnessStageOver() && harnessSteps - first < MAX_STAGE_FRAMES &&
+    while (open && !HarnessStageOver() && harnessSteps - first < MAX_STAGE_STEPS &&
            (SDL_GetTicks() - start) / 1000.0 < seconds) {
       open = PumpEvents();
       for (int slot = 0; slot < players; ++slot) BotDecide(&bots[slot]);
