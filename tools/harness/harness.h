@@ -19,8 +19,9 @@ extern HarnessOptions harnessOptions;
 extern uint32_t harnessTicks;   // ms of the step clock since HarnessBegin; the tick count the actors see
 extern int64_t harnessSteps;    // steps run since HarnessBegin
 
-// Seeds, fixes the frame time, releases every control and switches the GL and
-// clock seams of the actors to their headless forms. Leaves the roster alone.
+// Seeds the game's generator, sets the step clock to 0 and the loop's frame
+// time, releases every control and switches the GL and clock seams of the
+// actors to their headless forms. Leaves the roster alone.
 void HarnessBegin(const HarnessOptions& options);
 // Loads the 24 actor models from the current folder (the data folder) and
 // imposes their frame durations; false, with nothing fatal, when one is missing.
