@@ -5,7 +5,9 @@
 #include <initializer_list>
 
 #include "actors/actor.h"
+#include "actors/movement.h"
 #include "app/controls.h"
+#include "app/frame_timer.h"
 #include "harness.h"
 #include "scene/camera.h"
 #include "world/stage.h"
@@ -47,7 +49,9 @@ const Actor* StandingOn(const Actor& h) {
   for (int i = 0; i < ACTOR_COUNT; ++i) {
     const Actor& e = actors[i];
     if (&e == &h || !e.active) continue;
-    const float reach = e.radius + h.radius;
+    // As far as a body carries another, or the bot takes itself for off a
+    // head it still stands on, and flips between its two minds every frame.
+    const float reach = e.radius + h.radius + SUPPORT_MARGIN;
     if (std::fabs(e.x - h.x) < reach && std::fabs(e.y - h.y) < reach && std::fabs(h.z - (e.z + e.height)) < 0.05f)
       return &e;
   }
@@ -96,17 +100,17 @@ void BotDecide(BotState* bot) {
   // Without enemies in sight, walk on: the camera follows and the next group comes.
   float goalX = h.x + 3.0f, goalY = h.y;
   const Actor* under = StandingOn(h);
-  if (under == nullptr) bot->headFrames = 0;
+  if (under == nullptr) bot->headTime = 0.0f;
   if (under != nullptr) {
     // On someone's head no blow reaches anybody: step off diagonally, away from
     // its middle, toward a side whose ground is no higher than where it stands;
     // when that keeps failing (the one below follows, or is pinned), turn to the
     // next diagonal every half second.
-    ++bot->headFrames;
+    bot->headTime += frameDelta;
     const float sx = h.x >= under->x ? 1.0f : -1.0f, sy = h.y >= under->y ? 1.0f : -1.0f;
     const float floor = GroundHeight(stage, under->x, under->y) + 0.1f;
     const float diagonals[4][2] = {{sx, sy}, {sx, -sy}, {-sx, -sy}, {-sx, sy}};
-    int pick = (bot->headFrames / BOT_HEAD_TURN_FRAMES) % 4;
+    int pick = static_cast<int>(bot->headTime / BOT_HEAD_TURN_SECONDS) % 4;
     for (int k = 0; k < 4; ++k) {
       const int d = (pick + k) % 4;
       if (GroundHeight(stage, h.x + 1.5f * diagonals[d][0], h.y + 1.5f * diagonals[d][1]) <= floor) {
@@ -132,7 +136,7 @@ void BotDecide(BotState* bot) {
           ++bot->attacks;
         }
       }
-      bot->stuckFrames = 0;
+      bot->stuckTime = 0.0f;
       bot->lastX = h.x;
       bot->lastY = h.y;
       return;
@@ -151,9 +155,9 @@ void BotDecide(BotState* bot) {
     }
   }
 
-  if (bot->sidestepFrames > 0) {
-    // Another body is in the way: go round it across the band for a moment.
-    --bot->sidestepFrames;
+  if (bot->sidestepTime > 0.0f) {
+    // Something is in the way: go round it across the band for a moment.
+    bot->sidestepTime -= frameDelta;
     goalX = h.x;
     goalY = h.y + 2.0f * bot->sidestepDirection;
   }
@@ -163,23 +167,35 @@ void BotDecide(BotState* bot) {
 
   const bool wantsToMove = right || left || down || up;
   const bool moved = std::fabs(h.x - bot->lastX) + std::fabs(h.y - bot->lastY) > 0.001f;
-  bot->stuckFrames = wantsToMove && !moved && Idle(h) ? bot->stuckFrames + 1 : 0;
-  if (bot->stuckFrames >= BOT_STUCK_FRAMES && controlState[base + CONTROL_JUMP] == 0) {
+  bot->stuckTime = wantsToMove && !moved && Idle(h) ? bot->stuckTime + frameDelta : 0.0f;
+  // Less a hair, so that three frames at 60 a second are enough as they always were.
+  if (bot->stuckTime >= BOT_STUCK_SECONDS - 0.001f && controlState[base + CONTROL_JUMP] == 0) {
     // Walled in by higher ground: jump, still steering toward the goal. Blocked
     // by a body instead, a jump only lands on its head: step aside.
     const float ax = right ? 1.0f : left ? -1.0f : 0.0f, ay = down ? 1.0f : up ? -1.0f : 0.0f;
     const float probe = h.radius + 0.15f;
-    const float ahead = std::max({GroundHeight(stage, h.x + ax * probe, h.y + ay * probe),
-                                  GroundHeight(stage, h.x + ax * probe, h.y), GroundHeight(stage, h.x, h.y + ay * probe)});
-    if (ahead > h.z + 0.001f || bot->sidestepFrames > 0) {
+    const float wall = h.z + 0.001f;
+    float ahead = std::max({GroundHeight(stage, h.x + ax * probe, h.y + ay * probe),
+                            GroundHeight(stage, h.x + ax * probe, h.y), GroundHeight(stage, h.x, h.y + ay * probe)});
+    // A post caught by one corner of the footprint, off the line ahead: step
+    // away from that side. Going across the band, a corner's post is a wall.
+    float cornerSide = 0.0f;
+    if (ax != 0.0f) {
+      if (GroundHeight(stage, h.x + ax * probe, h.y - h.radius) > wall) cornerSide = -1.0f;
+      else if (GroundHeight(stage, h.x + ax * probe, h.y + h.radius) > wall) cornerSide = 1.0f;
+    } else if (ay != 0.0f) {
+      ahead = std::max({ahead, GroundHeight(stage, h.x - h.radius, h.y + ay * probe),
+                        GroundHeight(stage, h.x + h.radius, h.y + ay * probe)});
+    }
+    if (ahead > wall || bot->sidestepTime > 0.0f) {
       HarnessPress(base + CONTROL_JUMP);
       ++bot->jumps;
     } else {
-      bot->sidestepFrames = BOT_SIDESTEP_FRAMES;
-      // Toward the middle of the band, where there is room.
-      bot->sidestepDirection = h.y < stage->width * 0.6f ? 1.0f : -1.0f;
+      bot->sidestepTime = BOT_SIDESTEP_SECONDS;
+      // Away from the post, or toward the middle of the band, where there is room.
+      bot->sidestepDirection = cornerSide != 0.0f ? -cornerSide : (h.y < stage->width * 0.6f ? 1.0f : -1.0f);
     }
-    bot->stuckFrames = 0;
+    bot->stuckTime = 0.0f;
   }
   bot->lastX = h.x;
   bot->lastY = h.y;
