@@ -80,8 +80,11 @@ void BotDecide(BotState* bot) {
     if (!e.active || e.life <= 0) continue;
     const float d = std::hypot(e.x - h.x, e.y - h.y);
     if (d < BOT_CROWD_RADIUS) ++crowd;
-    if (d < nearestDistance) {
-      nearestDistance = d;
+    // One on the hero's own level comes first: a blow reaches no other, and
+    // one up on a crate may swing at the hero below for good and never land.
+    const float cost = d + (std::fabs(e.z - h.z) < 1.0f ? 0.0f : BOT_OFF_LEVEL_COST);
+    if (cost < nearestDistance) {
+      nearestDistance = cost;
       nearest = &e;
     }
   }
@@ -149,9 +152,24 @@ void BotDecide(BotState* bot) {
     if (goalX < cameraX - 3.5f) goalX = nearest->x + 1.0f;
     if (goalX > cameraX + 3.5f) goalX = nearest->x - 1.0f;
     if (!level && h.z > nearest->z) {
-      // Up on a bale or a ledge above one that cannot climb: come down beside it, in the next row.
+      // Up on a bale or a ledge above one that cannot climb: come down beside
+      // it, where the ground is at its level (the next row may still be the bale).
+      const float sides[4][2] = {{0.0f, dy <= 0.0f ? 0.9f : -0.9f}, {0.0f, dy <= 0.0f ? -0.9f : 0.9f},
+                                 {dx >= 0.0f ? -1.0f : 1.0f, 0.0f}, {dx >= 0.0f ? 1.0f : -1.0f, 0.0f}};
       goalX = nearest->x;
-      goalY = nearest->y + (dy <= 0.0f ? 0.9f : -0.9f);
+      goalY = nearest->y + sides[0][1];
+      for (const auto& side : sides) {
+        const float x = nearest->x + side[0], y = nearest->y + side[1];
+        if (x < cameraX - 3.5f || x > cameraX + 3.5f) continue;
+        if (std::fabs(GroundHeight(stage, x, y) - nearest->z) < 0.3f) {
+          goalX = x;
+          goalY = y;
+          break;
+        }
+      }
+    } else if (!level) {
+      // Below it: close in until the ledge stops the hero, who then jumps up.
+      goalX = nearest->x + (dx >= 0.0f ? -0.5f : 0.5f);
     }
   }
 
