@@ -58,6 +58,13 @@ const Actor* StandingOn(const Actor& h) {
   return nullptr;
 }
 
+// Whether the height of the hero's blow meets the body of e: on level
+// ground, or e up to a crate's height above, not much below.
+bool LevelForBlow(const Actor& h, const Actor& e) {
+  const float blow = h.z + h.hitHeight;
+  return e.z < blow + h.hitRadius && e.z + e.height > blow - h.hitRadius;
+}
+
 }  // namespace
 
 void BotDecide(BotState* bot) {
@@ -82,7 +89,7 @@ void BotDecide(BotState* bot) {
     if (d < BOT_CROWD_RADIUS) ++crowd;
     // One on the hero's own level comes first: a blow reaches no other, and
     // one up on a crate may swing at the hero below for good and never land.
-    const float cost = d + (std::fabs(e.z - h.z) < 1.0f ? 0.0f : BOT_OFF_LEVEL_COST);
+    const float cost = d + (LevelForBlow(h, e) ? 0.0f : BOT_OFF_LEVEL_COST);
     if (cost < nearestDistance) {
       nearestDistance = cost;
       nearest = &e;
@@ -125,7 +132,7 @@ void BotDecide(BotState* bot) {
     goalY = h.y + 1.5f * diagonals[pick][1];
   } else if (nearest != nullptr) {
     const float dx = nearest->x - h.x, dy = nearest->y - h.y;
-    const bool level = std::fabs(nearest->z - h.z) < 1.0f;
+    const bool level = LevelForBlow(h, *nearest);
     // The blow's cube spans 0.55 to 1.45 ahead and 0.45 to each side: an enemy
     // body overlapping it is in reach, even one pressed up against the hero.
     if (std::fabs(dy) < 0.5f && std::fabs(dx) > 0.2f && std::fabs(dx) < 1.4f && level) {

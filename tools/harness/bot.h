@@ -10,7 +10,7 @@ constexpr int BOT_CROWD_COUNT = 3;         // this many of them make the bot dri
 constexpr float BOT_STUCK_SECONDS = 0.05f;      // without progress before it jumps or steps aside
 constexpr float BOT_SIDESTEP_SECONDS = 0.34f;   // spent going round something in the way
 constexpr float BOT_HEAD_TURN_SECONDS = 0.42f;  // on someone's head before trying the next way off
-constexpr float BOT_OFF_LEVEL_COST = 3.0f;  // an enemy a unit or more above or below counts this much further
+constexpr float BOT_OFF_LEVEL_COST = 3.0f;  // an enemy the hero's blow cannot reach in height counts this much further
 constexpr int BOT_LOW_LIFE = 40;           // below this life an enemy in the crowd radius is enough to drink
 
 struct BotState {
