@@ -154,6 +154,16 @@ void BotDecide(BotState* bot) {
     // Stand one unit off the enemy, on the side the hero is already on.
     goalX = nearest->x + (dx >= 0.0f ? -1.0f : 1.0f);
     goalY = nearest->y;
+    const bool swinging = nearest->state == STATE_ATTACK1 || nearest->state == STATE_ATTACK2 ||
+                          nearest->state == STATE_ATTACK3;
+    const float blowReach = nearest->reach + nearest->hitRadius + h.radius + 0.2f;
+    if (swinging && level && Idle(h) && std::fabs(dx) < blowReach && std::fabs(dy) < blowReach) {
+      // Out of the way of a blow already on its way: a big knight's swing
+      // reaches further than the hero's, and walking in under it is being
+      // knocked down for good. Not in the air: a jump up to it is under way.
+      goalX = h.x - (dx >= 0.0f ? 1.0f : -1.0f);
+      goalY = h.y - (dy >= 0.0f ? 1.0f : -1.0f);
+    }
     // The camera holds everyone within 4 units of its look-at point: a side
     // beyond that can never be reached, so take the other one.
     if (goalX < cameraX - 3.5f) goalX = nearest->x + 1.0f;
@@ -186,8 +196,16 @@ void BotDecide(BotState* bot) {
     goalX = h.x;
     goalY = h.y + 2.0f * bot->sidestepDirection;
   }
-  const bool right = goalX - h.x > 0.1f, left = goalX - h.x < -0.1f;
-  const bool down = goalY - h.y > 0.1f, up = goalY - h.y < -0.1f;
+  bool right = goalX - h.x > 0.1f, left = goalX - h.x < -0.1f;
+  bool down = goalY - h.y > 0.1f, up = goalY - h.y < -0.1f;
+  if (bot->detourTime > 0.0f) {
+    // Along the high wall, pressed against it: the move slides until its end.
+    bot->detourTime -= frameDelta;
+    right = bot->detourX > 0;
+    left = bot->detourX < 0;
+    down = bot->detourY > 0;
+    up = bot->detourY < 0;
+  }
   HoldDirections(base, right, left, down, up);
 
   const bool wantsToMove = right || left || down || up;
@@ -212,7 +230,23 @@ void BotDecide(BotState* bot) {
       ahead = std::max({ahead, GroundHeight(stage, h.x - h.radius, h.y + ay * probe),
                         GroundHeight(stage, h.x + h.radius, h.y + ay * probe)});
     }
-    if (ahead > wall || bot->sidestepTime > 0.0f) {
+    if (ahead > h.z + BOT_JUMP_HEIGHT && bot->detourTime <= 0.0f) {
+      // Too high to jump onto: go round it, toward the side where it ends sooner.
+      int side = h.y < stage->width * 0.6f ? 1 : -1;
+      for (float k = 0.5f; k <= BOT_DETOUR_SEARCH; k += 0.5f) {
+        const float px = h.x + ax * probe, py = h.y + ay * probe;
+        if (ax != 0.0f) {
+          if (GroundHeight(stage, px, h.y + k) <= h.z + 0.5f) { side = 1; break; }
+          if (GroundHeight(stage, px, h.y - k) <= h.z + 0.5f) { side = -1; break; }
+        } else {
+          if (GroundHeight(stage, h.x + k, py) <= h.z + 0.5f) { side = 1; break; }
+          if (GroundHeight(stage, h.x - k, py) <= h.z + 0.5f) { side = -1; break; }
+        }
+      }
+      bot->detourTime = BOT_DETOUR_SECONDS;
+      bot->detourX = ax != 0.0f ? static_cast<int>(ax) : side;
+      bot->detourY = ax != 0.0f ? side : static_cast<int>(ay);
+    } else if (ahead > wall || bot->sidestepTime > 0.0f || bot->detourTime > 0.0f) {
       HarnessPress(base + CONTROL_JUMP);
       ++bot->jumps;
     } else {
