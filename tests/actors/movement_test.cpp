@@ -354,6 +354,16 @@ TEST_F(MovementTest, BodiesStopAtContactWhateverTheirSizes) {
     EXPECT_GE(gap, mover->radius + other->radius + SUPPORT_MARGIN - 0.05f);
     EXPECT_LT(gap, mover->radius + other->radius + SUPPORT_MARGIN + 0.05f);
   }
+  // Two bodies of one size, a raider running at a standing hero (4.2 units a
+  // second at 1/60 s): the step that reached contact used to leave them a
+  // rounding error inside the distance at which a body counts as already
+  // inside the other, and the next step walked it in, out of reach of
+  // either's blow, for good.
+  std::memset(actors, 0, sizeof(Actor) * ACTOR_COUNT);
+  Actor* hero = PlaceHero(0, 16.2f, 10.9f);
+  Actor* raider = PlaceEnemy(2, KIND_RAIDER1, 16.92f, 10.95f);
+  for (int step = 0; step < 5; ++step) TryMove(raider, -0.07f, 0.0f);
+  EXPECT_GE(raider->x - hero->x, 0.6f);
 }
 
 // A respawned hero put at the trailing wall by the camera's clamp, his
