@@ -128,7 +128,24 @@ void HeroMovement(Actor* hero) {
   }
 }
 
-void EnemyLogic(Actor* e) {
+// Enemies beyond the screen wait for the heroes to come. One in view does
+// not: its target may be held back while the other hero cannot come nearer,
+// and then nobody would ever reach it. Nor does one within reach of a hero
+// who stands at the camera's front wall, for the same reason.
+bool WaitsAhead(const Actor* e, const Actor* t) {
+  if (e->x - t->x < WAIT_DISTANCE) return false;
+  if (e->x - e->radius < cameraX + WAIT_OUT_OF_VIEW) return false;
+  for (int slot = 0; slot < 2; ++slot) {
+    const Actor& h = actors[slot];
+    if (h.active && h.life > 0 && h.x + h.radius >= cameraX + CAMERA_HALF_WINDOW - AT_FRONT_WALL &&
+        e->x - h.x < WAIT_DISTANCE)
+      return false;
+  }
+  return true;
+}
+
+// heldInPlace: FallOrSlide left the enemy where it stood this frame.
+void EnemyLogic(Actor* e, bool heldInPlace) {
   Actor* t = TargetOf(*e);
   if (t == nullptr || !t->active) {
     ChooseTarget(e);
@@ -136,8 +153,7 @@ void EnemyLogic(Actor* e) {
       SetState(e, STATE_STAND, 0.0f);
     return;
   }
-  // Enemies beyond the screen wait for the heroes to come.
-  if (e->x - t->x >= WAIT_DISTANCE) return;
+  if (WaitsAhead(e, t)) return;
 
   const float dx = t->x - e->x;
   const float dy = t->y - e->y;
@@ -150,6 +166,12 @@ void EnemyLogic(Actor* e) {
     // Pick a way off the head; FallOrSlide does the pushing.
     e->facing = RandomInt() % 8;
     e->stateTime = 0.0f;
+  } else if (onTarget && heldInPlace &&
+             (e->state == STATE_STAND || e->state == STATE_WALK || e->state == STATE_RUN)) {
+    // The way off is shut (the camera's wall, another body on the same head):
+    // try another. A walker never gets the standing rule above, and would
+    // push against it for good with the hero pinned below.
+    e->facing = RandomInt() % 8;
   }
 
   if (!onTarget && (e->state == STATE_STAND || e->state == STATE_WALK || e->state == STATE_RUN ||
@@ -396,13 +418,15 @@ void UpdateActor(Actor* a) {
   StepUp(a);
   if (a->invulnerable && a->invulnerableTime > PROTECTION_TIME) a->invulnerable = false;
 
+  const float beforeX = a->x, beforeY = a->y;
   if (!IsAirborne(a->state)) FallOrSlide(a);
+  const bool heldInPlace = a->x == beforeX && a->y == beforeY;
 
   const bool hero = IsHeroSlot(a);
   if (hero)
     HeroMovement(a);
   else
-    EnemyLogic(a);
+    EnemyLogic(a, heldInPlace);
 
   if (!AirborneAndDowned(a)) return;
   if (hero) HeroActions(a);

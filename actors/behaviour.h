@@ -9,7 +9,9 @@
 constexpr uint32_t DOUBLE_TAP_MS = 499;       // a second press within this many ms runs
 constexpr float RESPAWN_DELAY = 7.0f;         // seconds a dead actor lies before it leaves
 constexpr float PROTECTION_TIME = 3.0f;       // seconds of respawn protection
-constexpr float WAIT_DISTANCE = 10.0f;        // enemies this far ahead of their target wait
+constexpr float WAIT_DISTANCE = 10.0f;        // enemies this far ahead of their target wait...
+constexpr float WAIT_OUT_OF_VIEW = 9.0f;      // ...when their body is this far ahead of cameraX (drawing's cut)
+constexpr float AT_FRONT_WALL = 0.05f;        // a hero this close to the camera's front wall can go no further
 constexpr float BLAST_REACH = 10.0f;          // the potion blast reaches enemies x - hero x below this
 constexpr int32_t BLAST_DAMAGE = 30;
 constexpr float SPLASH_HEIGHT = 4.6f;         // feet passing down to this height splash

@@ -31,32 +31,40 @@ bool AlreadyInside(const Actor* self, const Actor& p) {
   return self->z <= p.z + STEP_TOLERANCE && p.z < self->z + self->height - STEP_TOLERANCE;
 }
 
-}  // namespace
-
-float SupportAt(const Actor* self, float x, float y) {
+// The ground, or a camera wall where self may not go, at the point (x, y).
+float GroundOrWall(const Actor* self, float x, float y) {
   // The camera's walls: behind it for everyone, ahead of it only for heroes.
   if (x < cameraX - CAMERA_HALF_WINDOW) return OUTSIDE_HEIGHT;
   if (IsHeroSlot(self) && x > cameraX + CAMERA_HALF_WINDOW) return OUTSIDE_HEIGHT;
+  return GroundHeight(stage, x, y);
+}
 
-  float best = GroundHeight(stage, x, y);
-  const float selfHead = self->z + self->height;
+// The top p offers self where the two overlap, or nothing (false).
+bool BodyTop(const Actor* self, const Actor& p, float* top) {
+  if (!p.active || &p == self) return false;
+  // Dead enemies are no obstacle; dead heroes still are.
+  if (p.kind != KIND_HERO && p.life <= 0) return false;
+  // Under p only when p's feet are below self's head.
+  if (!(self->z + self->height > p.z - HEAD_CLEARANCE)) return false;
+  if (AlreadyInside(self, p)) return false;
+  const bool lying = p.kind != KIND_HERO && p.state == STATE_DOWN;
+  *top = lying ? p.z + LYING_HEIGHT_FACTOR * p.height : p.z + p.height;
+  return true;
+}
+
+}  // namespace
+
+float SupportAt(const Actor* self, float x, float y) {
+  float best = GroundOrWall(self, x, y);
   uint8_t near[ACTOR_COUNT];   // every slot but those the grid rules out, in slot order
   const int nearCount = ActorsNear(x, y, near);
   for (int k = 0; k < nearCount; ++k) {
-    const int i = near[k];
-    const Actor& p = actors[i];
-    if (!p.active || &p == self) continue;
-    // Dead enemies are no obstacle; dead heroes still are.
-    if (p.kind != KIND_HERO && p.life <= 0) continue;
+    const Actor& p = actors[near[k]];
     const float reach = p.radius + SUPPORT_MARGIN;
     if (!(p.x - reach < x && x < p.x + reach)) continue;
     if (!(p.y - reach < y && y < p.y + reach)) continue;
-    // Under p only when p's feet are below self's head.
-    if (!(selfHead > p.z - HEAD_CLEARANCE)) continue;
-    if (AlreadyInside(self, p)) continue;
-    const bool lying = p.kind != KIND_HERO && p.state == STATE_DOWN;
-    const float top = lying ? p.z + LYING_HEIGHT_FACTOR * p.height : p.z + p.height;
-    if (top > best) best = top;
+    float top = 0.0f;
+    if (BodyTop(self, p, &top) && top > best) best = top;
   }
   if (supportObserver) supportObserver(self, x, y, best);
   return best;
@@ -69,10 +77,27 @@ float SupportUnder(const Actor* self, float x, float y, float r) {
     if (self == &actors[slot] && other.active && std::fabs(y - other.y) > HERO_SPREAD)
       return OUTSIDE_HEIGHT;
   }
-  float best = SupportAt(self, x + r, y - r);
-  best = std::max(best, SupportAt(self, x + r, y + r));
-  best = std::max(best, SupportAt(self, x - r, y + r));
-  best = std::max(best, SupportAt(self, x - r, y - r));
+  // Ground and walls by the corners; bodies by footprint against footprint.
+  // Testing only the corners against another body would let a mover wider
+  // than that body (a knight against a hero) walk into it when the two are
+  // nearly level on one axis: all four corners then lie beyond its sides.
+  const float corners[4][2] = {{x + r, y - r}, {x + r, y + r}, {x - r, y + r}, {x - r, y - r}};
+  float best = -OUTSIDE_HEIGHT;
+  for (const auto& corner : corners) best = std::max(best, GroundOrWall(self, corner[0], corner[1]));
+  // Any body overlapping the footprint is within the grid's reach of the
+  // corner nearest to it, so the four corners' candidates hold them all.
+  for (const auto& corner : corners) {
+    uint8_t near[ACTOR_COUNT];
+    const int nearCount = ActorsNear(corner[0], corner[1], near);
+    for (int k = 0; k < nearCount; ++k) {
+      const Actor& p = actors[near[k]];
+      const float reach = r + p.radius + SUPPORT_MARGIN;
+      if (!(std::fabs(x - p.x) < reach && std::fabs(y - p.y) < reach)) continue;
+      float top = 0.0f;
+      if (BodyTop(self, p, &top) && top > best) best = top;
+    }
+  }
+  if (supportObserver) supportObserver(self, x, y, best);
   return best;
 }
 

@@ -19,7 +19,7 @@ bool IsHeroSlot(const Actor* actor);
 
 // Highest ground or actor top under (x, y) that self could stand on.
 float SupportAt(const Actor* self, float x, float y);
-// Called with every answer of SupportAt when set; for the test that the actor
+// Called with every answer of SupportAt and SupportUnder when set; for the test that the actor
 // grid changes no answer. Null in the game.
 using SupportObserver = void (*)(const Actor* self, float x, float y, float support);
 extern SupportObserver supportObserver;

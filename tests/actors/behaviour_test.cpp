@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 #include "actor_fixture.h"
 #include "actors/actor_sound.h"
@@ -263,6 +265,76 @@ TEST_F(BehaviourTest, AnEnemyTenUnitsAheadWaits) {
   UpdateActor(coming);
   EXPECT_EQ(coming->state, STATE_WALK);
   EXPECT_LT(coming->x, 30.4f);
+}
+
+// cameraX 20: drawing shows actors up to 29. An enemy 10 or more ahead of
+// its target waits only beyond that, and not within 10 of a hero who stands
+// at the front wall (24): that hero can come no nearer, and with its target
+// held back nobody would ever reach it.
+TEST_F(BehaviourTest, AnEnemyWaitsOnlyOutOfViewAndOutOfReachOfTheFront) {
+  struct {
+    const char* name;
+    float enemyX;
+    float frontHeroX;   // the other hero; 0 for none
+    bool waits;
+  } cases[] = {
+      {"out of view", 29.5f, 0.0f, true},
+      {"in view", 27.0f, 0.0f, false},
+      {"out of view, the other hero at the front wall", 30.5f, 23.7f, false},
+      {"out of view, ten beyond the hero at the wall", 34.0f, 23.7f, true},
+      {"out of view, the other hero short of the wall", 30.5f, 23.0f, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::memset(actors, 0, sizeof(Actor) * ACTOR_COUNT);
+    Actor* target = PlaceHero(0, 16.5f, 5.5f);
+    if (c.frontHeroX > 0.0f) PlaceHero(1, c.frontHeroX, 6.5f);
+    Actor* knight = PlaceEnemy(2, KIND_KNIGHT, c.enemyX, 5.5f);
+    knight->target = target;
+    Frames(knight, 4);
+    EXPECT_EQ(knight->x == c.enemyX, c.waits);
+    EXPECT_EQ(knight->state == STATE_STAND, c.waits);
+  }
+}
+
+// An enemy on its target's head whose way off is shut: walking, it never got
+// the standing rule's new facing and pushed against the camera's trailing
+// wall, or against another enemy on the same head, for good, while the hero
+// below could neither walk, jump nor reach it. Each must be off within 3 s.
+TEST_F(BehaviourTest, AnEnemyOnAHeadWithItsWayOffShutTriesAnother) {
+  struct Rider {
+    float dx;    // from the hero
+    int facing;
+    int state;
+  };
+  struct {
+    const char* name;
+    float heroX;
+    std::vector<Rider> riders;
+  } cases[] = {
+      {"walking into the trailing wall", 16.35f, {{0.0f, 6, STATE_WALK}}},
+      {"standing against the trailing wall", 16.35f, {{0.0f, 6, STATE_STAND}}},
+      {"two walking into each other", 20.5f, {{-0.33f, 2, STATE_WALK}, {0.33f, 6, STATE_WALK}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::memset(actors, 0, sizeof(Actor) * ACTOR_COUNT);
+    Actor* hero = PlaceHero(0, c.heroX, 5.5f);
+    const float head = hero->z + hero->height;
+    std::vector<Actor*> riders;
+    for (const Rider& r : c.riders) {
+      Actor* e = PlaceEnemy(2 + static_cast<int>(riders.size()), KIND_RAIDER1, c.heroX + r.dx, 5.5f);
+      e->z = e->previousZ = head;
+      e->facing = r.facing;
+      e->state = r.state;
+      e->target = hero;
+      riders.push_back(e);
+    }
+    for (int frame = 0; frame < 60; ++frame) {
+      for (Actor* e : riders) UpdateActor(e);
+    }
+    for (Actor* e : riders) EXPECT_FLOAT_EQ(e->z, 5.0f) << "rider at x " << e->x;
+  }
 }
 
 TEST_F(BehaviourTest, ABlockedRaiderJumpsUpToItsTargetAndAKnightNever) {

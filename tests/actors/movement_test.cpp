@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "actor_fixture.h"
@@ -302,6 +303,68 @@ TEST_F(MovementTest, BodiesInContactBlockAndCarryAsBefore) {
   hero->verticalSpeed = -10.0f;
   EXPECT_TRUE(UpdateAirborne(hero));
   EXPECT_FLOAT_EQ(hero->z, other->z + other->height);
+}
+
+// A mover wider than the body it walks at: a knight's corners (0.36) or a big
+// knight's (0.42) lie beyond a hero's reach (0.3 + 0.05) on the y axis when the
+// two are nearly level in y, so a test of the corners alone let it walk in.
+// Each steps 0.05 at a time toward the other, along x or along y, and must
+// stop at contact: centres apart by the sum of the radii plus the margin.
+TEST_F(MovementTest, BodiesStopAtContactWhateverTheirSizes) {
+  struct SizeCase {
+    const char* name;
+    int moverKind, moverVariant;   // KIND_HERO for a hero
+    int otherKind, otherVariant;
+    float offset;                  // across the way of the move
+    bool alongX;
+  };
+  const SizeCase cases[] = {
+      {"big knight into a hero, level", KIND_KNIGHT, 1, KIND_HERO, 0, 0.0f, true},
+      {"big knight into a hero, 0.06 off", KIND_KNIGHT, 1, KIND_HERO, 0, 0.06f, true},
+      {"knight into a hero, level", KIND_KNIGHT, 0, KIND_HERO, 0, 0.0f, true},
+      {"big knight into a hero across the band", KIND_KNIGHT, 1, KIND_HERO, 0, 0.03f, false},
+      {"big knight into a raider", KIND_KNIGHT, 1, KIND_RAIDER1, 0, 0.0f, true},
+      {"hero into a big knight", KIND_HERO, 0, KIND_KNIGHT, 1, 0.0f, true},
+      {"raider into a raider", KIND_RAIDER2, 0, KIND_RAIDER1, 0, 0.0f, true},
+  };
+  auto place = [&](int slot, int kind, int variant, float x, float y) {
+    if (kind == KIND_HERO) return PlaceHero(slot, x, y);
+    Actor* a = PlaceEnemy(slot, kind, x, y);
+    if (variant != 0) {
+      SetUpEnemy(slot, kind, variant, 0, 0, a->life, a->damage);
+      a->x = x;
+      a->y = y;
+      for (Model*& part : a->models) part = nullptr;
+      a->models[PART_WEAPON] = &weaponModel;
+      Settle(a);
+    }
+    return a;
+  };
+  for (const SizeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::memset(actors, 0, sizeof(Actor) * ACTOR_COUNT);
+    // A hero in slot 0, enemies in 2 and 3: the code tells heroes by slot.
+    const bool moverIsHero = c.moverKind == KIND_HERO;
+    Actor* other = place(c.otherKind == KIND_HERO ? 0 : 2, c.otherKind, c.otherVariant, 20.5f, 10.5f);
+    const float startX = c.alongX ? 18.5f : 20.5f + c.offset;
+    const float startY = c.alongX ? 10.5f + c.offset : 8.5f;
+    Actor* mover = place(moverIsHero ? 0 : 3, c.moverKind, c.moverVariant, startX, startY);
+    ASSERT_FLOAT_EQ(mover->z, other->z);
+    for (int step = 0; step < 60; ++step) TryMove(mover, c.alongX ? 0.05f : 0.0f, c.alongX ? 0.0f : 0.05f);
+    const float gap = c.alongX ? other->x - mover->x : other->y - mover->y;
+    EXPECT_GE(gap, mover->radius + other->radius + SUPPORT_MARGIN - 0.05f);
+    EXPECT_LT(gap, mover->radius + other->radius + SUPPORT_MARGIN + 0.05f);
+  }
+  // Two bodies of one size, a raider running at a standing hero (4.2 units a
+  // second at 1/60 s): the step that reached contact used to leave them a
+  // rounding error inside the distance at which a body counts as already
+  // inside the other, and the next step walked it in, out of reach of
+  // either's blow, for good.
+  std::memset(actors, 0, sizeof(Actor) * ACTOR_COUNT);
+  Actor* hero = PlaceHero(0, 16.2f, 10.9f);
+  Actor* raider = PlaceEnemy(2, KIND_RAIDER1, 16.92f, 10.95f);
+  for (int step = 0; step < 5; ++step) TryMove(raider, -0.07f, 0.0f);
+  EXPECT_GE(raider->x - hero->x, 0.6f);
 }
 
 // A respawned hero put at the trailing wall by the camera's clamp, his

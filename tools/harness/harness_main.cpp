@@ -1,4 +1,5 @@
 // dunmarrow-harness: plays stages with the bot, headless, and reports how it went.
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -58,6 +59,20 @@ void PrintTrace(int numPlayers) {
     const Actor& h = actors[slot];
     std::printf("  | hero %d x %6.2f y %5.2f z %5.2f state %2d life %4d", slot + 1, h.x, h.y, h.z, h.state, h.life);
   }
+  // The living enemy nearest to the first hero in play: what a stuck game is stuck on.
+  const Actor& lead = actors[actors[0].active ? 0 : 1];
+  const Actor* nearest = nullptr;
+  for (int i = FIRST_ENEMY_SLOT; i < ACTOR_COUNT; ++i) {
+    const Actor& e = actors[i];
+    if (!e.active || e.life <= 0) continue;
+    if (nearest == nullptr || std::fabs(e.x - lead.x) + std::fabs(e.y - lead.y) <
+                                  std::fabs(nearest->x - lead.x) + std::fabs(nearest->y - lead.y))
+      nearest = &e;
+  }
+  if (nearest != nullptr)
+    std::printf("  | enemy %d kind %d x %6.2f y %5.2f z %5.2f state %2d facing %d life %4d target %d",
+                static_cast<int>(nearest - actors), nearest->kind, nearest->x, nearest->y, nearest->z, nearest->state,
+                nearest->facing, nearest->life, nearest->target ? static_cast<int>(nearest->target - actors) + 1 : 0);
   std::printf("\n");
 }
 
