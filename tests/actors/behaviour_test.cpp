@@ -290,7 +290,7 @@ TEST_F(BehaviourTest, AnEnemyWaitsOnlyOutOfViewAndOutOfReachOfTheFront) {
     Actor* target = PlaceHero(0, 16.5f, 5.5f);
     if (c.frontHeroX > 0.0f) PlaceHero(1, c.frontHeroX, 6.5f);
     Actor* knight = PlaceEnemy(2, KIND_KNIGHT, c.enemyX, 5.5f);
-    knight->target = target;
+    SetTarget(knight, target);
     Frames(knight, 4);
     EXPECT_EQ(knight->x == c.enemyX, c.waits);
     EXPECT_EQ(knight->state == STATE_STAND, c.waits);
@@ -327,7 +327,7 @@ TEST_F(BehaviourTest, AnEnemyOnAHeadWithItsWayOffShutTriesAnother) {
       e->z = e->previousZ = head;
       e->facing = r.facing;
       e->state = r.state;
-      e->target = hero;
+      SetTarget(e, hero);
       riders.push_back(e);
     }
     for (int frame = 0; frame < 60; ++frame) {

@@ -6,6 +6,7 @@
 #include "bot.h"
 #include "harness.h"
 #include "scene/camera.h"
+#include "sim/step_input.h"
 
 void ProgressBegin(ProgressWatch* watch, const ProgressSample& sample) {
   watch->best = sample;
@@ -97,26 +98,35 @@ CampaignResult PlayCampaignGame(const CampaignGame& game, float playLimit, float
   BotInit(&bots[1], 1);
   ProgressWatch watch;
   ProgressBegin(&watch, TakeProgressSample());
-  const int64_t firstFrame = harnessFrames;
+  const int64_t firstStep = harnessSteps;
+  // Seconds counted from steps, not added up, so long games lose nothing to rounding.
+  auto played = [&] { return static_cast<float>((harnessSteps - firstStep) * static_cast<double>(STEP_SECONDS)); };
   result.outcome = OUTCOME_TIMED_OUT;
-  for (;;) {
-    if (HarnessStageOver()) {
-      result.outcome = HarnessEnemiesLeft() == 0 ? OUTCOME_CLEARED : OUTCOME_LOST;
-      break;
+  double owed = 0.0;
+  bool over = false;
+  while (!over) {
+    // The frames of the harness's loop owe the steps, as the game's do.
+    for (int steps = HarnessStepsOwed(&owed); steps > 0; --steps) {
+      if (HarnessStageOver()) {
+        result.outcome = HarnessEnemiesLeft() == 0 ? OUTCOME_CLEARED : OUTCOME_LOST;
+        over = true;
+        break;
+      }
+      if (played() >= playLimit) {
+        over = true;
+        break;
+      }
+      if (played() - watch.lastProgress >= stallLimit) {
+        result.outcome = OUTCOME_STALLED;
+        over = true;
+        break;
+      }
+      for (BotState& bot : bots) BotDecide(&bot);   // as the harness does
+      HarnessStep();
+      ProgressUpdate(&watch, TakeProgressSample(), played());
     }
-    // Seconds counted from frames, not added up, so long games lose nothing to rounding.
-    const float seconds = static_cast<float>((harnessFrames - firstFrame) * static_cast<double>(game.frameSeconds));
-    if (seconds >= playLimit) break;
-    if (seconds - watch.lastProgress >= stallLimit) {
-      result.outcome = OUTCOME_STALLED;
-      break;
-    }
-    for (BotState& bot : bots) BotDecide(&bot);   // as the harness does
-    HarnessStep();
-    ProgressUpdate(&watch, TakeProgressSample(),
-                   static_cast<float>((harnessFrames - firstFrame) * static_cast<double>(game.frameSeconds)));
   }
-  result.played = static_cast<float>((harnessFrames - firstFrame) * static_cast<double>(game.frameSeconds));
+  result.played = played();
   result.lastProgress = watch.lastProgress;
   RecordEnd(&result);
   HarnessFreeStage();

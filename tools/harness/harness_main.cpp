@@ -72,7 +72,7 @@ void PrintTrace(int numPlayers) {
   if (nearest != nullptr)
     std::printf("  | enemy %d kind %d x %6.2f y %5.2f z %5.2f state %2d facing %d life %4d target %d",
                 static_cast<int>(nearest - actors), nearest->kind, nearest->x, nearest->y, nearest->z, nearest->state,
-                nearest->facing, nearest->life, nearest->target ? static_cast<int>(nearest->target - actors) + 1 : 0);
+                nearest->facing, nearest->life, nearest->target);
   std::printf("\n");
 }
 
