@@ -27,7 +27,7 @@ constexpr const char* USAGE =
     "Usage: dunmarrow-config [--help] [--version]\n"
     "Asks for the language, resolution, colour depth and full screen of Dunmarrow,\n"
     "one key each (Enter takes the default), and writes the settings file\n"
-    "$XDG_CONFIG_HOME/dunmarrow/Dunmarrow.cfg; every other option passes through.\n"
+    "$XDG_CONFIG_HOME/dunmarrow/Dunmarrow.cfg; every other setting passes through.\n"
     "Exit status: 0 when the settings were saved, 1 when they could not be, 2 for a wrong option.\n";
 
 // An English and a Czech form of one console text, UTF-8 in the source.
