@@ -14,7 +14,6 @@
 
 #include "platform/core/file_read.h"
 #include "platform/core/paths.h"
-#include "settings/token.h"
 
 Settings settings;
 char* settingsPath = nullptr;

@@ -145,6 +145,7 @@ struct ConfigRun {
   std::string keys;                       // one byte per key; Enter (CR) once they run out
   rlim_t fileSizeLimit = RLIM_INFINITY;   // RLIMIT_FSIZE of the program
   std::vector<std::string> arguments;     // after the program's name
+  bool closeStandardError = false;        // started as with "2>&-"
 };
 
 // Runs the program with the run's arguments.
@@ -168,6 +169,7 @@ void PrepareChild(const ConfigRun& run) {
   if (!run.folder.empty() && chdir(run.folder.c_str()) != 0) _exit(126);
   rlimit limit = {run.fileSizeLimit, run.fileSizeLimit};
   if (run.fileSizeLimit != RLIM_INFINITY) setrlimit(RLIMIT_FSIZE, &limit);
+  if (run.closeStandardError) close(STDERR_FILENO);
   // A signal that dumps core (SIGQUIT) must not leave a core file behind.
   rlimit noCore = {0, 0};
   setrlimit(RLIMIT_CORE, &noCore);
@@ -755,6 +757,26 @@ TEST_F(Configurator, AHeldLockDoesNotStopTheSave) {
   ExpectCleanExit(result);
   EXPECT_NE(std::string::npos, result.output.find(lockName + " is held by another program")) << result.output;
   EXPECT_EQ(DEFAULTS_FILE, ReadWholeFile(settingsPath));
+}
+
+// Started with standard error closed, the next file opened would take its
+// number and every message would be written into that file: here the lock
+// file, while the lock notice is said.
+TEST_F(Configurator, ClosedStandardErrorTakesNoMessageIntoAFile) {
+  ASSERT_TRUE(MakeFolders(configHome + "/dunmarrow"));
+  const std::string lockName = configHome + "/dunmarrow/Dunmarrow.lock";
+  const int holder = open(lockName.c_str(), O_RDWR | O_CREAT, 0644);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(0, flock(holder, LOCK_EX));
+  ASSERT_TRUE(WriteText(settingsPath, "set gamma banana\n"));
+  ConfigRun run = MakeRun("");
+  run.closeStandardError = true;
+  Result result = RunInTerminal(run);
+  close(holder);
+  ExpectCleanExit(result);
+  EXPECT_EQ("", ReadWholeFile(lockName));
+  EXPECT_EQ(DEFAULTS_FILE, ReadWholeFile(settingsPath));
+  EXPECT_EQ(std::string::npos, result.output.find("is held by another program")) << result.output;
 }
 
 }  // namespace
