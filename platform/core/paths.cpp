@@ -252,7 +252,11 @@ SaveLock::SaveLock(const std::string& path) {
   // is about to fail there anyway.
   if (fd < 0) return;
   // A holder that never lets go (a stuck program, a user's flock) must not
-  // stop an exit: after a short wait the save goes on without the lock.
+  // stop an exit: after a short wait the save goes on without the lock. Once
+  // one save of this run has waited in vain, the next ones (the high scores
+  // and the settings at exit) try once instead of adding their own wait.
+  static bool waitedInVain = false;
+  const int wait = waitedInVain ? 0 : SAVE_LOCK_WAIT_MS;
   for (int waited = 0;; waited += SAVE_LOCK_POLL_MS) {
     if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
       held = true;
@@ -260,10 +264,10 @@ SaveLock::SaveLock(const std::string& path) {
       return;
     }
     if (errno != EWOULDBLOCK && errno != EINTR) break;
-    if (waited >= SAVE_LOCK_WAIT_MS) {
-      std::fprintf(stderr, "%s is held by another program; saving %s without it after %d seconds.\n", name.c_str(),
-                   path.c_str(), SAVE_LOCK_WAIT_MS / 1000);
+    if (waited >= wait) {
+      std::fprintf(stderr, "%s is held by another program; saving %s without it.\n", name.c_str(), path.c_str());
       std::fflush(stderr);
+      waitedInVain = true;
       break;
     }
     usleep(SAVE_LOCK_POLL_MS * 1000);

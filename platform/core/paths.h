@@ -33,7 +33,8 @@ constexpr int SAVE_LOCK_POLL_MS = 50;
 // saving into the same folder take around re-reading and writing; held for the
 // object's life. Once had, the stale temporary files of killed saves of path
 // are removed. A lock held elsewhere for longer than SAVE_LOCK_WAIT_MS is
-// given up: held stays false, and the save goes on unguarded.
+// given up: held stays false, and the save goes on unguarded (said on
+// stderr); later locks of the same run then do not wait again.
 struct SaveLock {
   int fd = -1;
   bool held = false;

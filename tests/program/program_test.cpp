@@ -8,6 +8,10 @@
 #include <string>
 #include <thread>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include "platform/core/encoding.h"
 #include "tests/program/game_process.h"
 
@@ -329,6 +333,26 @@ TEST(Program, BadSettingsValuesAreSaidAndReplaced) {
   for (const char* line : {"set screenx 640\nset screeny 600\n", "set gamma 100\n", "set testmarker 1\n"}) {
     EXPECT_NE(file.find(line), std::string::npos) << line << " missing from\n" << file;
   }
+}
+
+// Another program holds the save lock for ever: the game still ends soon
+// after Alt+F4, saves its settings without the lock and names it.
+TEST(Program, AHeldSaveLockDoesNotHoldUpTheExit) {
+  Fixture run;
+  const std::string lockName = run.game.home + "/config/dunmarrow/Dunmarrow.lock";
+  const int holder = open(lockName.c_str(), O_RDWR | O_CREAT, 0644);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(flock(holder, LOCK_EX), 0);
+  run.game.Start();
+  std::string window = run.game.WaitForWindow();
+  ASSERT_FALSE(window.empty()) << run.game.Stderr();
+  ASSERT_TRUE(run.game.SendKeys(window, {"alt+F4"}));
+  const bool ended = run.game.WaitForExit(30);
+  close(holder);
+  ASSERT_TRUE(ended) << "still waiting for the lock";
+  EXPECT_EQ(run.game.exitCode, 0) << run.game.Stderr();
+  EXPECT_NE(run.game.Stderr().find(lockName + " is held by another program"), std::string::npos) << run.game.Stderr();
+  EXPECT_TRUE(run.game.SettingsRewritten());
 }
 
 }  // namespace

@@ -536,7 +536,7 @@ TEST_F(SettingsFile, AHeldLockIsWaitedOnBrieflyThenTheSaveGoesOn) {
   const std::string file = ReadWholeFile(path);
   EXPECT_NE(std::string::npos, file.find("set screenx 800\n")) << file;
   EXPECT_NE(std::string::npos, file.find("set numplayers 2\n")) << file;
-  EXPECT_NE(std::string::npos, ReadWholeFile(said).find(lockName + " is held by another program")) << ReadWholeFile(said);
+  EXPECT_NE(std::string::npos, ReadWholeFile(said).find(lockName + " is held by another program; saving " + path + " without it.")) << ReadWholeFile(said);
 }
 
 // Under the lock no other save of the file is under way: every temporary file
