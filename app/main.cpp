@@ -9,6 +9,7 @@
 #include "app/main_loop.h"
 #include "app/replay.h"
 #include "app/startup.h"
+#include "platform/core/descriptors.h"
 
 // --help and --version answer and end; --replay and --timedemo are read by
 // the replays; every other argument is ignored.
@@ -35,6 +36,7 @@ static void AnswerCommandLine(int argc, char** argv) {
 }
 
 int main(int argc, char** argv) {
+  OpenStandardDescriptors();
   AnswerCommandLine(argc, argv);
   // Error messages on stderr follow the terminal's character set; numbers
   // keep the C locale the data files are written in.

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
 #include <string>
 #include <unistd.h>
@@ -36,33 +37,71 @@ void SwapFrameBuffers() {
   SDL_GL_SwapBuffers();
 }
 
-bool SaveScreenshotBitmap(SDL_Surface* picture, const std::string& path) {
+int NextScreenshotNumber(const std::string& folder) {
+  DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+  if (!dir) return 0;
+  long highest = -1;
+  while (const dirent* entry = readdir(dir)) {
+    // "screenshot", at least four digits, ".bmp"; other names are not ours to count.
+    const char* name = entry->d_name;
+    if (std::strncmp(name, "screenshot", 10) != 0) continue;
+    const char* digits = name + 10;
+    size_t count = 0;
+    while (digits[count] >= '0' && digits[count] <= '9') ++count;
+    if (count < 4 || count > 9 || std::strcmp(digits + count, ".bmp") != 0) continue;
+    const long number = std::strtol(digits, nullptr, 10);
+    if (number > highest) highest = number;
+  }
+  closedir(dir);
+  // Nine digits at most, so the next number still fits.
+  return static_cast<int>(highest + 1);
+}
+
+bool SaveScreenshotBitmap(SDL_Surface* picture, const std::string& path, std::string* problem) {
+  std::string ignored;
+  if (!problem) problem = &ignored;
   // Encoded in memory first: SDL's file writer does not report every failed
   // write, and a full disk must not leave a cut or empty picture behind.
   const size_t rowBytes = (static_cast<size_t>(picture->w) * 3 + 3) & ~static_cast<size_t>(3);
   std::vector<unsigned char> encoded(BMP_ENCODE_SLACK + rowBytes * static_cast<size_t>(picture->h));
   SDL_RWops* memory = SDL_RWFromMem(encoded.data(), static_cast<int>(encoded.size()));
-  if (!memory) return false;
+  if (!memory) {
+    *problem = SDL_GetError();
+    return false;
+  }
   SDL_ClearError();
   const bool coded = SDL_SaveBMP_RW(picture, memory, 0) == 0;
   const int size = SDL_RWtell(memory);
   SDL_RWclose(memory);
-  if (!coded || size <= 0) return false;
+  if (!coded || size <= 0) {
+    *problem = SDL_GetError();
+    return false;
+  }
 
   // Written under a temporary name and renamed when whole, so a screenshot
   // file is either complete or not there.
   const std::string partial = path + ".partial";
-  const int file = open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (file < 0) return false;
+  const int file = open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (file < 0) {
+    *problem = std::strerror(errno);
+    return false;
+  }
   bool written = true;
   for (size_t done = 0; written && done < static_cast<size_t>(size);) {
     const ssize_t n = write(file, encoded.data() + done, static_cast<size_t>(size) - done);
     if (n < 0 && errno == EINTR) continue;
     written = n > 0;
     if (written) done += static_cast<size_t>(n);
+    else *problem = n < 0 ? std::strerror(errno) : "nothing more could be written";
   }
-  written = close(file) == 0 && written;
-  written = written && std::rename(partial.c_str(), path.c_str()) == 0;
+  if (close(file) != 0 && written) {
+    written = false;
+    *problem = std::strerror(errno);
+  }
+  if (written && std::rename(partial.c_str(), path.c_str()) != 0) {
+    written = false;
+    *problem = std::strerror(errno);
+  }
   if (!written) std::remove(partial.c_str());
   return written;
 }
@@ -109,9 +148,19 @@ void TakeScreenshot() {
   if (SDL_MUSTLOCK(picture)) SDL_UnlockSurface(picture);
   std::free(pixels);
 
+  // On from the highest picture in the folder, so that a new run (or another
+  // game writing there) never replaces an earlier one.
+  const int next = NextScreenshotNumber(screenshotFolder);
+  if (next > screenshotCounter) screenshotCounter = next;
   char name[32];
   std::snprintf(name, sizeof name, "screenshot%04d.bmp", screenshotCounter);
   screenshotCounter += 1;   // advances even when the file cannot be written
-  SaveScreenshotBitmap(picture, screenshotFolder + name);
+  const std::string path = screenshotFolder + name;
+  std::string problem;
+  if (!SaveScreenshotBitmap(picture, path, &problem)) {
+    // Said once for this picture; there is no message line in the overlay for it.
+    std::fprintf(stderr, "Couldn't save the screenshot %s: %s\n", path.c_str(), problem.c_str());
+    std::fflush(stderr);
+  }
   SDL_FreeSurface(picture);
 }

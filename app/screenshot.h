@@ -5,7 +5,7 @@
 
 struct SDL_Surface;
 
-extern int screenshotCounter;   // number of the next file; 0 at program start, never saved
+extern int screenshotCounter;   // number of the next file at least; 0 at program start, never saved
 extern int screenshotsPending;  // F12 presses not yet written
 
 // Screenshots go beside the program when that folder is writable (a build or
@@ -24,5 +24,9 @@ void SwapFrameBuffers();
 // screenshot file, read back at colour scale 1 (the scale is restored).
 void TakeScreenshot();
 // Writes picture as a bitmap at path; the file appears only when complete
-// (a temporary file renamed), and nothing is left when a write fails.
-bool SaveScreenshotBitmap(SDL_Surface* picture, const std::string& path);
+// (a temporary file renamed), and nothing is left when a write fails; problem
+// (when not null) then says why.
+bool SaveScreenshotBitmap(SDL_Surface* picture, const std::string& path, std::string* problem = nullptr);
+// One past the highest number of a screenshot%04d.bmp in folder (empty: the
+// current folder); 0 when there is none.
+int NextScreenshotNumber(const std::string& folder);

@@ -179,6 +179,7 @@ void StartUp(int argc, char** argv) {
   if (settingsPath) LoadSettings(settingsPath);   // a missing file keeps the defaults
   // No folder or an unreadable file: said once, before the window opens.
   if (!settingsProblem.empty()) ShowErrorF("%s", settingsProblem.c_str());
+  if (!settingsWarnings.empty()) ShowErrorF("%s", settingsWarnings.c_str());
 
   for (unsigned int& id : textureIds) id = 0;
 
@@ -303,9 +304,14 @@ void ShutDown() {
   FreeSharedTextures();
   FreeActorModels();
   // A kept (unreadable) file was reported at start-up and is left alone.
-  if (settingsPath && !settingsKept && !SaveSettingsMerged(settingsPath)) {
+  std::string saveProblem;
+  if (settingsPath && !settingsKept && !SaveSettingsMerged(settingsPath, &saveProblem)) {
+    // The reason follows the path; it usually starts with the path again.
+    const std::string prefix = std::string(settingsPath) + ": ";
+    if (saveProblem.compare(0, prefix.size(), prefix) == 0) saveProblem.erase(0, prefix.size());
+    const std::string named = std::string(settingsPath) + (saveProblem.empty() ? "" : ": " + saveProblem);
     // After a failed text load there is no translated message to show.
-    ShowErrorF(textsLoaded ? texts[TEXT_SETTINGS_SAVE_FAILED] : "Couldn't save the settings to %s.", settingsPath);
+    ShowErrorF(textsLoaded ? texts[TEXT_SETTINGS_SAVE_FAILED] : "Couldn't save the settings to %s.", named.c_str());
   }
   std::free(settingsPath);
   settingsPath = nullptr;

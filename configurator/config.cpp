@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "platform/core/console.h"
+#include "platform/core/descriptors.h"
 #include "settings/settings.h"
 
 bool czechUi = false;   // every text after the language question is Czech
@@ -16,10 +17,18 @@ namespace {
 
 constexpr int REPORT_MESSAGE_SIZE = 1028;   // bytes of a formatted error message
 
+// The same version as --version and the game's.
 constexpr const char* BANNER =
-    "Korvath Dunmarrow Configurator 1.0.2.60\n"
+    "Korvath Dunmarrow Configurator " DUNMARROW_VERSION "\n"
     "Copyright (C) the Dunmarrow developers. Free software.\n"
     "\n";
+
+constexpr const char* USAGE =
+    "Usage: dunmarrow-config [--help] [--version]\n"
+    "Asks for the language, resolution, colour depth and full screen of Dunmarrow,\n"
+    "one key each (Enter takes the default), and writes the settings file\n"
+    "$XDG_CONFIG_HOME/dunmarrow/Dunmarrow.cfg; every other setting passes through.\n"
+    "Exit status: 0 when the settings were saved, 1 when they could not be, 2 for a wrong option.\n";
 
 // An English and a Czech form of one console text, UTF-8 in the source.
 struct ConsoleString {
@@ -33,6 +42,10 @@ constexpr ConsoleString TEXT_RESOLUTION_OPTIONS = {
     "1: 640x480\n2: 800x600\n3: 1024x768\n4: 1280x1024"};
 constexpr ConsoleString TEXT_DEPTH_QUESTION = {"Select color depth:", "Vyberte barevnou hloubku:"};
 constexpr ConsoleString TEXT_DEPTH_OPTIONS = {"1: 16 bits\n2: 32 bits", "1: 16 bitů\n2: 32 bitů"};
+// Offered, and the default, when the file holds another depth, so that Enter keeps it.
+constexpr ConsoleString TEXT_DEPTH_KEEP_DESKTOP = {"\n3: Don't change (the desktop's depth)",
+                                                   "\n3: Neměnit (hloubka plochy)"};
+constexpr ConsoleString TEXT_DEPTH_KEEP = {"\n3: Don't change (%d bits)", "\n3: Neměnit (%d bitů)"};
 constexpr ConsoleString TEXT_FULLSCREEN_QUESTION = {"Play in full-screen?",
                                                     "Hrát v celoobrazovkovém režimu?"};
 constexpr ConsoleString TEXT_FULLSCREEN_OPTIONS = {"1: Yes\n2: No", "1: Ano\n2: Ne"};
@@ -100,20 +113,19 @@ void ReportError(const char* format, const char* argument) {
 }
 
 int main(int argc, char** argv) {
-  // --help and --version answer and end; every other argument is ignored.
+  OpenStandardDescriptors();
+  // --help and --version answer and end; anything else is a mistake, said with the usage.
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-      std::printf(
-          "Usage: dunmarrow-config [--help] [--version]\n"
-          "Asks for the language, resolution, colour depth and full screen of Dunmarrow,\n"
-          "one key each (Enter takes the default), and writes the settings file\n"
-          "$XDG_CONFIG_HOME/dunmarrow/Dunmarrow.cfg; every other option passes through.\n");
+      std::fputs(USAGE, stdout);
       return 0;
     }
     if (std::strcmp(argv[i], "--version") == 0) {
-      std::printf("Dunmarrow Configurator %s\n", DUNMARROW_VERSION);
+      std::printf("Korvath Dunmarrow Configurator %s\n", DUNMARROW_VERSION);
       return 0;
     }
+    std::fprintf(stderr, "dunmarrow-config: unknown option \"%s\"\n%s", argv[i], USAGE);
+    return 2;
   }
   InitConsoleLocale();
   Print(BANNER);
@@ -125,6 +137,13 @@ int main(int argc, char** argv) {
   // means nothing to ask about, since nothing could be saved.
   settingsPath = FindSettingsPath();
   if (settingsPath) LoadSettings(settingsPath);
+  // Values the file holds that cannot be used: said once, with what is used instead.
+  if (!settingsWarnings.empty()) {
+    fflush(stdout);
+    fputs(settingsWarnings.c_str(), stderr);
+    fputs("\n", stderr);
+    fflush(stderr);
+  }
   if (!settingsProblem.empty()) {
     ReportError("%s", settingsProblem.c_str());
     free(settingsPath);
@@ -140,12 +159,16 @@ int main(int argc, char** argv) {
   languageOptions += "\n4: Don't change (";
   languageOptions += settings.language;
   languageOptions += ")";
-  switch (AskOption(languageOptions.c_str(), 1, 4, 3)) {
+  // Every answer is written, even one that equals what the file held at start;
+  // only "Don't change" leaves the key to whatever the file holds at the save.
+  const int languageAnswer = AskOption(languageOptions.c_str(), 1, 4, 3);
+  switch (languageAnswer) {
     case 1: snprintf(settings.language, sizeof settings.language, "%s", "English"); break;
     case 2: snprintf(settings.language, sizeof settings.language, "%s", "Cestina"); break;
     case 3: snprintf(settings.language, sizeof settings.language, "%s", detected); break;
     default: break;
   }
+  if (languageAnswer != 4) MarkSettingChosen("language");
   czechUi = strcmp(settings.language, "Cestina") == 0;
 
   Print(Text(TEXT_RESOLUTION_QUESTION));
@@ -157,27 +180,49 @@ int main(int argc, char** argv) {
       RESOLUTIONS[AskOption(Text(TEXT_RESOLUTION_OPTIONS).c_str(), 1, 4, resolutionDefault) - 1];
   settings.screenx = resolution.width;
   settings.screeny = resolution.height;
+  MarkSettingChosen("screenx");
+  MarkSettingChosen("screeny");
 
   Print(Text(TEXT_DEPTH_QUESTION));
-  int depth = AskOption(Text(TEXT_DEPTH_OPTIONS).c_str(), 1, 2, settings.screenbpp == 32 ? 2 : 1);
-  // The desktop's depth (0) is never kept: the answer always names one.
-  settings.screenbpp = depth == 2 ? 32 : 16;
+  // A depth other than 16 and 32 (0, the desktop's) is offered as it is, and
+  // is the default, so that Enter through the questions changes nothing.
+  std::string depthOptions = Text(TEXT_DEPTH_OPTIONS);
+  const bool otherDepth = settings.screenbpp != 16 && settings.screenbpp != 32;
+  if (otherDepth) {
+    char keep[128];
+    snprintf(keep, sizeof keep, Text(settings.screenbpp == 0 ? TEXT_DEPTH_KEEP_DESKTOP : TEXT_DEPTH_KEEP).c_str(),
+             static_cast<int>(settings.screenbpp));
+    depthOptions += keep;
+  }
+  const int depthDefault = otherDepth ? 3 : settings.screenbpp == 32 ? 2 : 1;
+  const int depth = AskOption(depthOptions.c_str(), 1, otherDepth ? 3 : 2, depthDefault);
+  if (depth != 3) {
+    settings.screenbpp = depth == 2 ? 32 : 16;
+    MarkSettingChosen("screenbpp");
+  }
 
   Print(Text(TEXT_FULLSCREEN_QUESTION));
   int fullscreen = AskOption(Text(TEXT_FULLSCREEN_OPTIONS).c_str(), 1, 2, settings.fullscreen ? 1 : 2);
   settings.fullscreen = fullscreen == 1;
+  MarkSettingChosen("fullscreen");
 
   // Merged, so that whatever the game saved meanwhile stays.
-  if (SaveSettingsMerged(settingsPath)) {
+  std::string problem;
+  const bool saved = SaveSettingsMerged(settingsPath, &problem);
+  if (saved) {
     printf(Text(TEXT_SAVED).c_str(), settingsPath);
   } else {
+    // The reason on a line of its own; it usually starts with the path again.
+    const std::string prefix = std::string(settingsPath) + ": ";
+    if (problem.compare(0, prefix.size(), prefix) == 0) problem.erase(0, prefix.size());
+    const std::string named = std::string(settingsPath) + (problem.empty() ? "" : "\n(" + problem + ")");
     // ReportError waits for a key of its own, so two presses end the program.
-    ReportError(Text(TEXT_NOT_SAVED).c_str(), settingsPath);
+    ReportError(Text(TEXT_NOT_SAVED).c_str(), named.c_str());
   }
 
   free(settingsPath);
   settingsPath = nullptr;
   Print(Text(TEXT_CLOSE));
   ReadKeyNoEcho();
-  return 0;
+  return saved ? 0 : 1;
 }

@@ -18,9 +18,15 @@ static void MainPageKey(int key) {
       gameStateTime = 0.0f;
       break;
     case SDLK_F1: SetMenuPage(MENU_PAGE_START, true); break;
-    case SDLK_F2: settings.numplayers = settings.numplayers == 1 ? 2 : 1; break;
+    case SDLK_F2:
+      settings.numplayers = settings.numplayers == 1 ? 2 : 1;
+      MarkSettingChosen("numplayers");
+      break;
     case SDLK_F3: difficulty = (difficulty + 1) % 3; break;
-    case SDLK_F4: settings.assignjoy = (settings.assignjoy + 1) % 3; break;
+    case SDLK_F4:
+      settings.assignjoy = (settings.assignjoy + 1) % 3;
+      MarkSettingChosen("assignjoy");
+      break;
     case SDLK_F5: SetMenuPage(MENU_PAGE_HIGH_SCORES, true); break;
     case SDLK_F6: SetMenuPage(MENU_PAGE_INFO1, true); break;
     case SDLK_F7: SetMenuPage(MENU_PAGE_INFO2, true); break;

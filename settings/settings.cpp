@@ -2,36 +2,48 @@
 
 #include <cstdint>
 
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "platform/core/file_read.h"
 #include "platform/core/paths.h"
-#include "settings/token.h"
 
 Settings settings;
 char* settingsPath = nullptr;
 bool settingsKept = false;
 std::string settingsProblem;
+std::string settingsWarnings;
 Settings loadedSettings;
 
 namespace {
 
 constexpr size_t SETTINGS_TOKEN_SIZE = 256;   // bytes, including the zero
 
-// Base detection as strtol's base 0: 0x.. hexadecimal, 0.. octal, no digits = 0.
-// Out-of-range values saturate, as a 32-bit strtol does, instead of wrapping
-// into a small valid-looking number.
-int32_t ReadInteger(const char* token) {
-  const long value = strtol(token, nullptr, 0);
-  if (value > INT32_MAX) return INT32_MAX;
-  if (value < INT32_MIN) return INT32_MIN;
-  return static_cast<int32_t>(value);
+// Base detection as strtol's base 0: 0x.. hexadecimal, 0.. octal. Out-of-range
+// values saturate, as a 32-bit strtol does, instead of wrapping into a small
+// valid-looking number. False when the token is not wholly a number ("banana",
+// "600px", "1e3"): such a value is refused rather than read as what its first
+// digits happen to say.
+bool ReadInteger(const char* token, int32_t* result) {
+  char* end = nullptr;
+  errno = 0;
+  const long value = strtol(token, &end, 0);
+  if (end == token || *end != '\0') return false;
+  if (value > INT32_MAX || (errno == ERANGE && value > 0)) {
+    *result = INT32_MAX;
+  } else if (value < INT32_MIN || (errno == ERANGE && value < 0)) {
+    *result = INT32_MIN;
+  } else {
+    *result = static_cast<int32_t>(value);
+  }
+  return true;
 }
 
 enum SettingKey {
@@ -65,47 +77,75 @@ int FindKey(const char* token) {
   return -1;
 }
 
-void ApplySetting(int key, const char* value) {
+// What the game can use; a value outside is said and not taken. A width and a
+// height beyond these reach neither SDL nor GL, and 0 percent gamma is black
+// but still a choice.
+constexpr int32_t SCREEN_MIN_WIDTH = 320, SCREEN_MIN_HEIGHT = 240, SCREEN_MAX_SIZE = 16384;   // pixels
+constexpr int32_t SCREEN_MAX_DEPTH = 32;   // bits per pixel; 0 is the desktop's
+constexpr int32_t GAMMA_MAX_PERCENT = 400;
+
+const char* SetInRange(int32_t* field, int32_t number, int32_t lowest, int32_t highest, const char* why) {
+  if (number < lowest || number > highest) return why;
+  *field = number;
+  return nullptr;
+}
+
+// A flag reads as on for any non-zero number, as it always has; only 0 and 1
+// are what the file is meant to hold, so anything else is said.
+const char* SetFlag(bool* field, int32_t number) {
+  *field = number != 0;
+  return number == 0 || number == 1 ? nullptr : "not 0 or 1";
+}
+
+// Applies one value to the global settings. Returns why the value could not
+// be taken as it stands, or null; the setting then holds what the game uses
+// instead (its own rule for the value, or else what it held before).
+const char* ApplySetting(int key, const char* value) {
+  if (key == KEY_LANGUAGE) {
+    // Longer names are cut to what the field holds.
+    size_t length = strnlen(value, sizeof settings.language - 1);
+    memcpy(settings.language, value, length);
+    settings.language[length] = '\0';
+    return nullptr;
+  }
+  int32_t number = 0;
+  if (!ReadInteger(value, &number)) return "not a number";
   switch (key) {
-    case KEY_LANGUAGE:
-    {
-      // Longer names are cut to what the field holds.
-      size_t length = strnlen(value, sizeof settings.language - 1);
-      memcpy(settings.language, value, length);
-      settings.language[length] = '\0';
-      break;
-    }
-    case KEY_SCREENX: settings.screenx = ReadInteger(value); break;
-    case KEY_SCREENY: settings.screeny = ReadInteger(value); break;
-    case KEY_SCREENBPP: settings.screenbpp = ReadInteger(value); break;
-    case KEY_NUMPLAYERS: {
-      int32_t players = ReadInteger(value);
-      settings.numplayers = players == 2 ? 2 : 1;
-      break;
-    }
-    case KEY_MIPMAPPING: settings.mipmapping = ReadInteger(value) != 0; break;
-    case KEY_FULLSCREEN: settings.fullscreen = ReadInteger(value) != 0; break;
-    case KEY_FILTERING: settings.filtering = ReadInteger(value) != 0; break;
-    case KEY_HIGHDETAILS: settings.highdetails = ReadInteger(value) != 0; break;
+    case KEY_SCREENX:
+      return SetInRange(&settings.screenx, number, SCREEN_MIN_WIDTH, SCREEN_MAX_SIZE, "outside 320 to 16384");
+    case KEY_SCREENY:
+      return SetInRange(&settings.screeny, number, SCREEN_MIN_HEIGHT, SCREEN_MAX_SIZE, "outside 240 to 16384");
+    case KEY_SCREENBPP:
+      return SetInRange(&settings.screenbpp, number, 0, SCREEN_MAX_DEPTH, "outside 0 to 32");
+    case KEY_NUMPLAYERS:
+      settings.numplayers = number == 2 ? 2 : 1;
+      return number == 1 || number == 2 ? nullptr : "not 1 or 2";
+    case KEY_MIPMAPPING: return SetFlag(&settings.mipmapping, number);
+    case KEY_FULLSCREEN: return SetFlag(&settings.fullscreen, number);
+    case KEY_FILTERING: return SetFlag(&settings.filtering, number);
+    case KEY_HIGHDETAILS: return SetFlag(&settings.highdetails, number);
     case KEY_GAMMA:
-      settings.gamma = static_cast<float>(strtol(value, nullptr, 0)) / 100.0f;
-      break;
-    case KEY_ASSIGNJOY: {
-      int32_t joy = ReadInteger(value);
-      settings.assignjoy = (joy == 1 || joy == 2) ? joy : 0;
-      break;
-    }
-    case KEY_44KHZSOUND: settings.sound44khz = ReadInteger(value) == 1; break;
-    case KEY_ENABLEMUSIC: settings.enablemusic = ReadInteger(value) != 0; break;
-    case KEY_VSYNC: settings.vsync = ReadInteger(value) != 0; break;
-    default: break;
+      if (number < 0 || number > GAMMA_MAX_PERCENT) return "outside 0 to 400";
+      settings.gamma = static_cast<float>(number) / 100.0f;
+      return nullptr;
+    case KEY_ASSIGNJOY:
+      settings.assignjoy = (number == 1 || number == 2) ? number : 0;
+      return number >= 0 && number <= 2 ? nullptr : "not 0, 1 or 2";
+    case KEY_44KHZSOUND:
+      // On only for 1 exactly.
+      settings.sound44khz = number == 1;
+      return number == 0 || number == 1 ? nullptr : "not 0 or 1";
+    case KEY_ENABLEMUSIC: return SetFlag(&settings.enablemusic, number);
+    case KEY_VSYNC: return SetFlag(&settings.vsync, number);
+    default: return nullptr;
   }
 }
 
-// The percentage written for gamma: truncated toward zero, computed in double
-// so that 1.01f comes back as 100 like the float it is; held inside int range.
+// The percentage written for gamma: rounded, because the float holds p / 100
+// only approximately (0.9 x 100 is 89.99...) and truncating it would lower an
+// untouched value by one at every save; held inside int range.
 int GammaPercent(float gamma) {
-  double percent = static_cast<double>(gamma) * 100.0;
+  double percent = std::round(static_cast<double>(gamma) * 100.0);
   if (std::isnan(percent)) return 0;
   if (percent >= static_cast<double>(INT_MAX)) return INT_MAX;
   if (percent <= static_cast<double>(INT_MIN)) return INT_MIN;
@@ -138,42 +178,6 @@ char* FindSettingsPath() {
 
 namespace {
 
-// Reads the settings file's tokens into the global settings, over what they hold.
-void ParseSettings(const std::vector<uint8_t>& bytes) {
-  FILE* file = MemoryStream(bytes);
-  if (!file) return;
-  char token[SETTINGS_TOKEN_SIZE];
-  for (;;) {
-    ReadToken(file, token, sizeof token, false);
-    if (token[0] == '\0') break;
-    if (strcmp(token, "set") != 0) continue;
-    ReadToken(file, token, sizeof token, false);
-    if (token[0] == '\0') break;
-    // An unknown key is dropped alone; its value comes round as a stray token.
-    int key = FindKey(token);
-    if (key < 0) continue;
-    ReadToken(file, token, sizeof token, false);
-    if (token[0] == '\0') break;
-    ApplySetting(key, token);
-  }
-  fclose(file);
-}
-
-// The file as it stands now, read over the defaults into *onDisk. False when it
-// is there but cannot be read.
-bool ReadCurrentFile(const char* path, Settings* onDisk, bool* exists) {
-  std::vector<uint8_t> bytes;
-  const FileReadResult result = ReadFileBytes(path, FILE_LIMIT_SETTINGS, &bytes);
-  *exists = result != FILE_READ_MISSING;
-  if (result != FILE_READ_OK) return result == FILE_READ_MISSING;
-  const Settings ours = settings;
-  settings = Settings{};
-  ParseSettings(bytes);
-  *onDisk = settings;
-  settings = ours;
-  return true;
-}
-
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
   size_t start = 0;
@@ -182,10 +186,102 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
+// A setting's value as the file holds it ("100" for gamma 1.0).
+std::string ValueText(int key) {
+  const std::string line = Lines(SettingsText())[static_cast<size_t>(key)];
+  const size_t valueStart = 5 + strlen(KEY_NAMES[key]);   // after "set <key> "
+  return line.substr(valueStart, line.size() - valueStart - 1);
+}
+
+// The tokens of one line, as ReadToken splits them: every byte up to space
+// separates; a token too long for the reader's buffer is cut.
+std::vector<std::string> LineTokens(const std::string& line) {
+  std::vector<std::string> tokens;
+  for (size_t i = 0; i < line.size();) {
+    if (static_cast<unsigned char>(line[i]) <= ' ') {
+      ++i;
+      continue;
+    }
+    const size_t start = i;
+    while (i < line.size() && static_cast<unsigned char>(line[i]) > ' ') ++i;
+    tokens.push_back(line.substr(start, std::min(i - start, SETTINGS_TOKEN_SIZE - 1)));
+  }
+  return tokens;
+}
+
+// Reads the file's "set" statements into the global settings, over what they
+// hold. A line may hold several statements, but a statement never runs on to
+// the next line: a key without a value on its line keeps what it held, and the
+// next line's key is read as its own. When said is given, each value that
+// could not be taken as it stands adds a sentence naming the file, the key and
+// the value used instead. When unknown is given, it receives every line that
+// sets no key the game knows (another version's keys, the user's notes), as
+// it stands, so that a save can keep it.
+void ParseSettings(const std::vector<uint8_t>& bytes, const char* path, std::string* said,
+                   std::vector<std::string>* unknown) {
+  std::string text(bytes.begin(), bytes.end());
+  // An editor's UTF-8 byte-order mark would otherwise become part of the first token.
+  if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
+  if (!text.empty() && text.back() != '\n') text += '\n';
+  for (const std::string& line : Lines(text)) {
+    const std::vector<std::string> tokens = LineTokens(line);
+    bool known = false;
+    for (size_t i = 0; i < tokens.size();) {
+      if (tokens[i] != "set" || i + 1 >= tokens.size()) {
+        ++i;
+        continue;
+      }
+      // An unknown key is dropped alone; its value comes round as a stray token.
+      const int key = FindKey(tokens[i + 1].c_str());
+      if (key < 0) {
+        i += 2;
+        continue;
+      }
+      known = true;
+      const bool hasValue = i + 2 < tokens.size() && tokens[i + 2] != "set";
+      const char* why = hasValue ? ApplySetting(key, tokens[i + 2].c_str()) : nullptr;
+      if (said && (!hasValue || why)) {
+        *said += std::string(path) + ": " + KEY_NAMES[key] +
+                 (hasValue ? " \"" + tokens[i + 2] + "\" is " + why : std::string(" has no value")) + "; " +
+                 ValueText(key) + " is used instead.\n";
+      }
+      i += hasValue ? 3 : 2;
+    }
+    if (unknown && !known && !LineTokens(line).empty()) unknown->push_back(line);
+  }
+}
+
+// The file as it stands now, read over the defaults into *onDisk, with its
+// lines of unknown keys. False when it is there but cannot be read.
+bool ReadCurrentFile(const char* path, Settings* onDisk, bool* exists, std::vector<std::string>* unknown,
+                     std::string* problem) {
+  std::vector<uint8_t> bytes;
+  const FileReadResult result = ReadFileBytes(path, FILE_LIMIT_SETTINGS, &bytes, problem);
+  *exists = result != FILE_READ_MISSING;
+  if (result != FILE_READ_OK) return result == FILE_READ_MISSING;
+  const Settings ours = settings;
+  settings = Settings{};
+  ParseSettings(bytes, path, nullptr, unknown);
+  *onDisk = settings;
+  settings = ours;
+  return true;
+}
+
+// Keys given a value by the user in this run: written at the next save even
+// when the value equals the one read at start.
+bool settingsChosen[KEY_COUNT] = {};
+
 }  // namespace
+
+void MarkSettingChosen(const char* key) {
+  const int index = FindKey(key);
+  if (index >= 0) settingsChosen[index] = true;
+}
 
 bool LoadSettings(const char* path) {
   settingsKept = false;
+  settingsWarnings.clear();
+  for (bool& chosen : settingsChosen) chosen = false;
   std::vector<uint8_t> bytes;
   std::string problem;
   const FileReadResult result = ReadFileBytes(path, FILE_LIMIT_SETTINGS, &bytes, &problem);
@@ -199,7 +295,7 @@ bool LoadSettings(const char* path) {
     loadedSettings = settings;
     return false;
   }
-  ParseSettings(bytes);
+  ParseSettings(bytes, path, &settingsWarnings, nullptr);
   loadedSettings = settings;
   return true;
 }
@@ -230,30 +326,41 @@ bool SaveSettings(const char* path) {
   return WriteFileAtomically(path, text.data(), text.size());
 }
 
-bool SaveSettingsMerged(const char* path) {
-  if (settingsKept) return false;
+bool SaveSettingsMerged(const char* path, std::string* problem) {
+  std::string ignored;
+  if (!problem) problem = &ignored;
+  if (settingsKept) {
+    *problem = "the file could not be read at start and is left as it is";
+    return false;
+  }
   SaveLock lock(path);
   Settings onDisk;
   bool exists = false;
-  if (!ReadCurrentFile(path, &onDisk, &exists)) return false;
+  std::vector<std::string> unknown;
+  if (!ReadCurrentFile(path, &onDisk, &exists, &unknown, problem)) return false;
   const Settings ours = settings;
   std::string text;
   if (!exists) {
     text = SettingsText();
   } else {
-    // Line by line, as SettingsText writes them: a key this run changed is
-    // ours, every other one is what the file holds now.
+    // Line by line, as SettingsText writes them: a key this run chose or
+    // changed is ours, every other one is what the file holds now.
     const std::vector<std::string> mine = Lines(SettingsText());
     settings = loadedSettings;
     const std::vector<std::string> loaded = Lines(SettingsText());
     settings = onDisk;
     const std::vector<std::string> current = Lines(SettingsText());
-    for (size_t i = 0; i < mine.size(); ++i) text += mine[i] != loaded[i] ? mine[i] : current[i];
+    for (size_t i = 0; i < mine.size(); ++i) {
+      const bool chosen = i < static_cast<size_t>(KEY_COUNT) && settingsChosen[i];
+      text += chosen || mine[i] != loaded[i] ? mine[i] : current[i];
+    }
     // What is now in the file becomes this run's starting point.
     settings = onDisk;
-    ParseSettings(std::vector<uint8_t>(text.begin(), text.end()));
+    ParseSettings(std::vector<uint8_t>(text.begin(), text.end()), path, nullptr, nullptr);
+    // Lines of keys this version does not know stay as they stand, after ours.
+    for (const std::string& line : unknown) text += line;
   }
-  if (!WriteFileAtomically(path, text.data(), text.size())) {
+  if (!WriteFileAtomically(path, text.data(), text.size(), problem)) {
     settings = ours;
     return false;
   }

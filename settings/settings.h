@@ -35,6 +35,10 @@ extern bool settingsKept;
 // Why the settings are not the usual file's (no folder, an unreadable file),
 // a whole sentence naming the file; empty when all is well.
 extern std::string settingsProblem;
+// What LoadSettings could not take as the file has it (a key without a value,
+// a value that is not a number or is out of range): one sentence a line, each
+// naming the file, the key and the value used instead; empty when all is well.
+extern std::string settingsWarnings;
 // The settings as LoadSettings found them: a merged save writes back only what differs.
 extern Settings loadedSettings;
 
@@ -49,8 +53,12 @@ std::string SettingsText();
 // Writes the current settings whole. False when the file cannot be written;
 // the previous file is then left intact.
 bool SaveSettings(const char* path);
+// The user gave key (a file key, "numplayers") a value in this run: the next
+// merged save writes it even when it equals the value read at start.
+void MarkSettingChosen(const char* key);
 // Under the save lock, re-reads the file and writes back the keys this run
-// changed since LoadSettings, keeping every other key as the file holds it
-// now (another program may have changed it meanwhile). False, writing
-// nothing, when the file was kept or cannot be read or written.
-bool SaveSettingsMerged(const char* path);
+// chose or changed since LoadSettings, keeping every other key as the file
+// holds it now (another program may have changed it meanwhile), and the lines
+// of keys it does not know as they stand. False, writing nothing, when the
+// file was kept or cannot be read or written; problem then says why.
+bool SaveSettingsMerged(const char* path, std::string* problem = nullptr);

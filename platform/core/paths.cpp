@@ -8,7 +8,6 @@
 #include <dirent.h>
 #include <ctime>
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,11 +24,12 @@ std::string ExecutableFolder() {
   return slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
+// HOME as it is: an unset or empty one is not replaced by the password file's
+// home, since a user who cleared it (or a launcher that never set it) did not
+// ask for files there.
 static std::string HomeFolder() {
   const char* home = getenv("HOME");
-  if (home && *home) return home;
-  const passwd* entry = getpwuid(getuid());
-  return entry && entry->pw_dir ? entry->pw_dir : "";
+  return home ? home : "";
 }
 
 // An XDG base folder: the variable when it holds an absolute path, else the
@@ -44,7 +44,13 @@ static std::string XdgFolder(const char* variable, const char* homeRelative, std
   } else {
     std::string home = HomeFolder();
     if (home.empty() || home[0] != '/') {
-      if (problem) *problem = home.empty() ? "no home folder" : "the home folder \"" + home + "\" is not an absolute path";
+      if (problem) *problem = "the home folder \"" + home + "\" is not an absolute path";
+      return std::string();
+    }
+    // The folders below the home are the game's to make; the home itself never is.
+    struct stat info;
+    if (stat(home.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+      if (problem) *problem = "the home folder \"" + home + "\" does not exist";
       return std::string();
     }
     base = home + "/" + homeRelative;
@@ -77,11 +83,18 @@ bool MakeFolders(const std::string& path) {
   return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+static std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+}
+
 // A save killed between creating its temporary file and the rename leaves the
-// temporary behind. The next successful save of the same file removes those
-// older than a minute (a younger one may belong to a save still under way in
-// the other program).
-static void RemoveStaleTemporaries(const std::string& path) {
+// temporary behind: path plus ".tmp" and the six characters mkstemp adds, a
+// regular file of this user. Saves that hold the save lock remove every one
+// (no other save of the file can be under way); any other successful save
+// removes those older than minAge seconds (a younger one may belong to a save
+// still under way in the other program).
+static void RemoveStaleTemporaries(const std::string& path, time_t minAge = 60) {
   const size_t slash = path.rfind('/');
   const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
   const std::string prefix = (slash == std::string::npos ? path : path.substr(slash + 1)) + ".tmp";
@@ -93,14 +106,12 @@ static void RemoveStaleTemporaries(const std::string& path) {
     if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) continue;
     const std::string stale = folder + "/" + name;
     struct stat info;
-    if (lstat(stale.c_str(), &info) == 0 && S_ISREG(info.st_mode) && now - info.st_mtime > 60) unlink(stale.c_str());
+    if (lstat(stale.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == geteuid() &&
+        (minAge == 0 || now - info.st_mtime >= minAge)) {
+      unlink(stale.c_str());
+    }
   }
   closedir(dir);
-}
-
-static std::string FolderOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
 }
 
 // The file a save of requested replaces: symbolic links are followed to a
@@ -217,7 +228,15 @@ bool WriteFileAtomically(const std::string& requestedPath, const void* bytes, si
     *problem = path + ": " + strerror(errno);
   }
   if (!ok) unlink(temporary.c_str());
-  if (ok) RemoveStaleTemporaries(path);
+  if (ok) {
+    // The rename is only durable once the folder's entry is on disk too.
+    const int folder = open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+      fsync(folder);
+      close(folder);
+    }
+    RemoveStaleTemporaries(path);
+  }
   return ok;
 }
 
@@ -231,10 +250,30 @@ SaveLock::SaveLock(const std::string& path) {
   }
   // Without a lock file (a read-only folder) the save goes ahead unguarded; it
   // is about to fail there anyway.
-  if (fd >= 0) {
-    while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+  if (fd < 0) return;
+  // A holder that never lets go (a stuck program, a user's flock) must not
+  // stop an exit: after a short wait the save goes on without the lock. Once
+  // one save of this run has waited in vain, the next ones (the high scores
+  // and the settings at exit) try once instead of adding their own wait.
+  static bool waitedInVain = false;
+  const int wait = waitedInVain ? 0 : SAVE_LOCK_WAIT_MS;
+  for (int waited = 0;; waited += SAVE_LOCK_POLL_MS) {
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      held = true;
+      RemoveStaleTemporaries(path, 0);
+      return;
     }
+    if (errno != EWOULDBLOCK && errno != EINTR) break;
+    if (waited >= wait) {
+      std::fprintf(stderr, "%s is held by another program; saving %s without it.\n", name.c_str(), path.c_str());
+      std::fflush(stderr);
+      waitedInVain = true;
+      break;
+    }
+    usleep(SAVE_LOCK_POLL_MS * 1000);
   }
+  close(fd);
+  fd = -1;
 }
 
 SaveLock::~SaveLock() {

@@ -7,8 +7,9 @@
 // The real path of the running executable's folder (symbolic links resolved);
 // empty when it cannot be found.
 std::string ExecutableFolder();
-// $XDG_CONFIG_HOME/dunmarrow, else ~/.config/dunmarrow, created when missing;
-// empty when it cannot be had (problem then says why).
+// $XDG_CONFIG_HOME/dunmarrow, else $HOME/.config/dunmarrow, created when
+// missing (a HOME that is unset, empty, relative or missing is refused, never
+// replaced or created); empty when it cannot be had (problem then says why).
 std::string UserConfigFolder(std::string* problem = nullptr);
 // $XDG_DATA_HOME/dunmarrow, else ~/.local/share/dunmarrow, created when missing;
 // empty when it cannot be had (problem then says why).
@@ -24,11 +25,19 @@ bool MakeFolders(const std::string& path);
 // in place (space reserved first), so that it stays one file.
 bool WriteFileAtomically(const std::string& path, const void* bytes, size_t size, std::string* problem = nullptr);
 
+// How long a save waits for a held lock before it goes on without it (said on stderr).
+constexpr int SAVE_LOCK_WAIT_MS = 3000;
+constexpr int SAVE_LOCK_POLL_MS = 50;
+
 // The advisory lock (flock on Dunmarrow.lock beside path) that two programs
 // saving into the same folder take around re-reading and writing; held for the
-// object's life.
+// object's life. Once had, the stale temporary files of killed saves of path
+// are removed. A lock held elsewhere for longer than SAVE_LOCK_WAIT_MS is
+// given up: held stays false, and the save goes on unguarded (said on
+// stderr); later locks of the same run then do not wait again.
 struct SaveLock {
   int fd = -1;
+  bool held = false;
   explicit SaveLock(const std::string& path);
   ~SaveLock();
   SaveLock(const SaveLock&) = delete;

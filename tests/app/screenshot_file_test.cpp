@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <vector>
 #include <string>
 
 #include "app/screenshot.h"
@@ -104,6 +106,41 @@ TEST_F(ScreenshotFile, AWholeSaveReadsBackAndAFailedOneKeepsTheOldFile) {
   EXPECT_FALSE(SaveWithLimit(path, 1000));
   EXPECT_EQ(fs::file_size(path), 12342u);
   EXPECT_FALSE(fs::exists(path + ".partial"));
+}
+
+// A run numbers on from the highest picture already in the folder; only
+// names the game writes count.
+TEST_F(ScreenshotFile, NumberingGoesOnFromTheHighestPresent) {
+  struct Case {
+    std::vector<std::string> present;
+    int next;
+  };
+  const Case cases[] = {
+      {{}, 0},
+      {{"screenshot0000.bmp"}, 1},
+      {{"screenshot0003.bmp", "screenshot0041.bmp", "screenshot0007.bmp"}, 42},
+      {{"screenshot12345.bmp"}, 12346},
+      {{"screenshot0005.bmp", "screenshot0099.bmp.partial", "Screenshot0200.bmp", "screenshot12.bmp",
+        "screenshot0300.BMP", "screenshotabcd.bmp", "screenshot0400.bmp~", "screenshot1234567890.bmp"},
+       6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.present.empty() ? "empty" : c.present[0]);
+    fs::remove_all(folder);
+    fs::create_directory(folder);
+    for (const std::string& name : c.present) std::ofstream(folder + "/" + name) << "x";
+    EXPECT_EQ(NextScreenshotNumber(folder), c.next);
+  }
+  EXPECT_EQ(NextScreenshotNumber(folder + "/missing"), 0);
+}
+
+TEST_F(ScreenshotFile, AFailedSaveSaysWhy) {
+  SDL_Surface* picture = TestPicture();
+  ASSERT_NE(picture, nullptr);
+  std::string problem;
+  EXPECT_FALSE(SaveScreenshotBitmap(picture, folder + "/gone/screenshot0000.bmp", &problem));
+  EXPECT_EQ(problem, "No such file or directory");
+  SDL_FreeSurface(picture);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <string>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -26,7 +27,7 @@
 namespace {
 
 constexpr const char* BANNER =
-    "Korvath Dunmarrow Configurator 1.0.2.60\n"
+    "Korvath Dunmarrow Configurator " DUNMARROW_VERSION "\n"
     "Copyright (C) the Dunmarrow developers. Free software.\n"
     "\n";
 
@@ -49,7 +50,8 @@ constexpr const char* ENGLISH_RUN =
     "Select color depth:\n"
     "1: 16 bits\n"
     "2: 32 bits\n"
-    "Enter your option [1]: 1\n"
+    "3: Don't change (the desktop's depth)\n"
+    "Enter your option [3]: 3\n"
     "\n"
     "Play in full-screen?\n"
     "1: Yes\n"
@@ -80,7 +82,8 @@ constexpr const char* CZECH_RUN =
     "Vyberte barevnou hloubku:\n"
     "1: 16 bitů\n"
     "2: 32 bitů\n"
-    "Zadejte vaší volbu [1]: 1\n"
+    "3: Neměnit (hloubka plochy)\n"
+    "Zadejte vaší volbu [3]: 3\n"
     "\n"
     "Hrát v celoobrazovkovém režimu?\n"
     "1: Ano\n"
@@ -92,11 +95,12 @@ constexpr const char* CZECH_RUN =
     "\n"
     "Stiskem libovolné klávesy ukončete";
 
-constexpr const char* DEFAULTS_WITH_16_BITS =
+// Enter everywhere keeps the desktop's depth (0) as well.
+constexpr const char* DEFAULTS_FILE =
     "set language English\n"
     "set screenx 640\n"
     "set screeny 480\n"
-    "set screenbpp 16\n"
+    "set screenbpp 0\n"
     "set numplayers 1\n"
     "set mipmapping 1\n"
     "set fullscreen 1\n"
@@ -140,7 +144,18 @@ struct ConfigRun {
   std::string folder;                     // the program's current folder; empty keeps ours
   std::string keys;                       // one byte per key; Enter (CR) once they run out
   rlim_t fileSizeLimit = RLIM_INFINITY;   // RLIMIT_FSIZE of the program
+  std::vector<std::string> arguments;     // after the program's name
+  bool closeStandardError = false;        // started as with "2>&-"
 };
+
+// Runs the program with the run's arguments.
+[[noreturn]] void ExecConfig(const ConfigRun& run) {
+  std::vector<char*> argv = {const_cast<char*>("config")};
+  for (const std::string& argument : run.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  execv(CONFIG_PROGRAM, argv.data());
+  _exit(127);
+}
 
 struct Result {
   std::string output;
@@ -154,6 +169,7 @@ void PrepareChild(const ConfigRun& run) {
   if (!run.folder.empty() && chdir(run.folder.c_str()) != 0) _exit(126);
   rlimit limit = {run.fileSizeLimit, run.fileSizeLimit};
   if (run.fileSizeLimit != RLIM_INFINITY) setrlimit(RLIMIT_FSIZE, &limit);
+  if (run.closeStandardError) close(STDERR_FILENO);
   // A signal that dumps core (SIGQUIT) must not leave a core file behind.
   rlimit noCore = {0, 0};
   setrlimit(RLIMIT_CORE, &noCore);
@@ -182,8 +198,7 @@ Result RunInTerminal(const ConfigRun& run) {
     mode.c_oflag &= ~static_cast<tcflag_t>(OPOST);
     tcsetattr(STDIN_FILENO, TCSANOW, &mode);
     PrepareChild(run);
-    execl(CONFIG_PROGRAM, "config", static_cast<char*>(nullptr));
-    _exit(127);
+    ExecConfig(run);
   }
   size_t pressed = 0;
   double deadline = Now() + 20.0;
@@ -225,8 +240,7 @@ Result RunWithPipe(const ConfigRun& run) {
     close(output[0]);
     close(output[1]);
     PrepareChild(run);
-    execl(CONFIG_PROGRAM, "config", static_cast<char*>(nullptr));
-    _exit(127);
+    ExecConfig(run);
   }
   close(input[0]);
   close(output[1]);
@@ -254,11 +268,13 @@ bool WriteText(const std::string& path, const std::string& text) {
   return WriteFileBytes(path, std::vector<uint8_t>(text.begin(), text.end()));
 }
 
-void ExpectCleanExit(const Result& result) {
+void ExpectExit(const Result& result, int code) {
   EXPECT_FALSE(result.timedOut) << "the program did not end; output so far:\n" << result.output;
   ASSERT_TRUE(WIFEXITED(result.status)) << "status " << result.status;
-  EXPECT_EQ(0, WEXITSTATUS(result.status));
+  EXPECT_EQ(code, WEXITSTATUS(result.status)) << result.output;
 }
+
+void ExpectCleanExit(const Result& result) { ExpectExit(result, 0); }
 
 class Configurator : public ::testing::Test {
  protected:
@@ -287,7 +303,7 @@ TEST_F(Configurator, EnglishRunWithEnterEverywhere) {
   Result result = RunInTerminal(MakeRun("\r\n\r\n\r"));
   ExpectCleanExit(result);
   EXPECT_EQ(BANNER + WithPath(ENGLISH_RUN, settingsPath), result.output);
-  EXPECT_EQ(DEFAULTS_WITH_16_BITS, ReadWholeFile(settingsPath));
+  EXPECT_EQ(DEFAULTS_FILE, ReadWholeFile(settingsPath));
 }
 
 TEST_F(Configurator, CzechAfterCestina) {
@@ -326,6 +342,7 @@ TEST_F(Configurator, UnaskedOptionsPassThrough) {
                         "set language Cestina set screenx 1152 set screeny 864 set screenbpp 0\n"
                         "set numplayers 2 set mipmapping 0 set fullscreen 0 set filtering 0\n"
                         "set highdetails 0 set gamma 120 set assignjoy 1 set 44khzsound 0\n"
+                        "set mykey 5\n"
                         "set enablemusic 0 set vsync 0\n"));
   // Keep the language, then Enter: 1152 has no answer of its own, so 1 is offered.
   Result result = RunInTerminal(MakeRun("4\r\r\r\r"));
@@ -337,7 +354,7 @@ TEST_F(Configurator, UnaskedOptionsPassThrough) {
   EXPECT_EQ("set language Cestina\n"
             "set screenx 640\n"
             "set screeny 480\n"
-            "set screenbpp 16\n"
+            "set screenbpp 0\n"
             "set numplayers 2\n"
             "set mipmapping 0\n"
             "set fullscreen 0\n"
@@ -347,7 +364,8 @@ TEST_F(Configurator, UnaskedOptionsPassThrough) {
             "set assignjoy 1\n"
             "set 44khzsound 0\n"
             "set enablemusic 0\n"
-            "set vsync 0\n",
+            "set vsync 0\n"
+            "set mykey 5\n",
             ReadWholeFile(settingsPath));
 }
 
@@ -369,13 +387,12 @@ TEST_F(Configurator, FailedSaveAsksForTwoKeys) {
   ASSERT_TRUE(MakeFolders(configHome + "/dunmarrow"));
   ASSERT_EQ(0, symlink((folder + "/gone/Dunmarrow.cfg").c_str(), settingsPath.c_str()));
   Result result = RunInTerminal(MakeRun("\r\r\r\rxy"));
-  ExpectCleanExit(result);
+  ExpectExit(result, 1);
   const std::string tail =
       "Enter your option [1]: 1\n"
       "\n"
       "ERROR: Couldn't save settings to:\n" +
-      settingsPath +
-      "\n"
+      settingsPath + "\n(" + folder + "/gone: not a folder)\n"
       "\n"
       "Press any key to close\n"
       "Press any key to close";
@@ -388,10 +405,10 @@ TEST_F(Configurator, CzechErrorLine) {
   ASSERT_TRUE(MakeFolders(configHome + "/dunmarrow"));
   ASSERT_EQ(0, symlink((folder + "/gone/Dunmarrow.cfg").c_str(), settingsPath.c_str()));
   Result result = RunInTerminal(MakeRun("2\r\r\r\r\r"));
-  ExpectCleanExit(result);
+  ExpectExit(result, 1);
   EXPECT_NE(std::string::npos,
-            result.output.find("CHYBA: Nepodařilo se uložit nastavení do:\n" + settingsPath +
-                               "\n\nStiskem libovolné klávesy ukončete\nStiskem libovolné klávesy ukončete"))
+            result.output.find("CHYBA: Nepodařilo se uložit nastavení do:\n" + settingsPath + "\n(" + folder +
+                               "/gone: not a folder)\n\nStiskem libovolné klávesy ukončete\nStiskem libovolné klávesy ukončete"))
       << result.output;
 }
 
@@ -436,7 +453,7 @@ TEST_F(Configurator, NoUsableSettingsFileIsSaidAndNothingIsWritten) {
 
 TEST_F(Configurator, KeysFromAPipe) {
   // The same answers as the Czech terminal run; the end of input is Enter.
-  Result result = RunWithPipe(MakeRun("2111"));
+  Result result = RunWithPipe(MakeRun("21"));
   ExpectCleanExit(result);
   EXPECT_EQ(BANNER + WithPath(CZECH_RUN, settingsPath), result.output);
 }
@@ -461,7 +478,7 @@ TEST_F(Configurator, EmptyPipeTakesEveryDefault) {
   Result result = RunWithPipe(MakeRun(""));
   ExpectCleanExit(result);
   EXPECT_EQ(BANNER + WithPath(ENGLISH_RUN, settingsPath), result.output);
-  EXPECT_EQ(DEFAULTS_WITH_16_BITS, ReadWholeFile(settingsPath));
+  EXPECT_EQ(DEFAULTS_FILE, ReadWholeFile(settingsPath));
 }
 
 // Runs config behind a pseudo-terminal until it waits for its first key, with
@@ -476,8 +493,7 @@ struct WaitingConfig {
     if (child < 0) return false;
     if (child == 0) {
       PrepareChild(run);
-      execl(CONFIG_PROGRAM, "config", static_cast<char*>(nullptr));
-      _exit(127);
+      ExecConfig(run);
     }
     terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
     double deadline = Now() + 20.0;
@@ -579,8 +595,7 @@ TEST_F(Configurator, EndlessInvalidInputGivesUp) {
     close(output[0]);
     close(output[1]);
     PrepareChild(run);
-    execl(CONFIG_PROGRAM, "config", static_cast<char*>(nullptr));
-    _exit(127);
+    ExecConfig(run);
   }
   close(input[0]);
   close(output[1]);
@@ -619,7 +634,7 @@ TEST_F(Configurator, FileSizeLimitFailsTheSaveWithItsMessage) {
   ConfigRun run = MakeRun("\r\r\r\rxy");
   run.fileSizeLimit = 64;
   Result result = RunInTerminal(run);
-  ExpectCleanExit(result);
+  ExpectExit(result, 1);
   EXPECT_NE(std::string::npos, result.output.find("ERROR: Couldn't save settings to:\n" + settingsPath))
       << result.output;
   EXPECT_EQ("set screenx 800\n", ReadWholeFile(settingsPath));
@@ -627,6 +642,141 @@ TEST_F(Configurator, FileSizeLimitFailsTheSaveWithItsMessage) {
   for (const auto& entry : std::filesystem::directory_iterator(configHome + "/dunmarrow"))
     if (entry.path().filename().string().find(".tmp") != std::string::npos) left.push_back(entry.path());
   EXPECT_TRUE(left.empty()) << left[0];
+}
+
+// Enter at the depth question keeps what the file holds; 16 and 32 have answers of their own.
+TEST_F(Configurator, DepthDefaultIsWhatTheFileHolds) {
+  struct Case {
+    const char* file;
+    const char* offered;   // the options' tail and the prompt
+    const char* written;
+  };
+  const Case cases[] = {
+      {"set screenbpp 0\n", "2: 32 bits\n3: Don't change (the desktop's depth)\nEnter your option [3]: 3\n",
+       "set screenbpp 0\n"},
+      {"set screenbpp 24\n", "2: 32 bits\n3: Don't change (24 bits)\nEnter your option [3]: 3\n", "set screenbpp 24\n"},
+      {"set screenbpp 16\n", "2: 32 bits\nEnter your option [1]: 1\n", "set screenbpp 16\n"},
+      {"set screenbpp 32\n", "2: 32 bits\nEnter your option [2]: 2\n", "set screenbpp 32\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    ASSERT_TRUE(WriteText(settingsPath, c.file));
+    Result result = RunInTerminal(MakeRun("1\r\r\r\r"));
+    ExpectCleanExit(result);
+    EXPECT_NE(std::string::npos, result.output.find(std::string("Select color depth:\n1: 16 bits\n") + c.offered))
+        << result.output;
+    EXPECT_NE(std::string::npos, ReadWholeFile(settingsPath).find(c.written)) << ReadWholeFile(settingsPath);
+  }
+}
+
+// Options: help and version answer; anything else is said with the usage and
+// ends with 2 before any question. The banner names the same version.
+TEST_F(Configurator, OptionsAndVersion) {
+  struct Case {
+    std::vector<std::string> arguments;
+    int code;
+    const char* shown;
+  };
+  const std::string version = std::string("Korvath Dunmarrow Configurator ") + DUNMARROW_VERSION + "\n";
+  const Case cases[] = {
+      {{"--version"}, 0, version.c_str()},
+      {{"--help"}, 0, "Usage: dunmarrow-config [--help] [--version]\n"},
+      {{"--bogus"}, 2, "dunmarrow-config: unknown option \"--bogus\"\nUsage: dunmarrow-config"},
+      {{"-x", "--help"}, 2, "unknown option \"-x\""},
+      {{"extra"}, 2, "unknown option \"extra\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments[0]);
+    ConfigRun run = MakeRun("");
+    run.arguments = c.arguments;
+    Result result = RunInTerminal(run);
+    ExpectExit(result, c.code);
+    EXPECT_NE(std::string::npos, result.output.find(c.shown)) << result.output;
+    EXPECT_EQ(std::string::npos, result.output.find("Select language")) << result.output;
+    EXPECT_FALSE(PathExists(settingsPath));
+  }
+  EXPECT_EQ(0u, std::string(BANNER).find(version));
+}
+
+// Values the file holds that cannot be used are said, with the value used
+// instead, and that value is what the configurator writes back.
+TEST_F(Configurator, BadValuesAreSaidAndNotWritten) {
+  ASSERT_TRUE(WriteText(settingsPath, "\xEF\xBB\xBFset language Cestina\nset gamma banana\nset numplayers 7\n"));
+  Result result = RunInTerminal(MakeRun("4\r\r\r\r"));
+  ExpectCleanExit(result);
+  for (const std::string& said : {settingsPath + ": gamma \"banana\" is not a number; 100 is used instead.\n",
+                                 settingsPath + ": numplayers \"7\" is not 1 or 2; 1 is used instead.\n"}) {
+    EXPECT_EQ(1u, CountOf(result.output, said.c_str())) << said << "\nin\n" << result.output;
+  }
+  // The byte-order mark hid nothing: the kept language is Cestina.
+  EXPECT_NE(std::string::npos, result.output.find("4: Don't change (Cestina)\n")) << result.output;
+  const std::string file = ReadWholeFile(settingsPath);
+  EXPECT_EQ(0u, file.find("set language Cestina\n")) << file;
+  EXPECT_NE(std::string::npos, file.find("set gamma 100\n")) << file;
+  EXPECT_NE(std::string::npos, file.find("set numplayers 1\n")) << file;
+}
+
+// Another program saves while config waits at its questions: every answer
+// given is written, also one equal to what the file held at the start, and
+// what config did not ask about keeps the other program's value.
+TEST_F(Configurator, AnswersWinOverASaveMadeWhileWaiting) {
+  ASSERT_TRUE(WriteText(settingsPath, "set screenx 640\nset screeny 480\nset fullscreen 1\n"));
+  WaitingConfig config;
+  ASSERT_TRUE(config.Start(MakeRun(""))) << config.output;
+  ASSERT_TRUE(WriteText(settingsPath, "set screenx 1024\nset screeny 768\nset fullscreen 0\nset gamma 120\n"));
+  // English, 640x480, 16 bits, full screen yes, then the closing key.
+  for (char key : std::string("1111x")) ASSERT_EQ(1, write(config.master, &key, 1));
+  int status = 0;
+  pid_t done = 0;
+  const double deadline = Now() + 20.0;
+  while ((done = waitpid(config.child, &status, WNOHANG)) == 0 && Now() < deadline) {
+    pollfd entry = {config.master, POLLIN, 0};
+    char buffer[4096];
+    if (poll(&entry, 1, 100) > 0 && read(config.master, buffer, sizeof buffer) <= 0) break;
+  }
+  if (done == 0) done = waitpid(config.child, &status, 0);
+  config.child = -1;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  const std::string file = ReadWholeFile(settingsPath);
+  for (const char* line : {"set screenx 640\n", "set screeny 480\n", "set screenbpp 16\n", "set fullscreen 1\n",
+                           "set gamma 120\n"}) {
+    EXPECT_NE(std::string::npos, file.find(line)) << line << " missing from\n" << file;
+  }
+}
+
+// A lock another program never lets go of: the save goes on after a short
+// wait and says which lock it went without.
+TEST_F(Configurator, AHeldLockDoesNotStopTheSave) {
+  ASSERT_TRUE(MakeFolders(configHome + "/dunmarrow"));
+  const std::string lockName = configHome + "/dunmarrow/Dunmarrow.lock";
+  const int holder = open(lockName.c_str(), O_RDWR | O_CREAT, 0644);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(0, flock(holder, LOCK_EX));
+  Result result = RunInTerminal(MakeRun(""));
+  close(holder);
+  ExpectCleanExit(result);
+  EXPECT_NE(std::string::npos, result.output.find(lockName + " is held by another program")) << result.output;
+  EXPECT_EQ(DEFAULTS_FILE, ReadWholeFile(settingsPath));
+}
+
+// Started with standard error closed, the next file opened would take its
+// number and every message would be written into that file: here the lock
+// file, while the lock notice is said.
+TEST_F(Configurator, ClosedStandardErrorTakesNoMessageIntoAFile) {
+  ASSERT_TRUE(MakeFolders(configHome + "/dunmarrow"));
+  const std::string lockName = configHome + "/dunmarrow/Dunmarrow.lock";
+  const int holder = open(lockName.c_str(), O_RDWR | O_CREAT, 0644);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(0, flock(holder, LOCK_EX));
+  ASSERT_TRUE(WriteText(settingsPath, "set gamma banana\n"));
+  ConfigRun run = MakeRun("");
+  run.closeStandardError = true;
+  Result result = RunInTerminal(run);
+  close(holder);
+  ExpectCleanExit(result);
+  EXPECT_EQ("", ReadWholeFile(lockName));
+  EXPECT_EQ(DEFAULTS_FILE, ReadWholeFile(settingsPath));
+  EXPECT_EQ(std::string::npos, result.output.find("is held by another program")) << result.output;
 }
 
 }  // namespace

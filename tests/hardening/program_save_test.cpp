@@ -298,7 +298,9 @@ TEST(ProgramSaves, FileSizeLimitFailsTheSaveWithItsMessage) {
   ASSERT_TRUE(run.game.SendKeys(window, {"alt+F4"}));
   ASSERT_TRUE(run.game.WaitForExit(30));
   EXPECT_EQ(run.game.exitCode, 0) << run.game.Stderr();
-  EXPECT_NE(run.game.Stderr().find("Dunmarrow.cfg"), std::string::npos) << run.game.Stderr();
+  // The message gives the reason after the path.
+  EXPECT_NE(run.game.Stderr().find(run.game.SettingsPath() + ": File too large."), std::string::npos)
+      << run.game.Stderr();
   EXPECT_EQ(ReadWholeFile(run.game.SettingsPath()), old);
   for (const auto& entry : fs::directory_iterator(run.game.home + "/config/dunmarrow"))
     EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();

@@ -163,7 +163,7 @@ void GameRun::WriteSettings(const std::string& extraLines) const {
 
 bool GameRun::SettingsRewritten() const {
   std::string text = ReadWholeFile(SettingsPath());
-  return text.find("testmarker") == std::string::npos && text.find("set language ") == 0 &&
+  return text.find("set testmarker 1\n") != std::string::npos && text.find("set language ") == 0 &&
          text.find("set enablemusic ") != std::string::npos;
 }
 
@@ -217,6 +217,7 @@ void GameRun::Start() {
       dup2(errors, STDOUT_FILENO);
     }
     if (!startFolder.empty() && chdir(startFolder.c_str()) != 0) _exit(126);
+    for (int descriptor : closedDescriptors) close(descriptor);
     execve(program.c_str(), argumentPointers.data(), environmentPointers.data());
     _exit(127);
   }

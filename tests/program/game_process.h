@@ -34,15 +34,16 @@ struct GameRun {
   std::string home;                    // HOME, XDG_CONFIG_HOME and XDG_DATA_HOME go below it
   std::vector<std::string> extraEnvironment;   // "NAME=value"
   std::vector<std::string> arguments;          // after the first argument
+  std::vector<int> closedDescriptors;          // of 0, 1 and 2: closed when the game starts (as "2>&-")
   pid_t pid = -1;
   std::string stderrPath;
   int exitCode = -1;                   // after WaitForExit: the code, or -1 when killed or crashed
 
   std::string SettingsPath() const;    // where the game reads and writes Dunmarrow.cfg
   // Writes the settings file: a 640 x 480 window unless the lines say otherwise, plus a
-  // key the game does not know, which a rewrite by the game drops.
+  // key the game does not know, which a rewrite by the game keeps as it stands.
   void WriteSettings(const std::string& extraLines = "") const;
-  bool SettingsRewritten() const;      // the unknown key is gone and the file still reads
+  bool SettingsRewritten() const;      // written whole in the game's order, the unknown key kept
   void Start();
   // The game's window id once it is mapped and, when name is given, carries that name; empty on timeout.
   std::string WaitForWindow(int timeoutSeconds = 60, const std::string& name = "");

@@ -4,8 +4,13 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include "platform/core/encoding.h"
 #include "tests/program/game_process.h"
@@ -214,6 +219,11 @@ TEST(Program, F12WritesNumberedUprightScreenshots) {
   Fixture run(BinGame(), "set screenx 641\nset screeny 481\n");
   std::string bin = run.CopyOfBin();
   fs::copy_file(DM_TESTFRAME, bin + "/Dunmarrow-testframe");
+  // A picture of an earlier run stays; the numbers go on after it. The next
+  // name cannot be written (a folder stands where its temporary file goes):
+  // that one is said and left out.
+  { std::ofstream(bin + "/screenshot0007.bmp") << "an earlier run's"; }
+  fs::create_directory(bin + "/screenshot0008.bmp.partial");
   run.game.program = bin + "/Dunmarrow-testframe";
   run.game.Start();
   std::string window = run.game.WaitForWindow();
@@ -226,13 +236,23 @@ TEST(Program, F12WritesNumberedUprightScreenshots) {
   ASSERT_TRUE(run.game.SendKeys(window, {"F12", "F12", "F12"}));
   // The pictures are taken from the next frame; Alt+F4 in the same batch of events would end the game first.
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!FileExists(bin + "/screenshot0002.bmp") && std::chrono::steady_clock::now() < deadline) {
+  while (!FileExists(bin + "/screenshot0010.bmp") && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   ASSERT_TRUE(run.game.SendKeys(window, {"alt+F4"}));
   ASSERT_TRUE(run.game.WaitForExit());
   EXPECT_EQ(run.game.exitCode, 0) << run.game.Stderr();
-  EXPECT_FALSE(FileExists(bin + "/screenshot0003.bmp"));
+  EXPECT_FALSE(FileExists(bin + "/screenshot0011.bmp"));
+  EXPECT_FALSE(FileExists(bin + "/screenshot0008.bmp"));
+  EXPECT_FALSE(FileExists(bin + "/screenshot0000.bmp"));
+  EXPECT_EQ(ReadWholeFile(bin + "/screenshot0007.bmp"), "an earlier run's");
+  const std::string failed = "Couldn't save the screenshot screenshot0008.bmp: Is a directory\n";
+  const std::string errors = run.game.Stderr();
+  const size_t said = errors.find(failed);
+  EXPECT_NE(said, std::string::npos) << errors;
+  if (said != std::string::npos) {
+    EXPECT_EQ(errors.find(failed, said + 1), std::string::npos) << "said twice";
+  }
 
   struct Probe {
     int x, y;   // from the top left
@@ -243,7 +263,7 @@ TEST(Program, F12WritesNumberedUprightScreenshots) {
       {640, 0, 0, 255, 0},     {321, 200, 0, 255, 0},   // top right: green
       {0, 480, 0, 0, 255},     {640, 480, 0, 0, 255},   {320, 250, 0, 0, 255},   // bottom: blue
   };
-  for (int n = 0; n < 3; ++n) {
+  for (int n = 9; n <= 10; ++n) {
     char name[32];
     std::snprintf(name, sizeof name, "/screenshot%04d.bmp", n);
     SCOPED_TRACE(name);
@@ -261,6 +281,78 @@ TEST(Program, F12WritesNumberedUprightScreenshots) {
     }
     SDL_FreeSurface(picture);
   }
+}
+
+// Started with standard error (or all three standard descriptors) closed, as
+// some launchers do: a message printed after the window opens (here the
+// settings save failing at exit) must not go into the X connection, which
+// would hang the exit in XSync.
+TEST(Program, ClosedStandardDescriptorsDoNotHangTheExit) {
+  struct Case {
+    const char* what;
+    std::vector<int> closed;
+  };
+  const Case cases[] = {{"standard error closed", {2}}, {"all three closed", {0, 1, 2}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fixture run;
+    run.game.closedDescriptors = c.closed;
+    run.game.Start();
+    std::string window = run.game.WaitForWindow();
+    ASSERT_FALSE(window.empty()) << run.game.Stderr();
+    // A folder where the settings file was: the save at exit fails and says so.
+    fs::remove(run.game.SettingsPath());
+    fs::create_directory(run.game.SettingsPath());
+    ASSERT_TRUE(run.game.SendKeys(window, {"alt+F4"}));
+    ASSERT_TRUE(run.game.WaitForExit(60)) << "the exit hung";
+    EXPECT_EQ(run.game.exitCode, 0);
+    EXPECT_TRUE(fs::is_directory(run.game.SettingsPath()));
+  }
+}
+
+// Values of the settings file the game cannot use are said once, naming the
+// file, the key and the value used, and the file is rewritten with that value.
+TEST(Program, BadSettingsValuesAreSaidAndReplaced) {
+  Fixture run(BinGame(), "set gamma banana\nset screenx \nset screeny 600\n");
+  run.game.Start();
+  std::string window = run.game.WaitForWindow();
+  ASSERT_FALSE(window.empty()) << run.game.Stderr();
+  ASSERT_TRUE(run.game.SendKeys(window, {"alt+F4"}));
+  ASSERT_TRUE(run.game.WaitForExit());
+  EXPECT_EQ(run.game.exitCode, 0) << run.game.Stderr();
+  const std::string errors = run.game.Stderr(), path = run.game.SettingsPath();
+  for (const std::string& said : {path + ": gamma \"banana\" is not a number; 100 is used instead.\n",
+                                  path + ": screenx has no value; 640 is used instead.\n"}) {
+    const size_t at = errors.find(said);
+    EXPECT_NE(at, std::string::npos) << said << "in\n" << errors;
+    if (at != std::string::npos) {
+      EXPECT_EQ(errors.find(said, at + 1), std::string::npos) << "said twice";
+    }
+  }
+  const std::string file = ReadWholeFile(path);
+  for (const char* line : {"set screenx 640\nset screeny 600\n", "set gamma 100\n", "set testmarker 1\n"}) {
+    EXPECT_NE(file.find(line), std::string::npos) << line << " missing from\n" << file;
+  }
+}
+
+// Another program holds the save lock for ever: the game still ends soon
+// after Alt+F4, saves its settings without the lock and names it.
+TEST(Program, AHeldSaveLockDoesNotHoldUpTheExit) {
+  Fixture run;
+  const std::string lockName = run.game.home + "/config/dunmarrow/Dunmarrow.lock";
+  const int holder = open(lockName.c_str(), O_RDWR | O_CREAT, 0644);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(flock(holder, LOCK_EX), 0);
+  run.game.Start();
+  std::string window = run.game.WaitForWindow();
+  ASSERT_FALSE(window.empty()) << run.game.Stderr();
+  ASSERT_TRUE(run.game.SendKeys(window, {"alt+F4"}));
+  const bool ended = run.game.WaitForExit(30);
+  close(holder);
+  ASSERT_TRUE(ended) << "still waiting for the lock";
+  EXPECT_EQ(run.game.exitCode, 0) << run.game.Stderr();
+  EXPECT_NE(run.game.Stderr().find(lockName + " is held by another program"), std::string::npos) << run.game.Stderr();
+  EXPECT_TRUE(run.game.SettingsRewritten());
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 #include <fcntl.h>
 #include <ctime>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -85,11 +86,12 @@ TEST_F(SettingsFile, LoadRulesAndOddFiles) {
   const std::string long5000(5000, 'k');
   const std::vector<LoadCase> cases = {
       {"hex integer", "set screenx 0x320", [](Settings& s) { s.screenx = 800; }},
-      {"too large saturates", "set screenx 4294967936", [](Settings& s) { s.screenx = INT32_MAX; }},
+      {"too large is no window width", "set screenx 4294967936", [](Settings&) {}},
       {"too large is no valid player count", "set numplayers 4294967298", [](Settings& s) { s.numplayers = 1; }},
       {"octal integer", "set screenx 0640", [](Settings& s) { s.screenx = 416; }},
-      {"number with junk after it", "set screeny 600px", [](Settings& s) { s.screeny = 600; }},
-      {"negative depth kept", "set screenbpp -8", [](Settings& s) { s.screenbpp = -8; }},
+      {"number with junk after it is refused", "set screeny 600px", [](Settings&) {}},
+      {"negative depth refused", "set screenbpp -8", [](Settings&) {}},
+      {"depth 24", "set screenbpp 24", [](Settings& s) { s.screenbpp = 24; }},
       {"numplayers 2", "set numplayers 2", [](Settings& s) { s.numplayers = 2; }},
       {"numplayers 3 becomes 1", "set numplayers 2 set numplayers 3", [](Settings&) {}},
       {"numplayers 0 becomes 1", "set numplayers 0", [](Settings&) {}},
@@ -99,13 +101,14 @@ TEST_F(SettingsFile, LoadRulesAndOddFiles) {
       {"44khzsound 2 is off", "set 44khzsound 2", [](Settings& s) { s.sound44khz = false; }},
       {"44khzsound 1 is on", "set 44khzsound 0 set 44khzsound 1", [](Settings&) {}},
       {"fullscreen 2 is on", "set fullscreen 0 set fullscreen 2", [](Settings&) {}},
-      {"fullscreen yes reads 0", "set fullscreen yes", [](Settings& s) { s.fullscreen = false; }},
+      {"fullscreen yes is no number and keeps the default", "set fullscreen 1 set fullscreen yes", [](Settings&) {}},
       {"every bool off",
        "set mipmapping 0 set filtering 0 set highdetails 0 set enablemusic 0 set vsync 0",
        [](Settings& s) { s.mipmapping = s.filtering = s.highdetails = s.enablemusic = s.vsync = false; }},
       {"vsync 2 is on", "set vsync 0 set vsync 2", [](Settings&) {}},
       {"gamma 150", "set gamma 150", [](Settings& s) { s.gamma = 1.5f; }},
-      {"gamma bright is black", "set gamma bright", [](Settings& s) { s.gamma = 0.0f; }},
+      {"gamma bright keeps the default", "set gamma bright", [](Settings&) {}},
+      {"gamma 0 is black", "set gamma 0", [](Settings& s) { s.gamma = 0.0f; }},
       {"language cut to 31", "set language " + language40,
        [&](Settings& s) { snprintf(s.language, sizeof s.language, "%s", language40.substr(0, 31).c_str()); }},
       {"unknown key dropped alone", "set bogus set screenx 800", [](Settings& s) { s.screenx = 800; }},
@@ -117,8 +120,19 @@ TEST_F(SettingsFile, LoadRulesAndOddFiles) {
       {"statement cut after set", "set screeny 600\nset\n", [](Settings& s) { s.screeny = 600; }},
       {"last occurrence wins", "set screenx 800\nset screenx 1024\n", [](Settings& s) { s.screenx = 1024; }},
       {"any whitespace, several per line",
-       "set\tscreenx\r\n800 set\fscreeny\v600\r\x01set\x1fnumplayers   2",
+       "set\tscreenx\v800 set\fscreeny\x01" "600\r\nset\x1fnumplayers   2",
        [](Settings& s) { s.screenx = 800; s.screeny = 600; s.numplayers = 2; }},
+      {"a value on the next line is not the key's", "set screenx\n800 set screeny 600",
+       [](Settings& s) { s.screeny = 600; }},
+      {"an empty value does not swallow the next key", "set vsync \nset gamma 120\n",
+       [](Settings& s) { s.gamma = 1.2f; }},
+      {"an empty width leaves the height its own", "set screenx \nset screeny 600\n",
+       [](Settings& s) { s.screeny = 600; }},
+      {"an empty language is no language", "set language \nset language set\nset gamma 120",
+       [](Settings& s) { s.gamma = 1.2f; }},
+      {"byte-order mark before the first key", "\xEF\xBB\xBFset screenx 800\n", [](Settings& s) { s.screenx = 800; }},
+      {"byte-order mark before the language", "\xEF\xBB\xBFset language Cestina\r\n",
+       [](Settings& s) { snprintf(s.language, sizeof s.language, "%s", "Cestina"); }},
       {"CR LF lines", "set screenx 1280\r\nset screeny 1024\r\n",
        [](Settings& s) { s.screenx = 1280; s.screeny = 1024; }},
       {"300-byte language token", "set language " + long300 + " set screenx 800",
@@ -205,22 +219,25 @@ TEST_F(SettingsFile, RoundTripKeepsEveryField) {
   ExpectSameSettings(changed, settings);
 }
 
-TEST_F(SettingsFile, GammaPercentAfterSave) {
-  // The float field truncates on the way out: 101 comes back one lower.
-  const struct {
-    const char* read;
-    const char* written;
-  } cases[] = {{"100", "set gamma 100\n"}, {"110", "set gamma 110\n"}, {"150", "set gamma 150\n"},
-               {"120", "set gamma 120\n"}, {"101", "set gamma 100\n"}, {"0", "set gamma 0\n"},
-               {"-50", "set gamma -50\n"}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.read);
-    ASSERT_TRUE(WriteText(path, std::string("set gamma ") + c.read));
-    settings = Settings{};
-    ASSERT_TRUE(LoadSettings(path.c_str()));
-    ASSERT_TRUE(SaveSettings(path.c_str()));
-    std::string text = ReadWholeFile(path);
-    EXPECT_NE(std::string::npos, text.find(c.written)) << text;
+// A value nobody touched comes back as it was, however many saves it goes
+// through: gamma is held as a float, and 0.9 x 100 is 89.99... in floating point.
+TEST_F(SettingsFile, EveryGammaPercentSurvivesSaves) {
+  int changed = 0;
+  for (int percent = 0; percent <= 400; ++percent) {
+    const std::string line = "set gamma " + std::to_string(percent) + "\n";
+    ASSERT_TRUE(WriteText(path, line));
+    for (int save = 0; save < 2; ++save) {
+      settings = Settings{};
+      ASSERT_TRUE(LoadSettings(path.c_str()));
+      ASSERT_TRUE(save == 0 ? SaveSettings(path.c_str()) : SaveSettingsMerged(path.c_str()));
+      const std::string text = ReadWholeFile(path);
+      if (text.find(line) == std::string::npos) {
+        ADD_FAILURE() << line << "came back as\n" << text;
+        ++changed;
+      }
+    }
+    EXPECT_TRUE(settingsWarnings.empty()) << settingsWarnings;
+    if (changed > 5) break;
   }
 }
 
@@ -304,6 +321,7 @@ TEST_F(SettingsFile, FindSettingsPathFollowsXdgThenHome) {
     EXPECT_TRUE(IsFolder(folder + "/xdg/dunmarrow"));
   }
   {
+    ASSERT_EQ(0, mkdir((folder + "/home").c_str(), 0755));
     ScopedEnv xdg("XDG_CONFIG_HOME", nullptr);
     ScopedEnv home("HOME", (folder + "/home").c_str());
     EXPECT_EQ(folder + "/home/.config/dunmarrow/Dunmarrow.cfg", TakePath(FindSettingsPath()));
@@ -322,11 +340,17 @@ TEST_F(SettingsFile, UnusableFolderGivesNoPathAndSaysWhy) {
     const char* home;     // HOME
     const char* reason;   // part of settingsProblem
   };
-  const std::string blocked = folder + "/blocked", home = folder + "/home";
+  const std::string blocked = folder + "/blocked", home = folder + "/home", missing = folder + "/nohome";
+  // A home that is not there is refused, not made, and an unset or empty one
+  // is not replaced by the password file's.
   const Case cases[] = {
       {"a file where the folder goes", blocked.c_str(), home.c_str(), "not a folder"},
       {"a path beyond PATH_MAX", tooLong.c_str(), home.c_str(), "longer than"},
-      {"a relative home", nullptr, "relative/home", "not an absolute path"},
+      {"a relative home", nullptr, "relative/home", "the home folder \"relative/home\" is not an absolute path"},
+      {"an empty home", nullptr, "", "the home folder \"\" is not an absolute path"},
+      {"no home", nullptr, nullptr, "the home folder \"\" is not an absolute path"},
+      {"a home that does not exist", nullptr, missing.c_str(), "does not exist"},
+      {"an empty XDG folder and no home", "", nullptr, "is not an absolute path"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -339,6 +363,196 @@ TEST_F(SettingsFile, UnusableFolderGivesNoPathAndSaysWhy) {
   }
   settingsProblem.clear();
   EXPECT_FALSE(IsFolder("relative"));
+  EXPECT_FALSE(IsFolder(missing));
+}
+
+// Each value the game cannot use is said once, naming the file, the key and
+// the value used instead, and that value (not the bad one) is what a save writes.
+TEST_F(SettingsFile, BadValuesAreSaidWithTheValueUsedAndSavedAsThatValue) {
+  struct Case {
+    const char* text;
+    const char* said;      // after "<path>: "; null: nothing said
+    const char* written;   // a line of the file after a merged save
+  };
+  const Case cases[] = {
+      {"set gamma -50\n", "gamma \"-50\" is outside 0 to 400; 100 is used instead.", "set gamma 100\n"},
+      {"set gamma banana\n", "gamma \"banana\" is not a number; 100 is used instead.", "set gamma 100\n"},
+      {"set gamma 99999999999\n", "gamma \"99999999999\" is outside 0 to 400; 100 is used instead.", "set gamma 100\n"},
+      {"set gamma 1e3\n", "gamma \"1e3\" is not a number; 100 is used instead.", "set gamma 100\n"},
+      {"set gamma 401\n", "gamma \"401\" is outside 0 to 400; 100 is used instead.", "set gamma 100\n"},
+      {"set gamma 130 set gamma bright\n", "gamma \"bright\" is not a number; 130 is used instead.", "set gamma 130\n"},
+      {"set screenx banana\n", "screenx \"banana\" is not a number; 640 is used instead.", "set screenx 640\n"},
+      {"set screenx 0\n", "screenx \"0\" is outside 320 to 16384; 640 is used instead.", "set screenx 640\n"},
+      {"set screeny -480\n", "screeny \"-480\" is outside 240 to 16384; 480 is used instead.", "set screeny 480\n"},
+      {"set screenx 99999999999\n", "screenx \"99999999999\" is outside 320 to 16384; 640 is used instead.",
+       "set screenx 640\n"},
+      {"set screenbpp 64\n", "screenbpp \"64\" is outside 0 to 32; 0 is used instead.", "set screenbpp 0\n"},
+      {"set vsync banana\n", "vsync \"banana\" is not a number; 1 is used instead.", "set vsync 1\n"},
+      {"set vsync 0\nset vsync -1\n", "vsync \"-1\" is not 0 or 1; 1 is used instead.", "set vsync 1\n"},
+      {"set vsync 0 set vsync 2\n", "vsync \"2\" is not 0 or 1; 1 is used instead.", "set vsync 1\n"},
+      {"set vsync 0 set vsync 99999999999\n", "vsync \"99999999999\" is not 0 or 1; 1 is used instead.",
+       "set vsync 1\n"},
+      {"set vsync \nset gamma 120\n", "vsync has no value; 1 is used instead.", "set gamma 120\n"},
+      {"set numplayers 7\n", "numplayers \"7\" is not 1 or 2; 1 is used instead.", "set numplayers 1\n"},
+      {"set assignjoy -1\n", "assignjoy \"-1\" is not 0, 1 or 2; 0 is used instead.", "set assignjoy 0\n"},
+      {"set fullscreen 0 set fullscreen 2\n", "fullscreen \"2\" is not 0 or 1; 1 is used instead.",
+       "set fullscreen 1\n"},
+      {"set 44khzsound 2\n", "44khzsound \"2\" is not 0 or 1; 0 is used instead.", "set 44khzsound 0\n"},
+      {"set language \n", "language has no value; English is used instead.", "set language English\n"},
+      {"set screenx \nset screeny 600\n", "screenx has no value; 640 is used instead.", "set screeny 600\n"},
+      // Values in range say nothing.
+      {DEFAULT_FILE_TEXT, nullptr, "set gamma 100\n"},
+      {"set screenx 320 set screeny 16384 set screenbpp 32 set gamma 400 set assignjoy 2 set numplayers 2\n",
+       nullptr, "set screeny 16384\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    ASSERT_TRUE(WriteText(path, c.text));
+    settings = Settings{};
+    ASSERT_TRUE(LoadSettings(path.c_str()));
+    if (c.said) {
+      EXPECT_EQ(path + ": " + c.said + "\n", settingsWarnings);
+    } else {
+      EXPECT_EQ("", settingsWarnings);
+    }
+    // No value outside its range is held for SDL or GL to see.
+    EXPECT_GE(settings.screenx, 320);
+    EXPECT_GE(settings.screeny, 240);
+    EXPECT_TRUE(settings.gamma >= 0.0f && settings.gamma <= 4.0f) << settings.gamma;
+    ASSERT_TRUE(SaveSettingsMerged(path.c_str()));
+    const std::string saved = ReadWholeFile(path);
+    EXPECT_NE(std::string::npos, saved.find(c.written)) << saved;
+    // The file now holds what is used: the next run says nothing.
+    ASSERT_TRUE(LoadSettings(path.c_str()));
+    EXPECT_EQ("", settingsWarnings);
+  }
+}
+
+// Two runs saving into one file: what this run chose is written even when it
+// equals the starting value, what nobody touched keeps the file's value, and
+// lines of keys the game does not know stay as they stand.
+TEST_F(SettingsFile, MergedSaveKeepsEveryAnswerAndEveryForeignLine) {
+  struct Case {
+    const char* what;
+    std::string start;                      // the file when this run reads it
+    std::function<void()> run;              // what this run does before saving
+    std::string meanwhile;                  // the file another program leaves before the save; empty: untouched
+    std::vector<std::string> expected;      // lines the file holds after the save
+    std::vector<std::string> absent;        // lines it must not hold
+  };
+  const std::string base = "set screenx 640\nset screeny 480\nset numplayers 1\nset gamma 100\n";
+  const Case cases[] = {
+      {"an answer equal to the start beats another's change", base,
+       [] {
+         settings.screenx = 640;
+         settings.screeny = 480;
+         MarkSettingChosen("screenx");
+         MarkSettingChosen("screeny");
+       },
+       "set screenx 1024\nset screeny 768\nset gamma 120\n",
+       {"set screenx 640\n", "set screeny 480\n", "set gamma 120\n"}, {"set screenx 1024\n"}},
+      {"a toggle pressed twice beats a hand edit", base,
+       [] {
+         for (int press = 0; press < 2; ++press) {
+           settings.numplayers = settings.numplayers == 1 ? 2 : 1;
+           MarkSettingChosen("numplayers");
+         }
+       },
+       base + "set numplayers 2\n", {"set numplayers 1\n"}, {"set numplayers 2\n"}},
+      {"an untouched key takes the file's value now", base, [] {}, base + "set gamma 120\n",
+       {"set gamma 120\n"}, {"set gamma 100\n"}},
+      {"a changed key is ours even unmarked", base, [] { settings.screenbpp = 32; }, base + "set screenbpp 16\n",
+       {"set screenbpp 32\n"}, {"set screenbpp 16\n"}},
+      {"a foreign key is kept as it stands", "set mykey 5\n" + base,
+       [] {
+         settings.numplayers = 2;
+         MarkSettingChosen("numplayers");
+       },
+       "", {"set mykey 5\n", "set numplayers 2\n"}, {}},
+      {"foreign lines written meanwhile are kept", base, [] {},
+       base + "set newkey  a b\r\n# a note of the user's\nset\n",
+       {"set newkey  a b\r\n", "# a note of the user's\n", "set\n"}, {}},
+      {"an unknown name is not a known key", base, [] { MarkSettingChosen("mykey"); }, "",
+       {"set screenx 640\n"}, {"set mykey"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(WriteText(path, c.start));
+    settings = Settings{};
+    ASSERT_TRUE(LoadSettings(path.c_str()));
+    c.run();
+    if (!c.meanwhile.empty()) {
+      ASSERT_TRUE(WriteText(path, c.meanwhile));
+    }
+    ASSERT_TRUE(SaveSettingsMerged(path.c_str()));
+    // A second save changes nothing: foreign lines are not doubled.
+    const std::string once = ReadWholeFile(path);
+    ASSERT_TRUE(SaveSettingsMerged(path.c_str()));
+    const std::string file = ReadWholeFile(path);
+    EXPECT_EQ(once, file);
+    for (const std::string& line : c.expected) {
+      const size_t at = file.find(line);
+      EXPECT_NE(std::string::npos, at) << line << " missing from\n" << file;
+      if (at != std::string::npos) {
+        EXPECT_EQ(std::string::npos, file.find(line, at + 1)) << line << " twice";
+      }
+    }
+    for (const std::string& line : c.absent) {
+      EXPECT_EQ(std::string::npos, file.find(line)) << line << " in\n" << file;
+    }
+    EXPECT_EQ(0u, file.find("set language English\n")) << file;
+  }
+}
+
+// Another program holding the lock for ever: the save waits a short while,
+// goes on without it and says so. Run in a child, so that a hang ends the test.
+TEST_F(SettingsFile, AHeldLockIsWaitedOnBrieflyThenTheSaveGoesOn) {
+  const std::string lockName = folder + "/Dunmarrow.lock";
+  const int holder = open(lockName.c_str(), O_RDWR | O_CREAT, 0644);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(0, flock(holder, LOCK_EX));
+  ASSERT_TRUE(WriteText(path, "set screenx 800\n"));
+  const std::string said = folder + "/said.txt";
+  const pid_t child = fork();
+  ASSERT_NE(-1, child);
+  if (child == 0) {
+    const int errors = open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(errors, STDERR_FILENO);
+    if (!LoadSettings(path.c_str())) _exit(2);
+    settings.numplayers = 2;
+    _exit(SaveSettingsMerged(path.c_str()) ? 0 : 1);
+  }
+  int status = 0;
+  pid_t done = 0;
+  for (int tenth = 0; tenth < 300 && (done = waitpid(child, &status, WNOHANG)) == 0; ++tenth) usleep(100000);
+  if (done == 0) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+  }
+  close(holder);
+  ASSERT_NE(0, done) << "the save still waited for the lock after 30 s";
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(0, WEXITSTATUS(status));
+  const std::string file = ReadWholeFile(path);
+  EXPECT_NE(std::string::npos, file.find("set screenx 800\n")) << file;
+  EXPECT_NE(std::string::npos, file.find("set numplayers 2\n")) << file;
+  EXPECT_NE(std::string::npos, ReadWholeFile(said).find(lockName + " is held by another program; saving " + path + " without it.")) << ReadWholeFile(said);
+}
+
+// Under the lock no other save of the file is under way: every temporary file
+// of a killed save goes, however young, and nothing else of the folder does.
+TEST_F(SettingsFile, ASaveUnderTheLockRemovesEveryLeftoverOfItsFile) {
+  const std::string young = path + ".tmpAbC123", other = path + ".tmpXyZ789";
+  const std::vector<std::string> foreign = {path + ".tmpToolong1", path + ".tmp", folder + "/notes.tmpAbC123",
+                                            folder + "/Dunmarrow.his.tmpAbC123"};
+  for (const std::string& name : {young, other}) ASSERT_TRUE(WriteText(name, "set scr"));
+  for (const std::string& name : foreign) ASSERT_TRUE(WriteText(name, "mine"));
+  ASSERT_EQ(0, mkdir((path + ".tmpFolder").c_str(), 0755));
+  ASSERT_TRUE(SaveSettingsMerged(path.c_str()));
+  EXPECT_NE(0, access(young.c_str(), F_OK));
+  EXPECT_NE(0, access(other.c_str(), F_OK));
+  for (const std::string& name : foreign) EXPECT_EQ("mine", ReadWholeFile(name)) << name;
+  EXPECT_TRUE(IsFolder(path + ".tmpFolder"));
 }
 
 }  // namespace
