@@ -2,8 +2,13 @@
 
 #include <SDL.h>
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +23,7 @@
 #include "app/screenshot.h"
 #include "flow/game_state.h"
 #include "flow/high_scores.h"
+#include "platform/core/own_folder.h"
 #include "platform/core/paths.h"
 #include "scene/camera.h"
 #include "settings/settings.h"
@@ -152,16 +158,43 @@ std::string TimeStamp() {
   return text;
 }
 
-bool EndsWith(const std::string& text, const std::string& end) {
-  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+constexpr char RECORDING_PREFIX[] = "game-";
+
+// game-<8 digits>-<6 digits>-<digits>.replay, in lower case: the names this game gives.
+bool IsRecordingName(const std::string& name) {
+  const size_t prefix = sizeof RECORDING_PREFIX - 1, extension = std::strlen(REPLAY_EXTENSION);
+  if (name.size() < prefix + 17 + extension || name.compare(0, prefix, RECORDING_PREFIX) != 0 ||
+      name.compare(name.size() - extension, extension, REPLAY_EXTENSION) != 0)
+    return false;
+  const std::string middle = name.substr(prefix, name.size() - prefix - extension);
+  for (size_t k = 0; k < middle.size(); ++k) {
+    const bool dash = k == 8 || k == 15;
+    if (dash ? middle[k] != '-' : !std::isdigit(static_cast<unsigned char>(middle[k]))) return false;
+  }
+  return true;
 }
 
-std::vector<std::string> ReplayNames(const std::string& folder) {
+// A regular file itself (never a link), starting as every replay starts.
+bool StartsAsReplay(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return false;
+  struct stat info;
+  char head[sizeof REPLAY_MAGIC - 1];
+  const bool same = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && read(fd, head, sizeof head) == sizeof head &&
+                    std::memcmp(head, REPLAY_MAGIC, sizeof head) == 0;
+  close(fd);
+  return same;
+}
+
+// The game's own recordings in a folder, oldest first: the only files the
+// rotation may count or remove. Anything else (the user's files, links,
+// folders, names in another case) is left alone.
+std::vector<std::string> RecordingNames(const std::string& folder) {
   std::vector<std::string> names;
   if (DIR* dir = opendir(folder.c_str())) {
     while (dirent* entry = readdir(dir)) {
       const std::string name = entry->d_name;
-      if (EndsWith(name, REPLAY_EXTENSION)) names.push_back(name);
+      if (IsRecordingName(name) && StartsAsReplay(folder + "/" + name)) names.push_back(name);
     }
     closedir(dir);
   }
@@ -169,23 +202,51 @@ std::vector<std::string> ReplayNames(const std::string& folder) {
   return names;
 }
 
-// game-<date>-<time>-<n>.replay: the names sort in the order the games were played.
-bool WriteToFolder(const std::vector<uint8_t>& bytes) {
-  const std::string folder = ReplayFolder();
-  if (folder.empty()) return false;
-  const std::string stamp = "game-" + TimeStamp() + "-";
+// Every name in the folder, whoever's: a new recording never takes one.
+bool NameTaken(const std::string& folder, const std::string& name) {
+  struct stat info;
+  return lstat((folder + "/" + name).c_str(), &info) == 0;
+}
+
+// game-<date>-<time>-<n>.replay: the names sort in the order the games were
+// played. Written like the saves, and only into the user's own folders.
+bool WriteToFolder(const std::vector<uint8_t>& bytes, std::string* problem) {
+  const std::string data = UserDataFolder(problem);
+  if (data.empty()) return false;
+  const std::string folder = data + "/replays";
+  if (!IsOwnFolder(data, problem)) return false;
+  if (!MakeFolders(folder)) {
+    *problem = folder + ": " + (errno == 0 || errno == EEXIST ? "not a folder" : std::strerror(errno));
+    return false;
+  }
+  if (!IsOwnFolder(folder, problem)) return false;
+  const std::string stamp = RECORDING_PREFIX + TimeStamp() + "-";
   // Numbered after every game of the same second, so that it sorts after them.
   int next = 0;
-  for (const std::string& name : ReplayNames(folder)) {
+  for (const std::string& name : RecordingNames(folder)) {
     if (name.compare(0, stamp.size(), stamp) == 0) next = std::max(next, std::atoi(name.c_str() + stamp.size()) + 1);
   }
-  char number[16];
-  std::snprintf(number, sizeof number, "%03d", next);
-  const std::string path = folder + "/" + stamp + number + REPLAY_EXTENSION;
-  if (!WriteFileAtomically(path, bytes.data(), bytes.size())) return false;
-  std::vector<std::string> names = ReplayNames(folder);
-  for (size_t k = 0; k + REPLAYS_KEPT < names.size(); ++k) std::remove((folder + "/" + names[k]).c_str());
+  std::string name;
+  for (;; ++next) {
+    char number[16];
+    std::snprintf(number, sizeof number, "%03d", next);
+    name = stamp + number + REPLAY_EXTENSION;
+    if (!NameTaken(folder, name)) break;
+  }
+  if (!WriteFileAtomically(folder + "/" + name, bytes.data(), bytes.size(), problem)) return false;
+  const std::vector<std::string> names = RecordingNames(folder);
+  for (size_t k = 0; k + REPLAYS_KEPT < names.size(); ++k) unlink((folder + "/" + names[k]).c_str());
   return true;
+}
+
+// A named file: a folder in its place is said as such.
+bool WriteToPath(const std::string& path, const std::vector<uint8_t>& bytes, std::string* problem) {
+  struct stat info;
+  if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+    *problem = path + ": a folder, not a file";
+    return false;
+  }
+  return WriteFileAtomically(path, bytes.data(), bytes.size(), problem);
 }
 
 void FinishRecordingNow() {
@@ -198,9 +259,9 @@ void FinishRecordingNow() {
   if (replay.checkpoints.empty() || replay.checkpoints.back().frame != last)
     replay.checkpoints.push_back({last, recorder.lastHash});
   const std::vector<uint8_t> bytes = EncodeReplay(replay);
-  const bool written = recordingPath.empty() ? WriteToFolder(bytes)
-                                             : WriteFileAtomically(recordingPath, bytes.data(), bytes.size());
-  if (!written) std::fprintf(stderr, "Dunmarrow: could not write the replay of this game\n");
+  std::string problem;
+  const bool written = recordingPath.empty() ? WriteToFolder(bytes, &problem) : WriteToPath(recordingPath, bytes, &problem);
+  if (!written) std::fprintf(stderr, "Dunmarrow: could not write the replay of this game: %s\n", problem.c_str());
   replay = Replay();
 }
 
@@ -286,6 +347,16 @@ std::string ReplayFolder() {
   if (data.empty()) return "";
   const std::string folder = data + "/replays";
   return MakeFolders(folder) ? folder : "";
+}
+
+std::vector<std::string> OwnRecordings(const std::string& folder) { return RecordingNames(folder); }
+
+std::string ReplaysToReport() {
+  SaveRecording();   // the game in progress is the one the report is about
+  const std::string data = ExistingUserDataFolder();
+  if (data.empty()) return "";
+  const std::string folder = data + "/replays";
+  return RecordingNames(folder).empty() ? "" : folder;
 }
 
 uint32_t GameStateHash() {

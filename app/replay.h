@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "app/replay_file.h"
 
@@ -40,6 +41,13 @@ extern std::string recordingPath;
 
 // $XDG_DATA_HOME/dunmarrow/replays (created when missing); empty when there is no such folder.
 std::string ReplayFolder();
+// The game's own recordings in folder, oldest first: regular files (not
+// links) named game-<date>-<time>-<n>.replay that start as a replay does.
+// The keep-REPLAYS_KEPT rotation counts and removes these and nothing else.
+std::vector<std::string> OwnRecordings(const std::string& folder);
+// For a fatal error's message: writes the game in progress, then the replay
+// folder when it holds a recording; empty (and nothing created) otherwise.
+std::string ReplaysToReport();
 // The roster and the game state as one number: what a checkpoint compares.
 uint32_t GameStateHash();
 

@@ -16,7 +16,7 @@
 //   u32  frame bytes          length of the frame section that follows
 //   i32  final total          the high-score total of the game as it stood at the last frame
 //   frame section             frame records, below
-//   u32  checkpoint count     0..frame count
+//   u32  checkpoint count     0..frame count, and at least one for every whole second of play
 //   checkpoints               varint frames since the previous checkpoint (the first: its frame
 //                             index + 1), u32 hash; strictly increasing, the last on the last frame
 //   nothing after them.
@@ -48,8 +48,10 @@
 #include <vector>
 
 constexpr uint16_t REPLAY_FORMAT_VERSION = 1;
+constexpr char REPLAY_MAGIC[] = "DNMREPLY";
 constexpr uint32_t REPLAY_MAX_FRAMES = 4000000;      // more than 18 hours at 60 frames a second
 constexpr size_t REPLAY_MAX_FILE_BYTES = 64u << 20;   // far above the largest real game
+constexpr size_t REPLAY_CHECKPOINT_MIN_BYTES = 5;     // a one-byte varint and the hash
 constexpr int REPLAY_MAX_KEYS = 8;                    // Space and Escape presses in one frame
 constexpr int REPLAY_SLOTS = 22;                      // control slots, CONTROL_SLOT_COUNT
 constexpr int REPLAY_KEY_ESCAPE = 27;

@@ -1,8 +1,12 @@
 // The replay file: frames survive the round trip bit for bit, and damaged
 // files are refused with a message, never read past their end.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -57,7 +61,14 @@ Replay Encode(const std::vector<ReplayInputs>& frames) {
   for (const ReplayInputs& in : frames) EncodeReplayFrame(&codec, in, &replay.frames);
   FlushReplayFrames(&codec, &replay.frames);
   replay.frameCount = static_cast<uint32_t>(frames.size());
-  replay.checkpoints = {{0, 1}, {50, 2}, {static_cast<uint32_t>(frames.size() - 1), 3}};
+  // As the recorder takes them: one for every second of play, and the last frame.
+  double seconds = 0.0, next = 1.0;
+  for (size_t k = 0; k < frames.size(); ++k) {
+    seconds += frames[k].frameDelta;
+    const bool last = k + 1 == frames.size();
+    if (seconds >= next || last) replay.checkpoints.push_back({static_cast<uint32_t>(k), static_cast<uint32_t>(k * 7)});
+    while (next <= seconds) next += 1.0;
+  }
   return replay;
 }
 
@@ -100,9 +111,12 @@ TEST(ReplayFile, FramesAndHeaderSurviveTheRoundTrip) {
   EXPECT_EQ(loaded.players, 2);
   EXPECT_EQ(loaded.firstStage, 3);
   EXPECT_EQ(loaded.finalTotal, -5);
-  ASSERT_EQ(loaded.checkpoints.size(), 3u);
-  EXPECT_EQ(loaded.checkpoints[1].frame, 50u);
-  EXPECT_EQ(loaded.checkpoints[2].hash, 3u);
+  ASSERT_EQ(loaded.checkpoints.size(), original.checkpoints.size());
+  ASSERT_GE(loaded.checkpoints.size(), 10u);
+  for (size_t k = 0; k < loaded.checkpoints.size(); ++k) {
+    EXPECT_EQ(loaded.checkpoints[k].frame, original.checkpoints[k].frame);
+    EXPECT_EQ(loaded.checkpoints[k].hash, original.checkpoints[k].hash);
+  }
 
   ReplayCodec codec;
   size_t pos = 0;
@@ -234,6 +248,98 @@ TEST(ReplayFile, MalformedFrameRecordsAreRefused) {
     const std::string error = DecodeOneFrame(c.section);
     EXPECT_NE(error.find(c.says), std::string::npos) << "got: '" << error << "'";
   }
+}
+
+// Hours of unchanged frames take a few kilobytes of runs; without the
+// checkpoint of every second they are no recording, and would play for hours.
+TEST(ReplayFile, AFrameCountTheFileCannotHoldIsRefused) {
+  struct Case {
+    const char* name;
+    uint32_t frames;
+    uint32_t step;         // ms, the frame time follows it
+    bool everySecond;      // checkpoints as the recorder takes them, else only the last
+    const char* says;      // empty: accepted
+  } cases[] = {
+      {"four million frames of 17 ms, one checkpoint", 4000000, 17, false, "too small for its frame count"},
+      {"a minute of 17 ms frames, one checkpoint", 3600, 17, false, "too small for its frame count"},
+      {"a minute of 17 ms frames, a checkpoint a second", 3600, 17, true, ""},
+      {"frames of 0 ms take no time and need none", 5000, 0, false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Replay replay;
+    replay.gameVersion = "1.0.0";
+    ReplayCodec codec;
+    ReplayInputs in;
+    double seconds = 0.0, next = 1.0;
+    for (uint32_t k = 0; k < c.frames; ++k) {
+      in.ticks += c.step;
+      in.frameDelta = ReplayDeltaForStep(c.step);
+      EncodeReplayFrame(&codec, in, &replay.frames);
+      seconds += in.frameDelta;
+      if (c.everySecond && seconds >= next) replay.checkpoints.push_back({k, 0});
+      while (next <= seconds) next += 1.0;
+    }
+    FlushReplayFrames(&codec, &replay.frames);
+    replay.frameCount = c.frames;
+    if (replay.checkpoints.empty() || replay.checkpoints.back().frame != c.frames - 1)
+      replay.checkpoints.push_back({c.frames - 1, 0});
+    const std::vector<uint8_t> bytes = EncodeReplay(replay);
+    Replay loaded;
+    std::string error;
+    EXPECT_EQ(DecodeReplay(bytes.data(), bytes.size(), &loaded, &error), *c.says == '\0') << error;
+    EXPECT_NE(error.find(c.says), std::string::npos) << error;
+  }
+
+  // A count beyond what the frame section's bytes can hold at 128 frames a byte.
+  Replay small;
+  small.gameVersion = "1.0.0";
+  small.frames = {0x80 | 127, 0x80 | 127};
+  small.frameCount = 257;
+  const std::vector<uint8_t> bytes = EncodeReplay(small);
+  Replay loaded;
+  std::string error;
+  EXPECT_FALSE(DecodeReplay(bytes.data(), bytes.size(), &loaded, &error));
+  EXPECT_NE(error.find("more than the frame section can hold"), std::string::npos) << error;
+}
+
+// The loader reads only regular files of a replay's size: a FIFO without a
+// writer, a folder or an endless file is refused at once, naming the file.
+TEST(ReplayFile, OnlyRegularFilesOfAReplaysSizeAreRead) {
+  char pattern[] = "/tmp/dm_replay_load_XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string folder = pattern;
+  struct Case {
+    const char* name;
+    std::function<bool(const std::string&)> make;
+    const char* says;
+  } cases[] = {
+      {"missing", [](const std::string&) { return true; }, "cannot open it"},
+      {"FIFO", [](const std::string& path) { return mkfifo(path.c_str(), 0600) == 0; }, "not a regular file"},
+      {"folder", [](const std::string& path) { return mkdir(path.c_str(), 0700) == 0; }, "a folder"},
+      {"larger than any replay",
+       [](const std::string& path) {
+         FILE* file = std::fopen(path.c_str(), "wb");
+         if (!file) return false;
+         const bool sized = ftruncate(fileno(file), static_cast<off_t>(REPLAY_MAX_FILE_BYTES) + 1) == 0;
+         return std::fclose(file) == 0 && sized;
+       },
+       "larger than any replay"},
+      {"a device", [](const std::string& path) { return symlink("/dev/zero", path.c_str()) == 0; },
+       "not a regular file"},
+  };
+  int index = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = folder + "/case" + std::to_string(index++) + ".replay";
+    ASSERT_TRUE(c.make(path));
+    Replay replay;
+    std::string error;
+    EXPECT_FALSE(LoadReplayFile(path, &replay, &error));
+    EXPECT_NE(error.find(path), std::string::npos) << error;
+    EXPECT_NE(error.find(c.says), std::string::npos) << error;
+  }
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace
