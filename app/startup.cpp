@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -56,10 +57,14 @@ static bool IsFolder(const std::string& path) {
 // keeps it beside the program. The executable's real path finds both from any
 // start folder and through symbolic links; the program's first argument is the
 // fallback when /proc is not there.
+// Where the data was looked for, for the message when it is nowhere.
+static std::vector<std::string> dataFoldersSearched;
+
 static void EnterProgramFolder(int argc, char** argv) {
   std::string folder = ExecutableFolder();
   if (!folder.empty()) {
     const std::string installed = folder + "/" + DUNMARROW_DATA_FROM_BIN;
+    dataFoldersSearched = {folder, std::filesystem::path(installed).lexically_normal().string()};
     if (!IsFolder(folder + "/texts") && IsFolder(installed + "/texts") && chdir(installed.c_str()) == 0) {
       runningInstalled = true;
       return;
@@ -75,6 +80,7 @@ static void EnterProgramFolder(int argc, char** argv) {
   if (!cut || cut == path) return;
   char separator = *cut;
   *cut = '\0';
+  dataFoldersSearched.push_back(path);
   if (chdir(path) != 0) {
     // Nothing to report: the asset loads that follow fail with their own messages.
   }
@@ -185,7 +191,15 @@ void StartUp(int argc, char** argv) {
   std::snprintf(textsPath, sizeof textsPath, "texts/%s.lng", settings.language);
   // The texts are not there to supply this message; the language setting
   // usually picks the file, so the message says where it is set.
-  if (!LoadTexts(textsPath)) {
+  if (!LoadTexts(textsPath) && !IsFolder("texts")) {
+    // Not a language missing: the whole data folder is.
+    std::string searched;
+    for (const std::string& folder : dataFoldersSearched) searched += (searched.empty() ? "" : ", ") + folder;
+    FatalErrorF("The game's data is missing: no folder \"texts\" was found in %s. Reinstall the game's data "
+                "(the package dunmarrow-data) or build the content beside the program.",
+                searched.empty() ? "the current folder" : searched.c_str());
+  }
+  if (!textsLoaded) {
     FatalErrorF2("Couldn't load texts from %s. The language is the \"language\" setting in %s; "
                  "dunmarrow-config changes it.",
                  textsPath, settingsPath ? settingsPath : "the settings file");
