@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -51,6 +52,43 @@ TEST(FormatErrorText, LongMessagesAreCutToFit) {
   EXPECT_EQ(std::strlen(buffer), static_cast<size_t>(ERROR_TEXT_SIZE - 1));
   EXPECT_EQ(std::string(buffer, 6), "Model ");
   EXPECT_EQ(buffer[ERROR_TEXT_SIZE], '#');   // nothing written past the size given
+}
+
+TEST(ErrorBox, LongLinesAreWrappedForTheFallbackDialog) {
+  struct Case {
+    const char* text;
+    size_t width;
+    const char* wrapped;
+  } cases[] = {
+      {"short line", 20, "short line"},
+      {"one two three four", 9, "one two\nthree\nfour"},
+      {"exactly ten", 11, "exactly ten"},
+      {"Couldn't load /usr/share/games/dunmarrow/textures/x.bmp", 24,
+       "Couldn't load /usr/\nshare/games/dunmarrow/\ntextures/x.bmp"},
+      {"abcdefghijklmnop", 5, "abcde\nfghij\nklmno\np"},
+      {"first\nsecond line here", 8, "first\nsecond\nline\nhere"},
+      {"\n\nkept", 8, "\n\nkept"},
+      {"\xc5\xbelu\xc5\xa5ou\xc4\x8dk\xc3\xbd k\xc5\xaf\xc5\x88", 9,
+       "\xc5\xbelu\xc5\xa5ou\xc4\x8dk\xc3\xbd\nk\xc5\xaf\xc5\x88"},   // letters, not bytes
+  };
+  for (const Case& c : cases) EXPECT_EQ(WrapLines(c.text, c.width), c.wrapped) << c.text;
+  // Nothing of a long message is lost, and no row is longer than the box.
+  const std::string message = "Could not load the model " + std::string(200, 'm') + ".dnm from the data folder.";
+  const std::string wrapped = WrapLines(message, ERROR_BOX_COLUMNS);
+  std::string joined;
+  size_t row = 0;
+  for (char ch : wrapped) {
+    if (ch == '\n') {
+      row = 0;
+      continue;
+    }
+    joined += ch;
+    EXPECT_LE(++row, ERROR_BOX_COLUMNS);
+  }
+  std::string unspaced = message;
+  unspaced.erase(std::remove(unspaced.begin(), unspaced.end(), ' '), unspaced.end());
+  joined.erase(std::remove(joined.begin(), joined.end(), ' '), joined.end());
+  EXPECT_EQ(joined, unspaced);
 }
 
 TEST(ErrorBox, MarkupIsEscapedForTheDialog) {
