@@ -132,6 +132,19 @@ TEST(Program, MissingLanguageFileEndsWithOneAndStillWritesTheSettings) {
   }
 }
 
+// Escape the moment the window shows, while the menu still fades in (for
+// as long as a cold start's first frames take): the game ends, as it does
+// from the menu, instead of ignoring the key and running on.
+TEST(Program, EscapeAsTheMenuFadesInQuits) {
+  Fixture run;
+  run.game.Start();
+  const std::string window = run.game.WaitForWindow();
+  ASSERT_FALSE(window.empty()) << run.game.Stderr();
+  ASSERT_TRUE(run.game.SendKeys(window, {"Escape"}));
+  ASSERT_TRUE(run.game.WaitForExit(20)) << "still running 20 s after Escape";
+  EXPECT_EQ(run.game.exitCode, 0) << run.game.Stderr();
+}
+
 TEST(Program, ErrorDialogBlocksUntilClosed) {
   int code = 0;
   RunProgram({"sh", "-c", "command -v zenity || command -v xmessage"}, 10, &code);
