@@ -30,6 +30,7 @@
 #include "platform/core/file_read.h"
 #include "platform/core/paths.h"
 #include "platform/game/system.h"
+#include "platform/game/termination.h"
 #include "scene/screen_area.h"
 #include "settings/settings.h"
 #include "settings/texts.h"
@@ -186,6 +187,9 @@ void StartUp(int argc, char** argv) {
   for (unsigned int& id : textureIds) id = 0;
 
   std::atexit(ShutDown);
+  // From here a signal ends the game through ShutDown, which saves; between
+  // the steps below, as after every fatal error, it may.
+  CatchTermination();
 
   char textsPath[64 + SETTINGS_LANGUAGE_SIZE];
   std::snprintf(textsPath, sizeof textsPath, "texts/%s.lng", settings.language);
@@ -208,6 +212,7 @@ void StartUp(int argc, char** argv) {
   // SDL applies the screen-saver switch when its video starts.
   RequestScreenSaverOff();
   StartVideo();
+  EndIfTerminated();
   StartReadingActorModels();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO | SDL_INIT_JOYSTICK) < 0) {
     FatalErrorF(texts[TEXT_SDL_INIT_FAILED], SDL_GetError());
@@ -262,10 +267,12 @@ void StartUp(int argc, char** argv) {
   SetOpenGlState();
 
   WaitForActorModels();
+  EndIfTerminated();   // the reader stops early when asked; its models are freed then
   modelsPending = false;
   FinishActorModels(modelReadFailure);   // sets modelsLoaded, or ends with the failed file's message
   ImposeFrameDurations();
   LoadSharedTextures();
+  EndIfTerminated();
 
   int rate = settings.sound44khz ? 44100 : 22050;
   int chunkSize = settings.sound44khz ? 2048 : 1024;
@@ -274,6 +281,7 @@ void StartUp(int argc, char** argv) {
   }
   Mix_AllocateChannels(16);
   LoadSounds();
+  EndIfTerminated();
 
   BuildFont();
   std::srand(static_cast<unsigned int>(std::time(nullptr)));

@@ -15,6 +15,7 @@
 
 #include "assets/sdl_error.h"
 #include "platform/core/file_read.h"
+#include "platform/game/termination.h"
 
 #include "settings/settings.h"
 
@@ -206,6 +207,9 @@ void ReleaseTextureImage(TextureImage* image) {
 }
 
 bool LoadTexture(const char* path, unsigned int* id, bool withAlpha) {
+  // A load of many textures (start-up, a stage, the title scene) can take
+  // long on a loaded machine: a signal ends the game here, between two.
+  EndIfTerminated();
   *id = 0;
   TextureImage image;
   if (!DecodeTextureImage(path, withAlpha, &image)) return false;
