@@ -62,9 +62,9 @@ static void ShowFormatted(const char* format, const char* const* arguments, int 
 }
 
 // A fatal error is worth a bug report, and the recording of the game is what
-// shows it: the message says where the last games are kept.
+// shows it: the message says where the last games are kept, when there is one.
 static std::string ReportNote() {
-  const std::string folder = ReplayFolder();
+  const std::string folder = ReplaysToReport();
   if (folder.empty()) return "";
   const bool czech = std::strcmp(settings.language, "Cestina") == 0;
   return std::string(czech ? "\nZáznamy posledních her pro hlášení chyby jsou v " : "\nReplays of the last games, for a bug report, are in ") +

@@ -10,6 +10,7 @@
 #include "app/replay.h"
 #include "app/startup.h"
 #include "platform/core/descriptors.h"
+#include "platform/game/termination.h"
 
 // --help and --version answer and end; --replay and --timedemo are read by
 // the replays; every other argument is ignored.
@@ -49,6 +50,7 @@ int main(int argc, char** argv) {
     // buffer swap sets the pace.
     SDL_Event event;
     while (SDL_PollEvent(&event)) DispatchEvent(event);
+    EndIfTerminated();   // a signal: saved and ended now, no fade played out
     RunFrame();
   }
 }

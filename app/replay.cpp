@@ -2,8 +2,11 @@
 
 #include <SDL.h>
 #include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +22,7 @@
 #include "app/screenshot.h"
 #include "flow/game_state.h"
 #include "flow/high_scores.h"
+#include "platform/core/own_folder.h"
 #include "platform/core/paths.h"
 #include "scene/camera.h"
 #include "settings/settings.h"
@@ -103,45 +107,57 @@ std::string TimeStamp() {
   return text;
 }
 
-bool EndsWith(const std::string& text, const std::string& end) {
-  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+// Every name in the folder, whoever's: a new recording never takes one.
+bool NameTaken(const std::string& folder, const std::string& name) {
+  struct stat info;
+  return lstat((folder + "/" + name).c_str(), &info) == 0;
 }
 
-std::vector<std::string> ReplayNames(const std::string& folder) {
-  std::vector<std::string> names;
-  if (DIR* dir = opendir(folder.c_str())) {
-    while (dirent* entry = readdir(dir)) {
-      const std::string name = entry->d_name;
-      if (EndsWith(name, REPLAY_EXTENSION)) names.push_back(name);
-    }
-    closedir(dir);
+// game-<date>-<time>-<n>.replay: the names sort in the order the games were
+// played. Written like the saves, and only into the user's own folders.
+bool WriteToFolder(const std::vector<uint8_t>& bytes, std::string* problem) {
+  const std::string data = UserDataFolder(problem);
+  if (data.empty()) return false;
+  const std::string folder = data + "/replays";
+  if (!IsOwnFolder(data, problem)) return false;
+  if (!MakeFolders(folder)) {
+    *problem = folder + ": " + (errno == 0 || errno == EEXIST ? "not a folder" : std::strerror(errno));
+    return false;
   }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-// game-<date>-<time>-<n>.replay: the names sort in the order the games were played.
-bool WriteToFolder(const std::vector<uint8_t>& bytes) {
-  const std::string folder = ReplayFolder();
-  if (folder.empty()) return false;
-  const std::string stamp = "game-" + TimeStamp() + "-";
+  if (!IsOwnFolder(folder, problem)) return false;
+  const std::string stamp = RECORDING_PREFIX + TimeStamp() + "-";
   // Numbered after every game of the same second, so that it sorts after them.
   int next = 0;
-  for (const std::string& name : ReplayNames(folder)) {
+  for (const std::string& name : OwnRecordings(folder)) {
     if (name.compare(0, stamp.size(), stamp) == 0) next = std::max(next, std::atoi(name.c_str() + stamp.size()) + 1);
   }
-  char number[16];
-  std::snprintf(number, sizeof number, "%03d", next);
-  const std::string path = folder + "/" + stamp + number + REPLAY_EXTENSION;
-  if (!WriteFileAtomically(path, bytes.data(), bytes.size())) return false;
-  std::vector<std::string> names = ReplayNames(folder);
-  for (size_t k = 0; k + REPLAYS_KEPT < names.size(); ++k) std::remove((folder + "/" + names[k]).c_str());
+  std::string name;
+  for (;; ++next) {
+    char number[16];
+    std::snprintf(number, sizeof number, "%03d", next);
+    name = stamp + number + REPLAY_EXTENSION;
+    if (!NameTaken(folder, name)) break;
+  }
+  if (!WriteFileAtomically(folder + "/" + name, bytes.data(), bytes.size(), problem)) return false;
+  const std::vector<std::string> names = OwnRecordings(folder);
+  for (size_t k = 0; k + REPLAYS_KEPT < names.size(); ++k) unlink((folder + "/" + names[k]).c_str());
   return true;
+}
+
+// A named file: a folder in its place is said as such.
+bool WriteToPath(const std::string& path, const std::vector<uint8_t>& bytes, std::string* problem) {
+  struct stat info;
+  if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+    *problem = path + ": a folder, not a file";
+    return false;
+  }
+  return WriteFileAtomically(path, bytes.data(), bytes.size(), problem);
 }
 
 void FinishRecordingNow() {
   if (!recorder.active) return;
   recorder.active = false;
+  recordingUnderway = false;
   Replay& replay = recorder.replay;
   if (replay.stepCount == 0) return;
   FlushReplaySteps(&recorder.codec, &replay.steps);
@@ -149,9 +165,9 @@ void FinishRecordingNow() {
   if (replay.checkpoints.empty() || replay.checkpoints.back().step != last)
     replay.checkpoints.push_back({last, recorder.lastHash});
   const std::vector<uint8_t> bytes = EncodeReplay(replay);
-  const bool written = recordingPath.empty() ? WriteToFolder(bytes)
-                                             : WriteFileAtomically(recordingPath, bytes.data(), bytes.size());
-  if (!written) std::fprintf(stderr, "Dunmarrow: could not write the replay of this game\n");
+  std::string problem;
+  const bool written = recordingPath.empty() ? WriteToFolder(bytes, &problem) : WriteToPath(recordingPath, bytes, &problem);
+  if (!written) std::fprintf(stderr, "Dunmarrow: could not write the replay of this game: %s\n", problem.c_str());
   replay = Replay();
 }
 
@@ -192,6 +208,7 @@ void StartRecording(uint32_t seed) {
   replay.firstStep = game.steps;
   recorder.codec.firstStep = game.steps;
   recorder.active = true;
+  recordingUnderway = true;
 }
 
 void Diverge(const char* what) {

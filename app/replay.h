@@ -29,7 +29,6 @@ enum ReplayMode {
 
 constexpr int REPLAYS_KEPT = 20;
 constexpr int REPLAY_EXIT_DIVERGED = 3;
-constexpr const char* REPLAY_EXTENSION = ".replay";
 
 // Whole run.
 extern int32_t replayMode;

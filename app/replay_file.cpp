@@ -1,9 +1,11 @@
 #include "app/replay_file.h"
 
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cmath>
 #include <cstring>
+
+#include "platform/core/file_read.h"
 
 namespace {
 
@@ -340,6 +342,10 @@ bool DecodeReplay(const uint8_t* bytes, size_t size, Replay* replay, std::string
   if (replay->stepCount < 1 || replay->stepCount > REPLAY_MAX_STEPS) return fail("the step count is out of range");
   if (replay->firstStep > UINT32_MAX - replay->stepCount) return fail("the first step is out of range");
   if (!reader.Need(stepBytes)) return fail("the steps are cut off");
+  // One byte holds at most a run of MAX_RUN steps: a count beyond that is
+  // refused before a single step is decoded.
+  if (replay->stepCount > static_cast<uint64_t>(stepBytes) * MAX_RUN)
+    return fail("the step count is more than the step section can hold");
   replay->steps.assign(bytes + reader.pos, bytes + reader.pos + stepBytes);
   reader.pos += stepBytes;
 
@@ -360,6 +366,20 @@ bool DecodeReplay(const uint8_t* bytes, size_t size, Replay* replay, std::string
   const uint32_t checkpoints = reader.U32();
   if (!reader.ok) return fail("the checkpoints are cut off");
   if (checkpoints > replay->stepCount) return fail("the checkpoint count is out of range");
+  // The recorder takes a checkpoint every second of play, each at least
+  // REPLAY_CHECKPOINT_MIN_BYTES: hours of steps in a small file are not a
+  // recording, and playing them would keep the player busy for as long.
+  if (checkpoints < replay->stepCount / REPLAY_STEPS_PER_SECOND) {
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "%u steps of %u s of play need a checkpoint every second, but the file holds %u: it is too "
+                  "small for its step count",
+                  replay->stepCount, replay->stepCount / REPLAY_STEPS_PER_SECOND, checkpoints);
+    *error = text;
+    return false;
+  }
+  if (static_cast<uint64_t>(checkpoints) * REPLAY_CHECKPOINT_MIN_BYTES > size - reader.pos)
+    return fail("the checkpoints are cut off");
   replay->checkpoints.reserve(checkpoints);
   int64_t previous = -1;
   for (uint32_t k = 0; k < checkpoints; ++k) {
@@ -377,33 +397,16 @@ bool DecodeReplay(const uint8_t* bytes, size_t size, Replay* replay, std::string
 }
 
 bool LoadReplayFile(const std::string& path, Replay* replay, std::string* error) {
-  FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) {
-    *error = path + ": cannot open it: " + std::strerror(errno);
-    return false;
-  }
+  // Read like every other file: a FIFO, a device or a folder is refused at
+  // once instead of blocking, and nothing larger than a replay is taken in.
   std::vector<uint8_t> bytes;
-  uint8_t buffer[65536];
-  size_t got;
-  bool tooLarge = false;
-  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
-    if (bytes.size() + got > REPLAY_MAX_FILE_BYTES) {
-      tooLarge = true;
-      break;
-    }
-    bytes.insert(bytes.end(), buffer, buffer + got);
-  }
-  const bool readError = std::ferror(file) != 0;
-  std::fclose(file);
-  if (tooLarge) {
-    *error = path + ": larger than any replay";
-    return false;
-  }
-  if (readError) {
-    *error = path + ": cannot read it";
-    return false;
-  }
   std::string why;
+  switch (ReadFileBytes(path.c_str(), REPLAY_MAX_FILE_BYTES, &bytes, &why)) {
+    case FILE_READ_OK: break;
+    case FILE_READ_MISSING: *error = path + ": cannot open it: no such file"; return false;
+    case FILE_READ_TOO_LARGE: *error = path + ": larger than any replay"; return false;
+    default: *error = why; return false;
+  }
   if (!DecodeReplay(bytes.data(), bytes.size(), replay, &why)) {
     *error = path + ": " + why;
     return false;

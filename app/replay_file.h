@@ -18,7 +18,7 @@
 //   u32  step bytes           length of the step section that follows
 //   i32  final total          the high-score total of the game as it stood at the last step
 //   step section              step records, below
-//   u32  checkpoint count     0..step count
+//   u32  checkpoint count     0..step count, and at least one for every whole second of play
 //   checkpoints               varint steps since the previous checkpoint (the first: its step
 //                             index + 1), u32 hash; strictly increasing, the last on the last step
 //   nothing after them.
@@ -43,9 +43,11 @@
 #include <vector>
 
 constexpr uint16_t REPLAY_FORMAT_VERSION = 2;
+constexpr char REPLAY_MAGIC[] = "DNMREPLY";
 constexpr uint32_t REPLAY_MAX_STEPS = 4000000;       // more than 18 hours of play
 constexpr uint32_t REPLAY_STEPS_PER_SECOND = 60;      // STEPS_PER_SECOND
 constexpr size_t REPLAY_MAX_FILE_BYTES = 64u << 20;   // far above the largest real game
+constexpr size_t REPLAY_CHECKPOINT_MIN_BYTES = 5;     // a one-byte varint and the hash
 constexpr int REPLAY_MAX_KEYS = 8;                    // Space and Escape presses in one step
 constexpr int REPLAY_SLOTS = 22;                      // control slots, CONTROL_SLOT_COUNT
 constexpr int REPLAY_KEY_ESCAPE = 27;

@@ -10,6 +10,7 @@
 #include "assets/texture.h"
 #include "settings/settings.h"
 #include "settings/texts.h"
+#include "platform/game/termination.h"
 
 Model actorModels[ACTOR_MODEL_COUNT];
 bool modelsLoaded = false;
@@ -86,7 +87,8 @@ static const KindDurations KIND_DURATIONS[] = {
 
 int ReadActorModels() {
   for (int k = 0; k < ACTOR_MODEL_COUNT; ++k) {
-    if (!LoadModel(ACTOR_MODEL_FILES[k], &actorModels[k])) {
+    // A game asked to end reads no further; start-up then exits before the answer is looked at.
+    if (TerminationRequested() || !LoadModel(ACTOR_MODEL_FILES[k], &actorModels[k])) {
       for (int i = 0; i < k; ++i) FreeModel(&actorModels[i]);
       return k;
     }

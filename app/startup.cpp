@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -30,6 +31,7 @@
 #include "platform/core/file_read.h"
 #include "platform/core/paths.h"
 #include "platform/game/system.h"
+#include "platform/game/termination.h"
 #include "scene/screen_area.h"
 #include "settings/settings.h"
 #include "settings/texts.h"
@@ -59,10 +61,14 @@ static bool IsFolder(const std::string& path) {
 // keeps it beside the program. The executable's real path finds both from any
 // start folder and through symbolic links; the program's first argument is the
 // fallback when /proc is not there.
+// Where the data was looked for, for the message when it is nowhere.
+static std::vector<std::string> dataFoldersSearched;
+
 static void EnterProgramFolder(int argc, char** argv) {
   std::string folder = ExecutableFolder();
   if (!folder.empty()) {
     const std::string installed = folder + "/" + DUNMARROW_DATA_FROM_BIN;
+    dataFoldersSearched = {folder, std::filesystem::path(installed).lexically_normal().string()};
     if (!IsFolder(folder + "/texts") && IsFolder(installed + "/texts") && chdir(installed.c_str()) == 0) {
       runningInstalled = true;
       return;
@@ -78,6 +84,7 @@ static void EnterProgramFolder(int argc, char** argv) {
   if (!cut || cut == path) return;
   char separator = *cut;
   *cut = '\0';
+  dataFoldersSearched.push_back(path);
   if (chdir(path) != 0) {
     // Nothing to report: the asset loads that follow fail with their own messages.
   }
@@ -184,12 +191,23 @@ void StartUp(int argc, char** argv) {
   for (unsigned int& id : textureIds) id = 0;
 
   std::atexit(ShutDown);
+  // From here a signal ends the game through ShutDown, which saves; between
+  // the steps below, as after every fatal error, it may.
+  CatchTermination();
 
   char textsPath[64 + SETTINGS_LANGUAGE_SIZE];
   std::snprintf(textsPath, sizeof textsPath, "texts/%s.lng", settings.language);
   // The texts are not there to supply this message; the language setting
   // usually picks the file, so the message says where it is set.
-  if (!LoadTexts(textsPath)) {
+  if (!LoadTexts(textsPath) && !IsFolder("texts")) {
+    // Not a language missing: the whole data folder is.
+    std::string searched;
+    for (const std::string& folder : dataFoldersSearched) searched += (searched.empty() ? "" : ", ") + folder;
+    FatalErrorF("The game's data is missing: no folder \"texts\" was found in %s. Reinstall the game's data "
+                "(the package dunmarrow-data) or build the content beside the program.",
+                searched.empty() ? "the current folder" : searched.c_str());
+  }
+  if (!textsLoaded) {
     FatalErrorF2("Couldn't load texts from %s. The language is the \"language\" setting in %s; "
                  "dunmarrow-config changes it.",
                  textsPath, settingsPath ? settingsPath : "the settings file");
@@ -198,6 +216,7 @@ void StartUp(int argc, char** argv) {
   // SDL applies the screen-saver switch when its video starts.
   RequestScreenSaverOff();
   StartVideo();
+  EndIfTerminated();
   StartReadingActorModels();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO | SDL_INIT_JOYSTICK) < 0) {
     FatalErrorF(texts[TEXT_SDL_INIT_FAILED], SDL_GetError());
@@ -252,10 +271,12 @@ void StartUp(int argc, char** argv) {
   SetOpenGlState();
 
   WaitForActorModels();
+  EndIfTerminated();   // the reader stops early when asked; its models are freed then
   modelsPending = false;
   FinishActorModels(modelReadFailure);   // sets modelsLoaded, or ends with the failed file's message
   ImposeFrameDurations();
   LoadSharedTextures();
+  EndIfTerminated();
 
   int rate = settings.sound44khz ? 44100 : 22050;
   int chunkSize = settings.sound44khz ? 2048 : 1024;
@@ -264,6 +285,7 @@ void StartUp(int argc, char** argv) {
   }
   Mix_AllocateChannels(16);
   LoadSounds();
+  EndIfTerminated();
 
   BuildFont();
   SeedGameRandom(&game.random, static_cast<uint32_t>(std::time(nullptr)));

@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "assets/sdl_error.h"
 #include "platform/core/file_read.h"
+#include "platform/game/termination.h"
 
 #include "settings/settings.h"
 
@@ -66,11 +68,11 @@ SDL_Surface* DecodeBitmap(const char* path) {
   std::vector<unsigned char> bytes;
   std::string problem;
   if (ReadFileBytes(path, BMP_MAX_FILE_SIZE, &bytes, &problem) != FILE_READ_OK) {
-    SDL_SetError("Couldn't read %s", problem.c_str());
+    SetSdlError("Couldn't read " + problem);
     return nullptr;
   }
   if (!BitmapHeaderUsable(bytes.data(), bytes.size())) {
-    SDL_SetError("Not an uncompressed 8- or 24-bit bitmap, or damaged: %s", path);
+    SetSdlError(std::string("Not an uncompressed 8- or 24-bit bitmap, or damaged: ") + path);
     return nullptr;
   }
   SDL_RWops* stream = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
@@ -124,9 +126,9 @@ bool LockedSurfaceUsable(const SDL_Surface* surface, int bitsPerPixel) {
 bool SurfaceUsableOrSay(const SDL_Surface* surface, int bitsPerPixel, const char* path) {
   if (LockedSurfaceUsable(surface, bitsPerPixel)) return true;
   if (surface->format->BitsPerPixel != bitsPerPixel) {
-    SDL_SetError("%s has %d bits a pixel, not %d", path, surface->format->BitsPerPixel, bitsPerPixel);
+    SetSdlError(FormatSdlError("%s has %d bits a pixel, not %d", path, surface->format->BitsPerPixel, bitsPerPixel));
   } else {
-    SDL_SetError("%s is too large for the bitmap decoder (%dx%d pixels)", path, surface->w, surface->h);
+    SetSdlError(FormatSdlError("%s is too large for the bitmap decoder (%dx%d pixels)", path, surface->w, surface->h));
   }
   return false;
 }
@@ -160,15 +162,15 @@ bool DecodeTextureImage(const char* path, bool withAlpha, TextureImage* image) {
     char companionPath[TEXTURE_PATH_SIZE];
     SDL_Surface* alpha = nullptr;
     if (!TextureCompanionPath(path, companionPath, sizeof companionPath)) {
-      SDL_SetError("The name %s is too long for its alpha companion's", path);
+      SetSdlError(FormatSdlError("The name %s is too long for its alpha companion's", path));
     } else {
       alpha = DecodeBitmap(companionPath);
     }
     // A companion of another size or depth would be read outside its rows.
     bool fits = alpha && SurfaceUsableOrSay(alpha, 8, companionPath);
     if (fits && (alpha->w != colour->w || alpha->h != colour->h)) {
-      SDL_SetError("%s is %dx%d pixels, not %dx%d like %s", companionPath, alpha->w, alpha->h, colour->w, colour->h,
-                   path);
+      SetSdlError(FormatSdlError("%s is %dx%d pixels, not %dx%d like %s", companionPath, alpha->w, alpha->h, colour->w,
+                                 colour->h, path));
       fits = false;
     }
     image->combined = fits ? CombineAlpha(colour, alpha) : nullptr;
@@ -205,6 +207,9 @@ void ReleaseTextureImage(TextureImage* image) {
 }
 
 bool LoadTexture(const char* path, unsigned int* id, bool withAlpha) {
+  // A load of many textures (start-up, a stage, the title scene) can take
+  // long on a loaded machine: a signal ends the game here, between two.
+  EndIfTerminated();
   *id = 0;
   TextureImage image;
   if (!DecodeTextureImage(path, withAlpha, &image)) return false;

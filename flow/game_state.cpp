@@ -91,8 +91,9 @@ void LoadStageNumber(int number) {
   char path[64];
   std::snprintf(path, sizeof path, "maps/stage%d.dnmx", number);
   if (!(headlessGame ? LoadStageLayout(path, &stage) : LoadStage(path, &stage))) {
-    if (!stageLoadProblem.empty()) std::fprintf(stderr, "%s: %s\n", path, stageLoadProblem.c_str());
-    FatalErrorF(texts[TEXT_STAGE_LOAD_FAILED], path);
+    // The box names the file and, when the loader knows it, why.
+    const std::string named = stageLoadProblem.empty() ? std::string(path) : std::string(path) + " (" + stageLoadProblem + ")";
+    FatalErrorF(texts[TEXT_STAGE_LOAD_FAILED], named.c_str());
   }
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "actors/actor.h"
+#include "app/errors.h"
 #include "flow/game_state.h"
 #include "platform/core/file_read.h"
 #include "platform/core/paths.h"
@@ -134,7 +135,8 @@ void ReadAndRecordHighScores() {
   } else if (!ReadHighScoreFile(&problem)) {
     // Reported once; the file is the user's and this run never replaces it.
     if (!highScoresKept) {
-      std::fprintf(stderr, "Couldn't read the high scores %s; the file is left as it is.\n", problem.c_str());
+      // In a box, as an unreadable settings file is: the player would not look at standard error.
+      ShowErrorF("Couldn't read the high scores %s; the file is left as it is.", problem.c_str());
     }
     highScoresKept = true;
     SetDefaultHighScores();

@@ -76,7 +76,9 @@ static void PlayKey(int key) {
 }
 
 void HandleMenuKey(int key) {
-  if (gameState == GAME_MENU) {
+  // The menu shows while it fades in, and that takes as long as its first
+  // frames do: a key pressed then (Escape to quit) is the menu's, not lost.
+  if (gameState == GAME_MENU || gameState == GAME_MENU_FADE_IN) {
     MenuKey(key);
   } else if (gameState == GAME_PLAY) {
     PlayKey(key);

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need (when missing),
-# then configures and builds into BUILD_DIR (default: build).
+# then configures and builds into BUILD_DIR (default: build): everything, or
+# only the targets listed in DUNMARROW_BUILD_TARGETS (and what they need).
 # Usage: scripts/setup.sh [--tests] [BUILD_DIR] [extra cmake arguments...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -35,4 +36,6 @@ build_dir="${1:-build}"
 [ $# -gt 0 ] && shift
 jobs=$(nproc 2>/dev/null || echo 2)
 cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
-cmake --build "$build_dir" -j "$jobs"
+targets=()
+for target in ${DUNMARROW_BUILD_TARGETS:-}; do targets+=(--target "$target"); done
+cmake --build "$build_dir" -j "$jobs" "${targets[@]}"

@@ -131,7 +131,13 @@ bool ReadStage(const char* path, StageMap** map, bool withPieces) {
   StageMap* current = *map;
 
   std::vector<uint8_t> bytes;
-  if (ReadFileBytes(path, FILE_LIMIT_MAP, &bytes) != FILE_READ_OK) return false;
+  std::string why;
+  if (ReadFileBytes(path, FILE_LIMIT_MAP, &bytes, &why) != FILE_READ_OK) {
+    // The reason alone: the caller names the file.
+    const std::string named = std::string(path) + ": ";
+    stageLoadProblem = why.compare(0, named.size(), named) == 0 ? why.substr(named.size()) : why;
+    return false;
+  }
   FileCloser file{MemoryStream(bytes)};
   if (!file.file) return false;
   TokenReader reader{file.file, {}};

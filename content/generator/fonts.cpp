@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <iconv.h>
 #include <string>
 #include <vector>
@@ -187,13 +186,10 @@ Coverage OutlineOf(const Coverage& ink) {
   return outline;
 }
 
-std::string FontFilePath() {
-  const std::string regular = DUNMARROW_FONT_FILE;
-  const size_t slash = regular.find_last_of('/');
-  const std::string condensed = regular.substr(0, slash + 1) + "DejaVuSansCondensed-Bold.ttf";
-  std::error_code error;
-  return std::filesystem::exists(condensed, error) ? condensed : regular;
-}
+// Only the face the build declares (fonts-dejavu-core's bold): a face read
+// when some machine happens to have it would make the data differ between
+// machines.
+std::string FontFilePath() { return DUNMARROW_FONT_FILE; }
 
 uint8_t ToByte(float value) { return static_cast<uint8_t>(std::lround(std::clamp(value, 0.0f, 1.0f) * 255.0f)); }
 
@@ -201,7 +197,6 @@ bool BuildFontImage(Image& image) {
   FT_Library library = nullptr;
   if (FT_Init_FreeType(&library) != 0) return false;
   FT_Face face = nullptr;
-  // The condensed cut of the bold face suits the narrow pen advance best.
   const std::string fontPath = FontFilePath();
   if (FT_New_Face(library, fontPath.c_str(), 0, &face) != 0) {
     std::fprintf(stderr, "fonts: cannot open %s\n", fontPath.c_str());

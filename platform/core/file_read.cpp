@@ -14,6 +14,15 @@ FileReadResult Fail(FileReadResult result, const char* path, const char* why, st
   return result;
 }
 
+// What a path that is not a regular file is, for the message.
+const char* NotRegularReason(mode_t mode) {
+  if (S_ISDIR(mode)) return "a folder, not a file";
+  if (S_ISFIFO(mode)) return "a FIFO, not a regular file";
+  if (S_ISSOCK(mode)) return "a socket, not a regular file";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device, not a regular file";
+  return "not a regular file";
+}
+
 // Opens without blocking (a FIFO with no writer would otherwise wait for
 // ever) and checks that what was opened is a regular file.
 FileReadResult OpenRegular(const char* path, int* fd, struct stat* info, std::string* error) {
@@ -21,6 +30,10 @@ FileReadResult OpenRegular(const char* path, int* fd, struct stat* info, std::st
   if (*fd < 0) {
     const int why = errno;
     if (why == ENOENT) return Fail(FILE_READ_MISSING, path, "no such file", error);
+    // A socket cannot be opened at all (ENXIO): say what it is, not the errno.
+    struct stat kind;
+    if (stat(path, &kind) == 0 && !S_ISREG(kind.st_mode))
+      return Fail(FILE_READ_NOT_REGULAR, path, NotRegularReason(kind.st_mode), error);
     return Fail(FILE_READ_UNREADABLE, path, std::strerror(why), error);
   }
   if (fstat(*fd, info) != 0) {
@@ -30,8 +43,7 @@ FileReadResult OpenRegular(const char* path, int* fd, struct stat* info, std::st
   }
   if (!S_ISREG(info->st_mode)) {
     close(*fd);
-    return Fail(FILE_READ_NOT_REGULAR, path, S_ISDIR(info->st_mode) ? "a folder, not a file" : "not a regular file",
-                error);
+    return Fail(FILE_READ_NOT_REGULAR, path, NotRegularReason(info->st_mode), error);
   }
   return FILE_READ_OK;
 }

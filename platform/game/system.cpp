@@ -29,6 +29,49 @@ std::string EscapeMarkup(const std::string& text) {
   return escaped;
 }
 
+std::string WrapLines(const std::string& text, size_t width) {
+  if (width == 0) return text;
+  std::string out;
+  size_t lineStart = 0;   // in text
+  while (lineStart <= text.size()) {
+    size_t lineEnd = text.find('\n', lineStart);
+    if (lineEnd == std::string::npos) lineEnd = text.size();
+    // One line of the message, cut into rows of at most width characters
+    // (UTF-8 sequences counted as one and never split).
+    size_t rowStart = lineStart;
+    while (true) {
+      size_t count = 0, pos = rowStart, lastBreak = std::string::npos;
+      while (pos < lineEnd && count < width) {
+        const unsigned char byte = static_cast<unsigned char>(text[pos]);
+        size_t length = byte < 0x80 ? 1 : (byte >> 5) == 6 ? 2 : (byte >> 4) == 14 ? 3 : (byte >> 3) == 30 ? 4 : 1;
+        if (pos + length > lineEnd) length = lineEnd - pos;
+        if (text[pos] == ' ' || text[pos] == '/') lastBreak = pos;
+        pos += length;
+        ++count;
+      }
+      if (pos >= lineEnd) {
+        out.append(text, rowStart, lineEnd - rowStart);
+        break;
+      }
+      // Break after a space (dropped) or a slash (kept), else hard at the width.
+      size_t cut = pos, next = pos;
+      if (text[pos] == ' ') {
+        next = pos + 1;
+      } else if (lastBreak != std::string::npos && lastBreak > rowStart) {
+        cut = text[lastBreak] == ' ' ? lastBreak : lastBreak + 1;
+        next = lastBreak + 1;
+      }
+      out.append(text, rowStart, cut - rowStart);
+      out += '\n';
+      rowStart = next;
+    }
+    if (lineEnd >= text.size()) break;
+    out += '\n';
+    lineStart = lineEnd + 1;
+  }
+  return out;
+}
+
 // Runs a program found on PATH with the given arguments (no shell), feeding
 // input to its standard input when not null, and waits for it. False when it
 // could not be started at all.
@@ -89,7 +132,8 @@ void ShowErrorBox(const char* caption, const char* message) {
   // transliterated. The message goes through stdin so that no part of it can
   // be taken for an option.
   std::string latinCaption = ConvertText(caption, "UTF-8", "ISO-8859-1//TRANSLIT");
-  std::string latinMessage = ConvertText(message, "UTF-8", "ISO-8859-1//TRANSLIT") + "\n";
+  // Its window is as wide as the longest line and cut at the screen's edge: wrapped, the file names show whole.
+  std::string latinMessage = ConvertText(WrapLines(message, ERROR_BOX_COLUMNS), "UTF-8", "ISO-8859-1//TRANSLIT") + "\n";
   const char* xmessage[] = {"xmessage", "-center", "-title", latinCaption.c_str(), "-buttons", "OK",
                             "-file", "-", nullptr};
   RunAndWait(xmessage, &latinMessage);

@@ -229,8 +229,34 @@ TEST_F(MenuKeyTest, EscapeInPlayAsksThenAbandons) {
   EXPECT_EQ(gameState, GAME_PLAY);
 }
 
+// A slow start stretches the menu's fade-in: Escape then quit nothing and
+// the game waited for ever. The fading-in menu takes its keys.
+TEST_F(MenuKeyTest, TheMenuFadingInTakesItsKeys) {
+  struct Case {
+    SDLKey key;
+    int state;       // after the key
+    int players;
+  } cases[] = {
+      {SDLK_ESCAPE, GAME_QUIT_FADE_OUT, 1},
+      {SDLK_F2, GAME_MENU_FADE_IN, 2},
+      {SDLK_SPACE, GAME_MENU_FADE_IN, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.key));
+    SetUp();
+    gameState = GAME_MENU_FADE_IN;
+    gameStateTime = 0.5f;
+    HandleMenuKey(c.key);
+    EXPECT_EQ(gameState, c.state);
+    EXPECT_EQ(settings.numplayers, c.players);
+    if (c.state == GAME_MENU_FADE_IN) {
+      EXPECT_FLOAT_EQ(gameStateTime, 0.5f);   // the fade-in goes on
+    }
+  }
+}
+
 TEST_F(MenuKeyTest, OtherStatesIgnoreEveryKey) {
-  for (int state : {GAME_START, GAME_MENU_FADE_IN, GAME_MENU_FADE_OUT, GAME_STAGE_FADE_IN, GAME_STAGE_FADE_OUT,
+  for (int state : {GAME_START, GAME_MENU_FADE_OUT, GAME_STAGE_FADE_IN, GAME_STAGE_FADE_OUT,
                     GAME_QUIT_FADE_OUT}) {
     for (SDLKey key : {SDLK_SPACE, SDLK_ESCAPE, SDLK_F1, SDLK_F2, SDLK_RETURN}) {
       SCOPED_TRACE(testing::Message() << "state " << state << " key " << static_cast<int>(key));

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "app/shared_assets.h"
+#include "assets/texture.h"
+#include "platform/game/termination.h"
 #include "content/writers/writers.h"
 #include "settings/texts.h"
 
@@ -158,7 +160,22 @@ TEST_F(ModelFolderTest, MissingShieldFreesTheOthersOnceAndNamesThePath) {
       },
       // Anchored at the end: a sanitizer's report after the message fails the test.
       ::testing::ExitedWithCode(1),
-      "Could not load the model models/actors/knight/shield\\.dnm\\.\nReplays of the last games[^\n]*/replays/\n$");
+      "Could not load the model models/actors/knight/shield\\.dnm\\.\n(Replays of the last games[^\n]*/replays/\n)?$");
+}
+
+// A signal during start-up stops the model reader before its next file, so
+// that the game can end at once; nothing it read stays allocated.
+TEST_F(ModelFolderTest, ATerminationStopsTheReaderAndATextureLoadEndsTheGame) {
+  WriteModels(ACTOR_MODEL_COUNT, 0.1f);
+  SetTerminationRequested(true);
+  EXPECT_EQ(ReadActorModels(), 0);
+  EXPECT_EQ(actorModels[0].triangles, nullptr);
+  unsigned int id = 7;
+  EXPECT_EXIT(LoadTexture("textures/any.bmp", &id, false), ::testing::ExitedWithCode(0), "");
+  SetTerminationRequested(false);
+  EXPECT_EQ(ReadActorModels(), -1);
+  FinishActorModels(-1);
+  FreeActorModels();
 }
 
 TEST_F(ModelFolderTest, DamagedFirstModelIsFatalToo) {

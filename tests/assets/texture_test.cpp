@@ -242,6 +242,22 @@ TEST(LoadTexture, RefusesMissingAndUnfitBitmaps) {
   }
 }
 
+// SDL 1.2 keeps five arguments of 127 bytes at most: the message is built
+// whole, so a long path and every number reach it (once garbage bytes).
+TEST(LoadTexture, AWrongCompanionIsSaidWholeUnderALongPath) {
+  REQUIRE_GL_WINDOW();
+  const std::string folder = FixturePath(std::string(150, 'f'));
+  std::filesystem::create_directories(folder);
+  const std::string colour = folder + "/wrong.bmp";
+  ASSERT_TRUE(WriteFileBytes(colour, EncodeBmp24(Pattern(4, 4))));
+  ASSERT_TRUE(WriteFileBytes(folder + "/wrong_a.bmp", EncodeBmp8Alpha(Pattern(2, 4))));
+  GLuint id = 0;
+  SDL_ClearError();
+  EXPECT_FALSE(LoadTexture(colour.c_str(), &id, true));
+  EXPECT_EQ(std::string(SDL_GetError()), folder + "/wrong_a.bmp is 2x4 pixels, not 4x4 like " + colour);
+  std::filesystem::remove_all(folder);
+}
+
 TEST(FreeTexture, DeletesTheNameAndIgnoresNone) {
   REQUIRE_GL_WINDOW();
   const std::string path = FixturePath("free.bmp");

@@ -88,6 +88,28 @@ TEST(ProgramSaves, HangUpSavesLikeTerminate) {
   }
 }
 
+// SIGTERM ends the game soon wherever it is: in the middle of start-up (the
+// signal is noted and the game ends at the next step), as the title scene
+// loads, and in the menu. Every time it saves on its way out.
+TEST(ProgramSaves, TerminateEndsAtOnceAndSavesWhereverTheGameIs) {
+  const int delays[] = {0, 300, 1000, 6000};   // ms after the window shows
+  for (int delay : delays) {
+    SCOPED_TRACE(delay);
+    GameInFolder run;
+    run.game.WriteSettings();
+    run.game.Start();
+    const std::string window = run.game.WaitForWindow(90);
+    ASSERT_FALSE(window.empty()) << run.game.Stderr();
+    Sleep(delay);
+    const auto sent = std::chrono::steady_clock::now();
+    kill(run.game.pid, SIGTERM);
+    ASSERT_TRUE(run.game.WaitForExit(30));
+    EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(10));
+    EXPECT_EQ(run.game.exitCode, 0) << run.game.Stderr();
+    EXPECT_TRUE(run.game.SettingsRewritten());
+  }
+}
+
 // A close request while the abandoned game fades out still records its score.
 TEST(ProgramSaves, CloseDuringTheAbandonFadeKeepsTheScore) {
   GameInFolder run;

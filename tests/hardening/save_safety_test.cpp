@@ -106,6 +106,12 @@ TEST(ReadFileBytes, TakesOnlyRegularFilesUpToTheLimit) {
   fs::create_directory(s + "/folder");
   fs::create_symlink(s + "/plain", s + "/link-to-plain");
   fs::create_symlink(s + "/nowhere", s + "/dangling");
+  // A socket cannot even be opened: its reason must not be the errno of that.
+  const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof address.sun_path, "%s/socket", s.c_str());
+  ASSERT_EQ(0, bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address));
   const bool devices = MakeDevice(s + "/zero", 5);
   if (devices) fs::create_symlink(s + "/zero", s + "/link-to-zero");
   struct Case {
@@ -119,12 +125,13 @@ TEST(ReadFileBytes, TakesOnlyRegularFilesUpToTheLimit) {
       {"link-to-plain", 16, FILE_READ_OK, ""},
       {"plain", 3, FILE_READ_OK, ""},
       {"large", 99, FILE_READ_TOO_LARGE, "larger than 99 bytes"},
-      {"fifo", 16, FILE_READ_NOT_REGULAR, "not a regular file"},
+      {"fifo", 16, FILE_READ_NOT_REGULAR, "a FIFO, not a regular file"},
       {"folder", 16, FILE_READ_NOT_REGULAR, "a folder"},
+      {"socket", 16, FILE_READ_NOT_REGULAR, "a socket, not a regular file"},
       {"dangling", 16, FILE_READ_MISSING, "no such file"},
       {"missing", 16, FILE_READ_MISSING, "no such file"},
-      {"zero", 1 << 20, FILE_READ_NOT_REGULAR, "not a regular file"},
-      {"link-to-zero", 1 << 20, FILE_READ_NOT_REGULAR, "not a regular file"},
+      {"zero", 1 << 20, FILE_READ_NOT_REGULAR, "a device, not a regular file"},
+      {"link-to-zero", 1 << 20, FILE_READ_NOT_REGULAR, "a device, not a regular file"},
   };
   for (const Case& c : cases) {
     if (!devices && std::strstr(c.name, "zero")) continue;
@@ -149,6 +156,7 @@ TEST(ReadFileBytes, TakesOnlyRegularFilesUpToTheLimit) {
               return static_cast<int>(ReadFileBytes((s + "/closed").c_str(), 16, &bytes));
             }),
             FILE_READ_UNREADABLE);
+  close(listener);
   if (!devices) GTEST_SKIP() << "mknod is not allowed here: the device cases did not run";
 }
 

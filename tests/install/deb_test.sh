@@ -26,6 +26,12 @@ for deb in "$main" "$data" "$tools"; do [ -s "$deb" ] || fail "no package $deb";
 dpkg-deb -f "$main" Depends | grep -q "dunmarrow-data (= $version)" || fail "dunmarrow does not depend on dunmarrow-data (= $version)"
 dpkg-deb -f "$tools" Depends | grep -q "dunmarrow-data (= $version)" || fail "dunmarrow-tools does not depend on dunmarrow-data (= $version)"
 [ "$(dpkg-deb -f "$data" Architecture)" = all ] || fail "dunmarrow-data is not Architecture: all"
+# SDL opens libGL.so.1 at run time, which no linked library pulls in; a fatal
+# error needs a dialog program; the data only suggests the game, as Debian's games do.
+dpkg-deb -f "$main" Depends | tr ',' '\n' | grep -q -x ' *libgl1' || fail "dunmarrow does not depend on libgl1"
+[ "$(dpkg-deb -f "$main" Recommends)" = "zenity | x11-utils" ] || fail "dunmarrow does not recommend zenity | x11-utils"
+[ "$(dpkg-deb -f "$data" Suggests)" = "dunmarrow" ] || fail "dunmarrow-data does not suggest dunmarrow"
+[ -z "$(dpkg-deb -f "$data" Recommends)" ] || fail "dunmarrow-data recommends $(dpkg-deb -f "$data" Recommends)"
 for deb in "$main" "$data" "$tools"; do [ "$(dpkg-deb -f "$deb" Section)" = games ] || fail "$deb is not in section games"; done
 
 # Which package holds what.
@@ -55,6 +61,10 @@ head -1 "$scratch/copyright" | grep -q "^Format: https://www.debian.org/doc/pack
 for licence in Expat bitstream-vera; do
   grep -q "^License: $licence$" "$scratch/copyright" || fail "copyright lacks the $licence licence"
 done
+
+# The configurator is a settings program, not a second game in the menu.
+dpkg-deb --fsys-tarfile "$main" | tar -xO ./usr/share/applications/org.dunmarrow.Dunmarrow.Config.desktop \
+  | grep -x 'Categories=Settings;' > /dev/null || fail "the configurator's desktop entry is not in Settings alone"
 
 # Unpacked, the game runs from the scratch root and finds its data there.
 root="$scratch/root"

@@ -31,6 +31,9 @@ extra=$(ls "$root/usr/bin" | grep -v -x -e dunmarrow -e dunmarrow-config || true
 [ ! -e "$root/usr/share/dunmarrow/icons" ] || fail "desktop icons inside the data folder"
 
 desktop-file-validate "$root"/usr/share/applications/*.desktop || fail "desktop-file-validate"
+grep -q -x 'Categories=Game;ActionGame;' "$root/usr/share/applications/org.dunmarrow.Dunmarrow.desktop" || fail "the game is not a game"
+grep -q -x 'Categories=Settings;' "$root/usr/share/applications/org.dunmarrow.Dunmarrow.Config.desktop" \
+  || fail "the configurator is listed as something other than settings"
 appstreamcli validate --no-net "$root/usr/share/metainfo/org.dunmarrow.Dunmarrow.metainfo.xml" >/dev/null \
   || fail "appstreamcli validate"
 for page in dunmarrow dunmarrow-config; do

@@ -229,4 +229,22 @@ TEST_F(HighScores, UnwritableFolderIsSkippedSilently) {
   EXPECT_EQ(highScores[0][0].score, 1600);
 }
 
+// An unreadable file is said in the error box, as an unreadable settings
+// file is, once a run, and then left alone.
+TEST_F(HighScores, UnreadableFileIsReportedInTheErrorBoxOnce) {
+  setenv("DUNMARROW_NO_DIALOG", "1", 1);
+  ASSERT_TRUE(std::filesystem::create_directory(HighScorePath()));
+  highScoresKept = false;
+  testing::internal::CaptureStderr();
+  ReadAndRecordHighScores();
+  ReadAndRecordHighScores();
+  const std::string said = testing::internal::GetCapturedStderr();
+  const std::string line = "Couldn't read the high scores " + HighScorePath() + ": a folder, not a file; the file is left as it is.\n";
+  EXPECT_NE(said.find("Error: " + line), std::string::npos) << said;
+  EXPECT_EQ(said.find(line), said.rfind(line)) << "said twice:\n" << said;
+  EXPECT_TRUE(highScoresKept);
+  EXPECT_EQ(highScores[0][0].score, 1600);
+  highScoresKept = false;
+}
+
 }  // namespace

@@ -100,32 +100,54 @@ TEST(Program, FindsItsFilesFromAnotherFolderAndThroughASymlink) {
 }
 
 // A language that has no texts: the message says which settings file holds
-// the value and what changes it.
+// the value and what changes it. No data at all: it names the folders
+// searched and says the data is missing.
 TEST(Program, MissingLanguageFileEndsWithOneAndStillWritesTheSettings) {
   struct Case {
     const char* what;
     const char* settings;   // extra settings lines
-    const char* textsFile;  // what the message names
+    const char* textsFile;  // what the message names; null: the whole texts folder is gone
   };
   const Case cases[] = {
       {"the language's file is gone", "", "texts/English.lng"},
       {"a language that does not exist", "set language Klingon\n", "texts/Klingon.lng"},
+      {"the data folder is gone", "", nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Fixture run(BinGame(), c.settings);
     std::string bin = run.CopyOfBin();
     fs::remove(bin + "/texts/English.lng");
+    if (!c.textsFile) fs::remove_all(bin + "/texts");
     run.game.program = bin + "/Dunmarrow";
     run.game.Start();
     ASSERT_TRUE(run.game.WaitForExit());
     EXPECT_EQ(run.game.exitCode, 1);
-    const std::string expected = std::string("Error: Couldn't load texts from ") + c.textsFile +
-                                 ". The language is the \"language\" setting in " + run.game.SettingsPath() +
-                                 "; dunmarrow-config changes it.\n";
+    const std::string real = fs::canonical(bin).string();
+    const std::string expected =
+        c.textsFile ? std::string("Error: Couldn't load texts from ") + c.textsFile +
+                          ". The language is the \"language\" setting in " + run.game.SettingsPath() +
+                          "; dunmarrow-config changes it.\n"
+                    : "Error: The game's data is missing: no folder \"texts\" was found in " + real + ", " +
+                          fs::path(real + "/../share/dunmarrow").lexically_normal().string() +
+                          ". Reinstall the game's data (the package dunmarrow-data) or build the content beside "
+                          "the program.\n";
     EXPECT_NE(run.game.Stderr().find(expected), std::string::npos) << run.game.Stderr();
     EXPECT_TRUE(run.game.SettingsRewritten());
   }
+}
+
+// Escape the moment the window shows, while the menu still fades in (for
+// as long as a cold start's first frames take): the game ends, as it does
+// from the menu, instead of ignoring the key and running on.
+TEST(Program, EscapeAsTheMenuFadesInQuits) {
+  Fixture run;
+  run.game.Start();
+  const std::string window = run.game.WaitForWindow();
+  ASSERT_FALSE(window.empty()) << run.game.Stderr();
+  ASSERT_TRUE(run.game.SendKeys(window, {"Escape"}));
+  ASSERT_TRUE(run.game.WaitForExit(20)) << "still running 20 s after Escape";
+  EXPECT_EQ(run.game.exitCode, 0) << run.game.Stderr();
 }
 
 TEST(Program, ErrorDialogBlocksUntilClosed) {

@@ -1,8 +1,12 @@
 // The replay file: steps survive the round trip bit for bit, and damaged or
 // older files are refused with a message, never read past their end.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -56,7 +60,10 @@ Replay Encode(const std::vector<ReplayInputs>& steps) {
   for (const ReplayInputs& in : steps) EncodeReplayStep(&codec, in, &replay.steps);
   FlushReplaySteps(&codec, &replay.steps);
   replay.stepCount = static_cast<uint32_t>(steps.size());
-  replay.checkpoints = {{0, 1}, {50, 2}, {static_cast<uint32_t>(steps.size() - 1), 3}};
+  // As the recorder takes them: one for every second of play, and the last step.
+  for (size_t k = 0; k < steps.size(); ++k)
+    if ((k + 1) % REPLAY_STEPS_PER_SECOND == 0 || k + 1 == steps.size())
+      replay.checkpoints.push_back({static_cast<uint32_t>(k), static_cast<uint32_t>(k * 7)});
   return replay;
 }
 
@@ -84,7 +91,8 @@ void ExpectSameInputs(const ReplayInputs& a, const ReplayInputs& b, size_t step)
 
 TEST(ReplayFile, StepsAndHeaderSurviveTheRoundTrip) {
   const std::vector<ReplayInputs> steps = SampleSteps();
-  const std::vector<uint8_t> bytes = EncodeReplay(Encode(steps));
+  const Replay original = Encode(steps);
+  const std::vector<uint8_t> bytes = EncodeReplay(original);
 
   Replay loaded;
   std::string error;
@@ -96,9 +104,12 @@ TEST(ReplayFile, StepsAndHeaderSurviveTheRoundTrip) {
   EXPECT_EQ(loaded.firstStage, 3);
   EXPECT_EQ(loaded.firstStep, FIRST_STEP);
   EXPECT_EQ(loaded.finalTotal, -5);
-  ASSERT_EQ(loaded.checkpoints.size(), 3u);
-  EXPECT_EQ(loaded.checkpoints[1].step, 50u);
-  EXPECT_EQ(loaded.checkpoints[2].hash, 3u);
+  ASSERT_EQ(loaded.checkpoints.size(), original.checkpoints.size());
+  ASSERT_GE(loaded.checkpoints.size(), 6u);
+  for (size_t k = 0; k < loaded.checkpoints.size(); ++k) {
+    EXPECT_EQ(loaded.checkpoints[k].step, original.checkpoints[k].step);
+    EXPECT_EQ(loaded.checkpoints[k].hash, original.checkpoints[k].hash);
+  }
 
   const std::vector<ReplayInputs> decoded = Steps(loaded);
   ASSERT_EQ(decoded.size(), steps.size());
@@ -220,6 +231,92 @@ TEST(ReplayFile, MalformedStepRecordsAreRefused) {
     const std::string error = DecodeOneStep(c.section);
     EXPECT_NE(error.find(c.says), std::string::npos) << "got: '" << error << "'";
   }
+}
+
+// Hours of unchanged steps take a few kilobytes of runs; without the
+// checkpoint of every second they are no recording, and would play for hours.
+TEST(ReplayFile, AStepCountTheFileCannotHoldIsRefused) {
+  struct Case {
+    const char* name;
+    uint32_t steps;
+    bool everySecond;      // checkpoints as the recorder takes them, else only the last
+    const char* says;      // empty: accepted
+  } cases[] = {
+      {"four million steps, one checkpoint", 4000000, false, "too small for its step count"},
+      {"a minute of steps, one checkpoint", 3600, false, "too small for its step count"},
+      {"a minute of steps, a checkpoint a second", 3600, true, ""},
+      {"less than a second needs only the last", REPLAY_STEPS_PER_SECOND - 1, false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Replay replay;
+    replay.gameVersion = "1.0.0";
+    ReplayCodec codec;
+    ReplayInputs in;
+    for (uint32_t k = 0; k < c.steps; ++k) {
+      EncodeReplayStep(&codec, in, &replay.steps);
+      if (c.everySecond && (k + 1) % REPLAY_STEPS_PER_SECOND == 0) replay.checkpoints.push_back({k, 0});
+    }
+    FlushReplaySteps(&codec, &replay.steps);
+    replay.stepCount = c.steps;
+    if (replay.checkpoints.empty() || replay.checkpoints.back().step != c.steps - 1)
+      replay.checkpoints.push_back({c.steps - 1, 0});
+    const std::vector<uint8_t> bytes = EncodeReplay(replay);
+    Replay loaded;
+    std::string error;
+    EXPECT_EQ(DecodeReplay(bytes.data(), bytes.size(), &loaded, &error), *c.says == '\0') << error;
+    EXPECT_NE(error.find(c.says), std::string::npos) << error;
+  }
+
+  // A count beyond what the step section's bytes can hold at 128 steps a byte.
+  Replay small;
+  small.gameVersion = "1.0.0";
+  small.steps = {0x80 | 127, 0x80 | 127};
+  small.stepCount = 257;
+  const std::vector<uint8_t> bytes = EncodeReplay(small);
+  Replay loaded;
+  std::string error;
+  EXPECT_FALSE(DecodeReplay(bytes.data(), bytes.size(), &loaded, &error));
+  EXPECT_NE(error.find("more than the step section can hold"), std::string::npos) << error;
+}
+
+// The loader reads only regular files of a replay's size: a FIFO without a
+// writer, a folder or an endless file is refused at once, naming the file.
+TEST(ReplayFile, OnlyRegularFilesOfAReplaysSizeAreRead) {
+  char pattern[] = "/tmp/dm_replay_load_XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string folder = pattern;
+  struct Case {
+    const char* name;
+    std::function<bool(const std::string&)> make;
+    const char* says;
+  } cases[] = {
+      {"missing", [](const std::string&) { return true; }, "cannot open it"},
+      {"FIFO", [](const std::string& path) { return mkfifo(path.c_str(), 0600) == 0; }, "not a regular file"},
+      {"folder", [](const std::string& path) { return mkdir(path.c_str(), 0700) == 0; }, "a folder"},
+      {"larger than any replay",
+       [](const std::string& path) {
+         FILE* file = std::fopen(path.c_str(), "wb");
+         if (!file) return false;
+         const bool sized = ftruncate(fileno(file), static_cast<off_t>(REPLAY_MAX_FILE_BYTES) + 1) == 0;
+         return std::fclose(file) == 0 && sized;
+       },
+       "larger than any replay"},
+      {"a device", [](const std::string& path) { return symlink("/dev/zero", path.c_str()) == 0; },
+       "not a regular file"},
+  };
+  int index = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = folder + "/case" + std::to_string(index++) + ".replay";
+    ASSERT_TRUE(c.make(path));
+    Replay replay;
+    std::string error;
+    EXPECT_FALSE(LoadReplayFile(path, &replay, &error));
+    EXPECT_NE(error.find(path), std::string::npos) << error;
+    EXPECT_NE(error.find(c.says), std::string::npos) << error;
+  }
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

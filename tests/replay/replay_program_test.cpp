@@ -2,6 +2,7 @@
 // harness and in the real window, a game played with real key presses, a
 // changed recording, damaged files, and the same game recorded at any frame rate.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -323,30 +324,59 @@ TEST(ReplayProgram, DamagedFilesAreRefusedWithAMessageAndExitOne) {
   ASSERT_EQ(code, 2) << output;
   const std::string bytes = ReadWholeFile(good);
   ASSERT_GT(bytes.size(), 40u);
+  enum Kind { FILE_CONTENT, FIFO, FOLDER };
   struct Case {
     const char* name;
     std::string content;
     const char* says;
+    Kind kind;
   };
   std::string version = bytes, older = bytes, count = bytes;
   version[8] = 9;
   older[8] = 1;   // the frame-time format
   count[27] = count[28] = count[29] = count[30] = '\xff';
+  // Four million steps in about 31 KB of runs, with one checkpoint: well
+  // formed, but no recording, and hours to play.
+  Replay endless = Load(good);
+  endless.steps.clear();
+  endless.checkpoints.clear();
+  ReplayCodec codec;
+  codec.firstStep = endless.firstStep;
+  ReplayInputs in;
+  for (uint32_t k = 0; k < 4000000; ++k) EncodeReplayStep(&codec, in, &endless.steps);
+  FlushReplaySteps(&codec, &endless.steps);
+  endless.stepCount = 4000000;
+  endless.checkpoints.push_back({endless.stepCount - 1, 0});
+  const std::vector<uint8_t> endlessBytes = EncodeReplay(endless);
+  ASSERT_LT(endlessBytes.size(), 40000u);
   const Case cases[] = {
-      {"missing", "", "cannot open"},
-      {"empty", "-", "not a replay"},
-      {"cut in half", bytes.substr(0, bytes.size() / 2), "cut off"},
-      {"newer format", version, "format 9"},
-      {"older format", older, "replay format 1, an older one"},
-      {"huge step count", count, "step count"},
+      {"missing", "", "cannot open", FILE_CONTENT},
+      {"empty", "-", "not a replay", FILE_CONTENT},
+      {"cut in half", bytes.substr(0, bytes.size() / 2), "cut off", FILE_CONTENT},
+      {"newer format", version, "format 9", FILE_CONTENT},
+      {"older format", older, "replay format 1, an older one", FILE_CONTENT},
+      {"huge step count", count, "step count", FILE_CONTENT},
+      {"step count the size cannot hold", std::string(endlessBytes.begin(), endlessBytes.end()),
+       "too small for its step count", FILE_CONTENT},
+      {"FIFO without a writer", "", "not a regular file", FIFO},
+      {"folder", "", "a folder, not a file", FOLDER},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path = scratch.path + "/bad.replay";
-    fs::remove(path);
+    fs::remove_all(path);
+    if (c.kind == FIFO) {
+      ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    }
+    if (c.kind == FOLDER) {
+      ASSERT_TRUE(fs::create_directory(path));
+    }
     if (c.content != "") std::ofstream(path, std::ios::binary) << (c.content == "-" ? "" : c.content);
     for (const std::string& program : {BinFolder() + "/Dunmarrow", Harness()}) {
+      const auto start = std::chrono::steady_clock::now();
       output = RunCaptured({program, "--replay", path}, 60, &code);
+      // Refused before anything starts: a blocked open or an hour of frames would show here.
+      EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20)) << program;
       EXPECT_EQ(code, 1) << program << ": " << output;
       EXPECT_NE(output.find("not a replay this game can play"), std::string::npos) << output;
       EXPECT_NE(output.find(c.says), std::string::npos) << output;

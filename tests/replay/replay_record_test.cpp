@@ -5,7 +5,9 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 
@@ -146,6 +148,137 @@ TEST_F(Recorder, AGameInProgressIsWrittenAtExitWithItsInputs) {
   EXPECT_EQ(second.keys[0], SDLK_ESCAPE);
   EXPECT_EQ(third.controlState[CONTROL_RIGHT], 2);
   EXPECT_EQ(third.keyCount, 0);
+}
+
+// What the keep-twenty rotation may touch: only regular files with the
+// game's own names that start as a replay. Each case is put in the folder
+// before the games and must be there, unchanged, after them.
+TEST_F(Recorder, TheRotationRemovesOnlyTheGamesOwnRecordings) {
+  const std::string replays = folder + "/dunmarrow/replays", outside = folder + "/outside.replay";
+  ASSERT_TRUE(fs::create_directories(replays));
+  Step(GameStarts);
+  Step(GameEnds);
+  ASSERT_EQ(Names().size(), 1u);
+  const std::string real = replays + "/" + *Names().begin();
+  fs::copy_file(real, outside);
+  fs::remove(real);
+
+  struct Case {
+    const char* name;
+    void (*make)(const std::string& path, const std::string& replay);
+    fs::file_type type;
+  } cases[] = {
+      {"GAME-20000101-000001-000.replay", [](const std::string& p, const std::string& r) { fs::copy_file(r, p); },
+       fs::file_type::regular},
+      {"game-20000101-000002-000.replay", [](const std::string& p, const std::string&) { fs::create_directory(p); },
+       fs::file_type::directory},
+      {"game-20000101-000003-000.replay", [](const std::string& p, const std::string& r) { fs::create_symlink(r, p); },
+       fs::file_type::symlink},
+      {"game-20000101-000004-000.replay.txt", [](const std::string& p, const std::string& r) { fs::copy_file(r, p); },
+       fs::file_type::regular},
+      {"game-2000-01-01.replay", [](const std::string& p, const std::string& r) { fs::copy_file(r, p); },
+       fs::file_type::regular},
+  };
+  std::vector<std::string> foreign;
+  for (const Case& c : cases) {
+    c.make(replays + "/" + c.name, outside);
+    foreign.push_back(c.name);
+  }
+  // The user's own text files, named like recordings of the year 2000.
+  for (int k = 0; k < 25; ++k) {
+    char name[64];
+    std::snprintf(name, sizeof name, "game-20000101-0000%02d-000.replay", 10 + k);
+    std::ofstream(replays + "/" + name) << "my notes " << k << "\n";
+    foreign.push_back(name);
+  }
+
+  for (int game = 0; game < REPLAYS_KEPT + 2; ++game) {
+    Step(GameStarts);
+    Step(GameEnds);
+  }
+  const std::vector<std::string> own = OwnRecordings(replays);
+  EXPECT_EQ(own.size(), static_cast<size_t>(REPLAYS_KEPT));
+  for (const std::string& name : own) EXPECT_EQ(std::find(foreign.begin(), foreign.end(), name), foreign.end()) << name;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(fs::symlink_status(replays + "/" + c.name).type(), c.type);
+  }
+  for (int k = 0; k < 25; ++k) {
+    char name[64];
+    std::snprintf(name, sizeof name, "game-20000101-0000%02d-000.replay", 10 + k);
+    std::ifstream in(replays + "/" + name);
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line, "my notes " + std::to_string(k)) << name;
+  }
+  EXPECT_TRUE(fs::exists(outside));
+}
+
+// The replays are written like the saves: into the user's own folders only,
+// and a failure names the file or folder and says why.
+TEST_F(Recorder, ReplaysAreWrittenOnlyIntoTheUsersOwnFolder) {
+  const std::string target = folder + "/elsewhere";
+  ASSERT_TRUE(fs::create_directories(target));
+  struct Case {
+    const char* name;
+    void (*make)(const std::string& data, const std::string& target);
+    const char* says;
+  } cases[] = {
+      {"replays folder a link", [](const std::string& d, const std::string& t) {
+         fs::create_directories(d);
+         fs::create_symlink(t, d + "/replays");
+       }, "/dunmarrow/replays: a symbolic link"},
+      {"data folder a link", [](const std::string& d, const std::string& t) { fs::create_directory_symlink(t, d); },
+       "/dunmarrow: a symbolic link"},
+      {"replays a file", [](const std::string& d, const std::string&) {
+         fs::create_directories(d);
+         std::ofstream(d + "/replays") << "x";
+       }, "/dunmarrow/replays: not a folder"},
+      {"replays writable by everyone", [](const std::string& d, const std::string&) {
+         fs::create_directories(d + "/replays");
+         fs::permissions(d + "/replays", fs::perms::all);
+       }, "everyone can write"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string data = folder + "/dunmarrow";
+    fs::remove_all(data);   // a link itself, never what it points to
+    c.make(data, target);
+    testing::internal::CaptureStderr();
+    Step(GameStarts);
+    Step(GameEnds);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("could not write the replay of this game: "), std::string::npos) << said;
+    EXPECT_NE(said.find(c.says), std::string::npos) << said;
+    EXPECT_TRUE(fs::is_empty(target)) << "written through the link";
+    fs::remove_all(data);
+  }
+
+  // A named recording that is a folder says so.
+  recordingPath = target;
+  testing::internal::CaptureStderr();
+  Step(GameStarts);
+  Step(GameEnds);
+  const std::string said = testing::internal::GetCapturedStderr();
+  recordingPath.clear();
+  EXPECT_NE(said.find(target + ": a folder, not a file"), std::string::npos) << said;
+}
+
+// A fatal error's note names the replay folder only when there is a
+// recording in it, and looking creates nothing.
+TEST_F(Recorder, TheReportPointsAtTheReplaysOnlyWhenOneExists) {
+  EXPECT_EQ(ReplaysToReport(), "");
+  EXPECT_FALSE(fs::exists(folder + "/dunmarrow/replays"));
+  ASSERT_TRUE(fs::create_directories(folder + "/dunmarrow/replays"));
+  std::ofstream(folder + "/dunmarrow/replays/game-20000101-000000-000.replay") << "not a replay";
+  EXPECT_EQ(ReplaysToReport(), "");
+  // A game in progress is reported: the exit writes it.
+  Step(GameStarts);
+  Step();
+  EXPECT_EQ(ReplaysToReport(), folder + "/dunmarrow/replays");
+  SaveRecording();
+  EXPECT_EQ(OwnRecordings(folder + "/dunmarrow/replays").size(), 1u);
+  EXPECT_EQ(ReplaysToReport(), folder + "/dunmarrow/replays");
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // every file the loader refuses.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -296,6 +298,28 @@ TEST_F(StageLoad, RefusedMaps) {
     for (Area* area : areas) ASSERT_EQ(area, nullptr);
   }
   EXPECT_FALSE(LoadStageLayout("no-such-map.dnmx", &stage));
+}
+
+// A map that cannot be read at all says why, for the error box.
+TEST_F(StageLoad, AnUnreadableMapSaysWhy) {
+  struct Case {
+    const char* name;
+    const char* target;   // what the map is a link to; null: no file
+    const char* says;
+  } cases[] = {
+      {"link to a device", "/dev/zero", "a device, not a regular file"},
+      {"link to a folder", "/", "a folder, not a file"},
+      {"missing", nullptr, "no such file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove("linked.dnmx");
+    if (c.target) std::filesystem::create_symlink(c.target, "linked.dnmx");
+    EXPECT_FALSE(LoadStageLayout("linked.dnmx", &stage));
+    EXPECT_EQ(stageLoadProblem, c.says);
+    FreeStage(&stage);
+  }
+  std::filesystem::remove("linked.dnmx");
 }
 
 // Every area here must make the stage that names it fail.

@@ -1,0 +1,14 @@
+// SIGTERM and SIGINT end the game at once, however long the frame, the
+// start-up or the load in progress takes: the handler only notes the
+// request, and the game exits through its exit handlers (which save) at the
+// next point where a fatal error could end it too.
+#pragma once
+
+// Installs the handlers; SDL, started later, then keeps them instead of its own.
+void CatchTermination();
+// A signal asked the game to end.
+bool TerminationRequested();
+// exit(0) when a signal asked for it: the exit handlers save and free.
+void EndIfTerminated();
+// For tests: as if a signal had arrived, or not.
+void SetTerminationRequested(bool requested);
