@@ -66,8 +66,13 @@ std::vector<std::string> OwnRecordings(const std::string& folder) {
 }
 
 std::string ReplaysToReport() {
+  // The game being recorded is written there as the program ends.
+  if (recordingUnderway) {
+    const std::string data = UserDataFolder();
+    return data.empty() ? "" : data + "/replays";
+  }
   const std::string data = ExistingUserDataFolder();
   if (data.empty()) return "";
   const std::string folder = data + "/replays";
-  return recordingUnderway || !OwnRecordings(folder).empty() ? folder : "";
+  return OwnRecordings(folder).empty() ? "" : folder;
 }

@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,13 +39,9 @@ std::string ExistingUserDataFolder() {
   if (data && data[0] == '/') {
     base = data;
   } else {
-    std::string home;
+    // As the save folders: an unset, empty or relative HOME is none.
     const char* variable = std::getenv("HOME");
-    if (variable && *variable) {
-      home = variable;
-    } else if (const passwd* entry = getpwuid(getuid())) {
-      home = entry->pw_dir ? entry->pw_dir : "";
-    }
+    const std::string home = variable ? variable : "";
     if (home.empty() || home[0] != '/') return "";
     base = home + "/.local/share";
   }
