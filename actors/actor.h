@@ -95,6 +95,12 @@ struct Actor {
   int32_t extraLives;                  // heroes: respawns left
   int32_t potions;                     // heroes: potions left
   int32_t score;                       // heroes: damage dealt in this game
+  float hitStop;                       // seconds left frozen by a blow just landed; 0 = moving
+  int32_t hitStopState;                // pose shown while frozen; -1 = the current state
+  float hitStopStateTime;              // its clock
+  int32_t fullLife;                    // life at the start, for the bars of the display
+  int32_t lastVictim;                  // heroes: slot of the enemy last struck, -1 none
+  float lastVictimTime;                // seconds since that blow
 };
 
 // Whole run; never allocated. Slots 0..1 heroes, FIRST_ENEMY_SLOT..ACTOR_COUNT-1 enemies.

@@ -133,7 +133,12 @@ PartMode PartModeFor(int kind, int part, int animation) {
 void ActorAnimation(const Actor* actor, int* animation, float* time) {
   *animation = actor->state;
   *time = actor->stateTime;
-  if (actor->state == STATE_BLAST) {
+  // Held in the pose of the blow it struck while the hit-stop lasts.
+  if (actor->hitStop > 0.0f && actor->hitStopState >= 0) {
+    *animation = actor->hitStopState;
+    *time = actor->hitStopStateTime;
+  }
+  if (*animation == STATE_BLAST) {
     *animation = STATE_DRINK;
     *time += BLAST_TIME_OFFSET;
   }

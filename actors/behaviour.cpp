@@ -16,6 +16,7 @@
 #include "assets/model_draw.h"
 #include "flow/game_state.h"
 #include "scene/camera.h"
+#include "scene/shake.h"
 
 bool useOverrideTicks = false;
 uint32_t overrideTicks = 0;
@@ -328,6 +329,7 @@ void PotionBlast(Actor* hero) {
     if (e->active && e->x - hero->x < BLAST_REACH) HitActor(e, hero, BLAST_DAMAGE);
   }
   Sound(hero, SOUND_MAGIC);
+  StartScreenShake(SHAKE_BLAST);
 }
 
 void CompleteStates(Actor* a) {
@@ -382,6 +384,8 @@ void ChooseTarget(Actor* enemy) {
 }
 
 void UpdateActor(Actor* a) {
+  // Frozen by a blow just landed: nothing of it moves, not even its clocks.
+  if (HitStopHolds(a, frameDelta)) return;
   a->stateTime += frameDelta;
   if (a->invulnerable) a->invulnerableTime += frameDelta;
   a->previousZ = a->z;

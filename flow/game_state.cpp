@@ -167,6 +167,7 @@ void StartNewGame() {
 }
 
 void EndStage() {
+  gameAbandoned = quitRequested;
   if (quitRequested || (!actors[0].active && !actors[1].active)) {
     // Abandoned or lost.
     quitRequested = false;

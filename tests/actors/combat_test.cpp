@@ -6,6 +6,7 @@
 #include "actors/actor_sound.h"
 #include "actors/behaviour.h"
 #include "actors/combat.h"
+#include "app/frame_timer.h"
 #include "app/shared_assets.h"
 
 namespace {
@@ -174,10 +175,13 @@ TEST_F(CombatTest, AFlinchIsNotRestartedButItsLifeIsStillTaken) {
   EXPECT_EQ(enemy->stateTime, 0.2f);
   EXPECT_EQ(enemy->state, STATE_HURT);
   EXPECT_LE(enemy->life, 12);
-  // A hit that empties it leaves it hurt, silently; its next update puts it down.
+  // A hit that empties it leaves it hurt, silently; its first update after
+  // the hit-stop (one step of 0.05 s) puts it down.
   ResetSoundRequests();
   HitActor(enemy, hero, 30);
   EXPECT_LE(enemy->life, 0);
+  EXPECT_EQ(enemy->state, STATE_HURT);
+  UpdateActor(enemy);
   EXPECT_EQ(enemy->state, STATE_HURT);
   UpdateActor(enemy);
   EXPECT_EQ(enemy->state, STATE_DOWN);
@@ -203,6 +207,94 @@ TEST_F(CombatTest, TheBlastKnocksDownEvenTheDownedAndAProtectedHeroDealsNothing)
   HitActor(enemy, hero, 14);
   EXPECT_EQ(enemy->life, 50);
   EXPECT_EQ(enemy->target, hero);
+}
+
+// Steps of 1/60 s in which an actor's update is skipped after a blow.
+int FrozenSteps(Actor* actor) {
+  int steps = 0;
+  while (steps < 100 && HitStopHolds(actor, 1.0f / 60.0f)) ++steps;
+  return steps;
+}
+
+TEST_F(CombatTest, ALandedBlowFreezesBothForItsStopAndAnIgnoredOneNeither) {
+  struct Case {
+    const char* name;
+    int attackerKind;
+    int attackerState;
+    int victimLife;
+    bool victimProtected;
+    int victimSteps;     // frozen steps of the victim
+    int attackerSteps;   // and of the attacker
+  } cases[] = {
+      {"flinch", KIND_HERO, STATE_ATTACK1, 50, false, 3, 3},
+      {"last life: down", KIND_HERO, STATE_ATTACK3, 5, false, 5, 5},
+      {"knight knocks down", KIND_KNIGHT, STATE_ATTACK1, 500, false, 5, 5},
+      {"jump attack", KIND_HERO, STATE_JUMP_ATTACK, 50, false, 6, 6},
+      {"leap", KIND_HERO, STATE_LEAP, 50, false, 7, 7},
+      {"potion blast: the drinker goes on", KIND_HERO, STATE_DRINK, 50, false, 5, 0},
+      {"ignored: no stop", KIND_HERO, STATE_ATTACK1, 50, true, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Actor* attacker = c.attackerKind == KIND_HERO ? PlaceHero(0, 20.5f, 5.5f)
+                                                  : PlaceEnemy(2, c.attackerKind, 20.5f, 5.5f);
+    attacker->state = c.attackerState;
+    attacker->stateTime = 0.5f;
+    Actor* victim = PlaceEnemy(3, KIND_RAIDER1, 21.5f, 5.5f, c.victimLife);
+    victim->invulnerable = c.victimProtected;
+    HitActor(victim, attacker, 14);
+    EXPECT_EQ(FrozenSteps(victim), c.victimSteps);
+    if (c.attackerSteps > 0) {
+      // Drawn in the pose of its strike, whatever state it goes on to.
+      EXPECT_EQ(attacker->hitStopState, c.attackerState);
+      EXPECT_EQ(attacker->hitStopStateTime, 0.5f);
+    }
+    EXPECT_EQ(FrozenSteps(attacker), c.attackerSteps);
+    attacker->active = victim->active = false;
+  }
+}
+
+TEST_F(CombatTest, TheFrozenPairStandsStillWhileTheRestOfTheWorldGoesOn) {
+  frameDelta = 1.0f / 60.0f;
+  Actor* hero = PlaceHero(0, 20.5f, 5.5f);
+  hero->state = STATE_ATTACK1;
+  Actor* victim = PlaceEnemy(2, KIND_RAIDER1, 21.5f, 5.5f, 100);
+  Actor* other = PlaceEnemy(3, KIND_RAIDER1, 24.5f, 8.5f, 100);
+  other->state = STATE_HURT;   // a clock that runs and ends in a stand
+  HitActor(victim, hero, 14);
+  SetState(hero, STATE_STAND, 0.0f);   // as the attack's end does right after the blow
+  const float victimTime = victim->stateTime;
+  const float otherTime = other->stateTime;
+  for (int step = 0; step < 3; ++step) {
+    UpdateActor(hero);
+    UpdateActor(victim);
+    UpdateActor(other);
+  }
+  EXPECT_EQ(hero->stateTime, 0.0f);
+  EXPECT_EQ(victim->stateTime, victimTime);
+  EXPECT_EQ(victim->state, STATE_HURT);
+  EXPECT_NEAR(other->stateTime, otherTime + 3.0f / 60.0f, 1e-5f);
+  UpdateActor(hero);
+  UpdateActor(victim);
+  EXPECT_NEAR(hero->stateTime, 1.0f / 60.0f, 1e-6f);
+  EXPECT_NEAR(victim->stateTime, victimTime + 1.0f / 60.0f, 1e-6f);
+}
+
+TEST_F(CombatTest, AHeroRemembersTheEnemyHeStruckForTwoSeconds) {
+  Actor* hero = PlaceHero(0, 20.5f, 5.5f);
+  hero->state = STATE_ATTACK1;
+  hero->lastVictim = -1;   // as a new game sets it
+  Actor* enemy = PlaceEnemy(5, KIND_KNIGHT, 21.5f, 5.5f, 100);
+  Actor* otherHero = PlaceHero(1, 21.5f, 6.0f);
+  HitActor(otherHero, hero, 14);
+  EXPECT_EQ(hero->lastVictim, -1) << "the other hero is no enemy to show";
+  hero->hitStop = 0.0f;
+  HitActor(enemy, hero, 14);
+  EXPECT_EQ(hero->lastVictim, 5);
+  for (int step = 0; step < 119; ++step) HitStopHolds(hero, 1.0f / 60.0f);
+  EXPECT_EQ(hero->lastVictim, 5);
+  for (int step = 0; step < 2; ++step) HitStopHolds(hero, 1.0f / 60.0f);
+  EXPECT_EQ(hero->lastVictim, -1);
 }
 
 }  // namespace
