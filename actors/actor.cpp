@@ -114,6 +114,7 @@ void ResetHeroesForGame(int difficulty) {
     hero->lastVictimTime = 0.0f;
     hero->hitStop = 0.0f;
     hero->hitStopState = -1;
+    hero->heldPress = -1;
   }
 }
 
@@ -157,6 +158,7 @@ void SetUpEnemy(int slot, int kind, int variant, int column, int row, int life, 
   enemy->lastVictimTime = 0.0f;
   enemy->hitStop = 0.0f;
   enemy->hitStopState = -1;
+  enemy->heldPress = -1;
   switch (kind) {
     case KIND_RAIDER1:
       ApplySizes(enemy, RAIDER1_SIZES);

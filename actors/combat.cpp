@@ -6,6 +6,7 @@
 #include "actors/actor_sound.h"
 #include "actors/behaviour.h"
 #include "actors/movement.h"
+#include "app/frame_timer.h"
 #include "app/shared_assets.h"
 #include "scene/shake.h"
 
@@ -33,6 +34,8 @@ static void KnockDown(Actor* victim) {
   PlayActorSound(SOUND_FALL, victim->x, victim->y, victim->z);
   StartScreenShake(SHAKE_KNOCKDOWN);
 }
+
+int64_t blowsLanded = 0;
 
 float HitStopFor(const Actor* attacker, bool victimDown) {
   switch (attacker->state) {
@@ -67,15 +70,20 @@ void Freeze(Actor* actor, float seconds) {
 // Called once the blow has told: both freeze, the attacker in the pose of
 // the strike (its update changes state right after the blow).
 void LandBlow(Actor* victim, Actor* attacker) {
+  ++blowsLanded;
   const float stop = HitStopFor(attacker, victim->state == STATE_DOWN);
-  Freeze(victim, stop);
+  // A victim after the attacker in slot order has its update still to come in
+  // this step, which would take the first step of its stop at once: both
+  // must move again in the same step.
+  const std::ptrdiff_t slot = victim - actors;
+  const bool updatesLater = slot > attacker - actors && slot < ACTOR_COUNT && attacker >= actors;
+  Freeze(victim, stop + (updatesLater ? frameDelta : 0.0f));
   victim->hitStopState = -1;
   if (attacker->state != STATE_DRINK) {
     Freeze(attacker, stop);
     attacker->hitStopState = attacker->state;
     attacker->hitStopStateTime = attacker->stateTime;
   }
-  const std::ptrdiff_t slot = victim - actors;
   if (IsHeroSlot(attacker) && slot >= FIRST_ENEMY_SLOT && slot < ACTOR_COUNT) {
     attacker->lastVictim = static_cast<int32_t>(slot);
     attacker->lastVictimTime = 0.0f;

@@ -267,9 +267,9 @@ void AddGoOnArrow(OverlayList* list) {
   const float f = fadeLevel;
   // A dark outline under the yellow, so it reads on the meadow as in the marsh.
   AddPlain(list, 512, 255, 557, 285, 0, 0, 0, 0.85f);
-  AddTriangle(list, 550, 232, 550, 308, 608, 270, 0, 0, 0, 0.85f);
+  AddTriangle(list, 550, 308, 550, 232, 608, 270, 0, 0, 0, 0.85f);
   AddPlain(list, 515, 258, 556, 282, 1.0f * f, 0.85f * f, 0.2f * f, 1.0f);
-  AddTriangle(list, 553, 240, 553, 300, 601, 270, 1.0f * f, 0.85f * f, 0.2f * f, 1.0f);
+  AddTriangle(list, 553, 300, 553, 240, 601, 270, 1.0f * f, 0.85f * f, 0.2f * f, 1.0f);
 }
 
 }  // namespace

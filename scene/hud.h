@@ -14,7 +14,7 @@ constexpr int HUD_ITEM_CAPACITY = 64;     // quads and texts of one overlay fram
 struct OverlayItem {
   bool isText;
   bool untextured;                 // a plain quad or triangle in its colour (frames, bars, the arrow)
-  bool isTriangle;                 // corners (x0, y0), (x1, y1), (x2, y2)
+  bool isTriangle;                 // corners (x0, y0), (x1, y1), (x2, y2), counter-clockwise (the back is culled)
   float scale;                     // of a text: 1 normal size; 0 counts as 1
   float x2, y2;
   unsigned int texture;            // GL texture name of a quad

@@ -176,15 +176,18 @@ TEST_F(CombatTest, AFlinchIsNotRestartedButItsLifeIsStillTaken) {
   EXPECT_EQ(enemy->state, STATE_HURT);
   EXPECT_LE(enemy->life, 12);
   // A hit that empties it leaves it hurt, silently; its first update after
-  // the hit-stop (one step of 0.05 s) puts it down.
+  // the hit-stop puts it down.
   ResetSoundRequests();
   HitActor(enemy, hero, 30);
   EXPECT_LE(enemy->life, 0);
   EXPECT_EQ(enemy->state, STATE_HURT);
-  UpdateActor(enemy);
-  EXPECT_EQ(enemy->state, STATE_HURT);
-  UpdateActor(enemy);
+  int updates = 0;
+  while (enemy->state == STATE_HURT && updates < 10) {
+    UpdateActor(enemy);
+    ++updates;
+  }
   EXPECT_EQ(enemy->state, STATE_DOWN);
+  EXPECT_GT(updates, 1) << "frozen by the blow first";
   EXPECT_EQ(soundRequests[SOUND_FALL], 0);
   // The attacker's score holds every amount, even beyond the life there was.
   EXPECT_EQ(hero->score, 20 - enemy->life);
@@ -226,14 +229,15 @@ TEST_F(CombatTest, ALandedBlowFreezesBothForItsStopAndAnIgnoredOneNeither) {
     int victimSteps;     // frozen steps of the victim
     int attackerSteps;   // and of the attacker
   } cases[] = {
-      {"flinch", KIND_HERO, STATE_ATTACK1, 50, false, 3, 3},
-      {"last life: down", KIND_HERO, STATE_ATTACK3, 5, false, 5, 5},
-      {"knight knocks down", KIND_KNIGHT, STATE_ATTACK1, 500, false, 5, 5},
-      {"jump attack", KIND_HERO, STATE_JUMP_ATTACK, 50, false, 6, 6},
-      {"leap", KIND_HERO, STATE_LEAP, 50, false, 7, 7},
-      {"potion blast: the drinker goes on", KIND_HERO, STATE_DRINK, 50, false, 5, 0},
+      {"flinch", KIND_HERO, STATE_ATTACK1, 50, false, 2, 2},
+      {"last life: down", KIND_HERO, STATE_ATTACK3, 5, false, 4, 4},
+      {"knight knocks down", KIND_KNIGHT, STATE_ATTACK1, 500, false, 4, 4},
+      {"jump attack", KIND_HERO, STATE_JUMP_ATTACK, 50, false, 5, 5},
+      {"leap", KIND_HERO, STATE_LEAP, 50, false, 6, 6},
+      {"potion blast: the drinker goes on", KIND_HERO, STATE_DRINK, 50, false, 4, 0},
       {"ignored: no stop", KIND_HERO, STATE_ATTACK1, 50, true, 0, 0},
   };
+  frameDelta = 1.0f / 60.0f;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Actor* attacker = c.attackerKind == KIND_HERO ? PlaceHero(0, 20.5f, 5.5f)
@@ -243,7 +247,9 @@ TEST_F(CombatTest, ALandedBlowFreezesBothForItsStopAndAnIgnoredOneNeither) {
     Actor* victim = PlaceEnemy(3, KIND_RAIDER1, 21.5f, 5.5f, c.victimLife);
     victim->invulnerable = c.victimProtected;
     HitActor(victim, attacker, 14);
-    EXPECT_EQ(FrozenSteps(victim), c.victimSteps);
+    // The victim comes after the attacker in slot order: its first frozen
+    // step is the rest of the step in which the blow landed.
+    EXPECT_EQ(FrozenSteps(victim), c.victimSteps > 0 ? c.victimSteps + 1 : 0);
     if (c.attackerSteps > 0) {
       // Drawn in the pose of its strike, whatever state it goes on to.
       EXPECT_EQ(attacker->hitStopState, c.attackerState);
@@ -261,11 +267,15 @@ TEST_F(CombatTest, TheFrozenPairStandsStillWhileTheRestOfTheWorldGoesOn) {
   Actor* victim = PlaceEnemy(2, KIND_RAIDER1, 21.5f, 5.5f, 100);
   Actor* other = PlaceEnemy(3, KIND_RAIDER1, 24.5f, 8.5f, 100);
   other->state = STATE_HURT;   // a clock that runs and ends in a stand
+  // The step of the blow: the hero strikes within his update, the others follow.
   HitActor(victim, hero, 14);
   SetState(hero, STATE_STAND, 0.0f);   // as the attack's end does right after the blow
   const float victimTime = victim->stateTime;
   const float otherTime = other->stateTime;
-  for (int step = 0; step < 3; ++step) {
+  UpdateActor(victim);
+  UpdateActor(other);
+  // Two whole steps frozen, the third raider going on.
+  for (int step = 0; step < 2; ++step) {
     UpdateActor(hero);
     UpdateActor(victim);
     UpdateActor(other);
@@ -274,6 +284,7 @@ TEST_F(CombatTest, TheFrozenPairStandsStillWhileTheRestOfTheWorldGoesOn) {
   EXPECT_EQ(victim->stateTime, victimTime);
   EXPECT_EQ(victim->state, STATE_HURT);
   EXPECT_NEAR(other->stateTime, otherTime + 3.0f / 60.0f, 1e-5f);
+  // And in the next both move again, together.
   UpdateActor(hero);
   UpdateActor(victim);
   EXPECT_NEAR(hero->stateTime, 1.0f / 60.0f, 1e-6f);
