@@ -198,4 +198,25 @@ TEST_F(HudPictures, EnemyBarAndGoOnArrow) {
   EXPECT_GT(yellow, 1200) << "the arrow";
 }
 
+// The title's lettering sits in the middle of the screen's width.
+TEST_F(HudPictures, TitleIsCentred) {
+  const DrawScene scene{SCENE_MENU, 0, true};
+  ASSERT_TRUE(PrepareDrawScene(scene, WIDTH, HEIGHT));
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  DrawSceneFrame(scene);
+  const Picture menu = Read();
+  EndDrawScene();
+  Save(menu, "menu0");
+  // The gilded capitals are the only strongly yellow ink of the top band.
+  int left = WIDTH, right = -1;
+  for (int y = 428; y < 472; ++y)
+    for (int x = 0; x < WIDTH; ++x)
+      if (menu.R(x, y) > 150 && menu.G(x, y) > 110 && menu.B(x, y) < menu.G(x, y) / 2) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+      }
+  ASSERT_LT(left, right);
+  EXPECT_NEAR((left + right) / 2.0, WIDTH / 2.0, 6.0) << "ink from " << left << " to " << right;
+}
+
 }  // namespace
