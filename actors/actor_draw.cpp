@@ -184,6 +184,28 @@ bool HasBigKnightSkin(const Actor* actor) {
   return actor->textures[SKIN_BODY] != nullptr && actor->textures[SKIN_BODY] == BigKnightSkin();
 }
 
+int DrawnFacing(const Actor* actor) {
+  if (actor->state != STATE_DOWN && actor->state != STATE_GET_UP) return actor->facing;
+  if (actor->life <= 0 && !IsHeroSlot(actor)) return actor->facing;
+  const float left = cameraX - LYING_VIEW_HALF, right = cameraX + LYING_VIEW_HALF;
+  if (actor->x < left || actor->x > right) return actor->facing;   // coming in or left behind
+  const float reach = actor->height + LYING_REACH_MARGIN;
+  auto fits = [&](int facing) {
+    const float head = actor->x - static_cast<float>(std::sin(facing * 3.14159265358979323846 / 4.0)) * reach;
+    return std::min(actor->x, head) - actor->radius >= left && std::max(actor->x, head) + actor->radius <= right;
+  };
+  // The nearest turn that fits; of two as near, the one that lays the body
+  // away from the eye (into the stage, toward -y), where it hides nothing.
+  for (int turn = 0; turn <= 4; ++turn) {
+    const int a = (actor->facing + turn) % 8, b = (actor->facing + 8 - turn) % 8;
+    const bool aAway = std::cos(a * 3.14159265358979323846 / 4.0) > 0.0;
+    const int first = aAway ? a : b, second = aAway ? b : a;
+    if (fits(first)) return first;
+    if (fits(second)) return second;
+  }
+  return actor->facing;
+}
+
 float ActorDrawScale(const Actor* actor) {
   if (actor->kind != KIND_KNIGHT) return 1.0f;
   return HasBigKnightSkin(actor) ? 1.4f : 1.2f;
@@ -249,7 +271,7 @@ bool ChooseVisibleParts(const Actor* actor, const ActorEffect& effect, float sca
                         const PartDraw draws[ACTOR_PART_COUNT], bool visible[ACTOR_PART_COUNT]) {
   float toWorld[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
   TranslateMatrix(toWorld, actor->x, actor->z + MODEL_LIFT, actor->y);
-  RotateYMatrix(toWorld, static_cast<float>(actor->facing) * 45.0f);
+  RotateYMatrix(toWorld, static_cast<float>(DrawnFacing(actor)) * 45.0f);
   if (effect.applies && effect.sink != 0.0f) TranslateMatrix(toWorld, 0.0f, -effect.sink, 0.0f);
   if (scale != 1.0f) ScaleMatrix(toWorld, scale);
   bool any = false;
@@ -284,7 +306,7 @@ void DrawActor(const Actor* actor) {
   ++actorsDrawn;
   glPushMatrix();
   glTranslatef(actor->x, actor->z + MODEL_LIFT, actor->y);
-  glRotatef(static_cast<float>(actor->facing) * 45.0f, 0.0f, 1.0f, 0.0f);
+  glRotatef(static_cast<float>(DrawnFacing(actor)) * 45.0f, 0.0f, 1.0f, 0.0f);
   BeginActorEffect(effect);
   if (scale != 1.0f) glScalef(scale, scale, scale);
 

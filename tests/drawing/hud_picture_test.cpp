@@ -219,4 +219,47 @@ TEST_F(HudPictures, TitleIsCentred) {
   EXPECT_NEAR((left + right) / 2.0, WIDTH / 2.0, 6.0) << "ink from " << left << " to " << right;
 }
 
+// A hero knocked down at either edge of the picture lies wholly inside it:
+// no pixel of him in the outermost columns, or under the life bar.
+TEST_F(HudPictures, AHeroLyingAtTheEdgeIsSeenWhole) {
+  struct Case {
+    const char* name;
+    float offset;   // from cameraX, just inside the camera's wall
+    int facing;     // toward the blow; the body falls the other way
+  } cases[] = {{"left", -3.69f, 2}, {"right", 3.69f, 6}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    static Case current;
+    current = c;
+    auto place = [] {
+      Actor& hero = actors[0];
+      hero.x = cameraX + current.offset;
+      hero.facing = current.facing;
+      hero.state = STATE_DOWN;
+      hero.stateTime = 1.0f;   // lying still
+      hero.life = 0;           // no life bar, nothing in front of him
+      for (int i = FIRST_ENEMY_SLOT; i < ACTOR_COUNT; ++i) actors[i].active = false;
+    };
+    // The same panel with the hero out of sight.
+    const Picture empty = Draw(1, [] {
+      for (int i = FIRST_ENEMY_SLOT; i < ACTOR_COUNT; ++i) actors[i].active = false;
+      actors[0].life = 0;
+      actors[0].x = cameraX + 30.0f;
+    });
+    const Picture lying = Draw(1, place);
+    Save(lying, std::string("lying_") + c.name);
+    // Where the hero changed the picture, column by column.
+    int first = WIDTH, last = -1;
+    for (int y = 110; y < HEIGHT; ++y)
+      for (int x = 0; x < WIDTH; ++x)
+        if (std::abs(lying.Sum(x, y) - empty.Sum(x, y)) > 60) {
+          first = std::min(first, x);
+          last = std::max(last, x);
+        }
+    ASSERT_LT(first, last) << "the hero is drawn";
+    EXPECT_GE(first, 4);
+    EXPECT_LE(last, 612) << "clear of the life bar's frame";
+  }
+}
+
 }  // namespace
