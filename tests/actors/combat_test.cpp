@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "actor_fixture.h"
@@ -8,6 +10,9 @@
 #include "actors/combat.h"
 #include "app/frame_timer.h"
 #include "app/shared_assets.h"
+#include "scene/camera.h"
+#include "scene/hit_sparks.h"
+#include "scene/shake.h"
 
 namespace {
 
@@ -306,6 +311,88 @@ TEST_F(CombatTest, AHeroRemembersTheEnemyHeStruckForTwoSeconds) {
   EXPECT_EQ(hero->lastVictim, 5);
   for (int step = 0; step < 2; ++step) HitStopHolds(hero, 1.0f / 60.0f);
   EXPECT_EQ(hero->lastVictim, -1);
+}
+
+// A player tells a hit from a miss by ear: a blow that told has a hit's
+// sound, one that met only a body turning it aside a knock, one that met
+// nobody a swish, and neither of those two a spark.
+TEST_F(CombatTest, HitsBlocksAndMissesSoundApart) {
+  struct Case {
+    const char* name;
+    bool enemy;
+    int enemyState;
+    int sound;
+  } cases[] = {
+      {"a standing raider: a hit", true, STATE_STAND, -1},
+      {"a raider on the ground: turned aside", true, STATE_DOWN, SOUND_BLOCK},
+      {"nobody there", false, STATE_STAND, SOUND_MISS},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetSoundRequests();
+    ClearHitSparks();
+    Actor* hero = PlaceHero(0, 20.5f, 5.5f);
+    Actor* raider = PlaceEnemy(2, KIND_RAIDER1, 21.5f, 5.5f, 100);
+    raider->active = c.enemy;
+    raider->state = c.enemyState;
+    raider->target = hero;
+    hero->state = STATE_ATTACK1;
+    hero->stateTime = 0.49f;   // the blow lands at 1.25 x 0.4 s
+    UpdateActor(hero);
+    ASSERT_EQ(hero->state, STATE_STAND);
+    const int hits = soundRequests[SOUND_HIT1] + soundRequests[SOUND_HIT2] + soundRequests[SOUND_HIT3];
+    EXPECT_EQ(hits, c.sound < 0 ? 1 : 0);
+    EXPECT_EQ(soundRequests[SOUND_BLOCK], c.sound == SOUND_BLOCK ? 1 : 0);
+    EXPECT_EQ(soundRequests[SOUND_MISS], c.sound == SOUND_MISS ? 1 : 0);
+    int sparks = 0;
+    for (const HitSpark& spark : hitSparks) sparks += HitSparkShows(spark);
+    EXPECT_EQ(sparks, c.sound < 0 ? 1 : 0);
+    hero->active = raider->active = false;
+  }
+}
+
+// A knock-down shakes the picture briefly; a light blow does not. The shake
+// dies away by itself and never touches the camera of play.
+TEST_F(CombatTest, AKnockDownShakesThePictureAndTheShakeDiesAway) {
+  struct Case {
+    const char* name;
+    int attackerState;
+    bool shakes;
+  } cases[] = {{"light blow", STATE_ATTACK1, false}, {"jump attack", STATE_JUMP_ATTACK, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClearScreenShake();
+    Actor* hero = PlaceHero(0, 20.5f, 5.5f);
+    hero->state = c.attackerState;
+    Actor* raider = PlaceEnemy(2, KIND_RAIDER1, 21.5f, 5.5f, 100);
+    const float cameraBefore = cameraX;
+    HitActor(raider, hero, 14);
+    EXPECT_EQ(cameraX, cameraBefore);
+    float largest = 0.0f;
+    for (float t = 0.0f; t < SHAKE_SECONDS; t += 0.01f) {
+      float dx = 0.0f, dy = 0.0f;
+      ScreenShakeOffset(&dx, &dy);
+      largest = std::max({largest, std::fabs(dx), std::fabs(dy)});
+      AgeScreenShake(0.01f);
+    }
+    if (c.shakes) {
+      EXPECT_GT(largest, 0.3f * SHAKE_KNOCKDOWN);
+      EXPECT_LE(largest, SHAKE_KNOCKDOWN);
+    } else {
+      EXPECT_EQ(largest, 0.0f);
+    }
+    float dx = 1.0f, dy = 1.0f;
+    AgeScreenShake(0.05f);
+    ScreenShakeOffset(&dx, &dy);
+    EXPECT_EQ(dx, 0.0f);
+    EXPECT_EQ(dy, 0.0f);
+    hero->active = raider->active = false;
+  }
+  // A weaker shake does not cut short a stronger one still running.
+  ClearScreenShake();
+  StartScreenShake(SHAKE_BLAST);
+  StartScreenShake(SHAKE_KNOCKDOWN);
+  EXPECT_EQ(screenShake.strength, SHAKE_BLAST);
 }
 
 }  // namespace
