@@ -118,6 +118,12 @@ void ResetHeroesForGame(int difficulty) {
     hero->extraLives = HERO_EXTRA_LIVES;
     hero->potions = difficulty == 0 ? 7 : difficulty == 1 ? 5 : 3;
     hero->score = 0;
+    hero->fullLife = HERO_LIFE;
+    hero->lastVictim = -1;
+    hero->lastVictimTime = 0.0f;
+    hero->hitStop = 0.0f;
+    hero->hitStopState = -1;
+    hero->heldPress = -1;
   }
 }
 
@@ -156,6 +162,12 @@ void SetUpEnemy(int slot, int kind, int variant, int column, int row, int life, 
   enemy->extraLives = 0;
   enemy->potions = 0;
   enemy->score = 0;
+  enemy->fullLife = enemy->life;
+  enemy->lastVictim = -1;
+  enemy->lastVictimTime = 0.0f;
+  enemy->hitStop = 0.0f;
+  enemy->hitStopState = -1;
+  enemy->heldPress = -1;
   switch (kind) {
     case KIND_RAIDER1:
       ApplySizes(enemy, RAIDER1_SIZES);

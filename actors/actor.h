@@ -95,6 +95,13 @@ struct Actor {
   int32_t extraLives;                  // heroes: respawns left
   int32_t potions;                     // heroes: potions left
   int32_t score;                       // heroes: damage dealt in this game
+  float hitStop;                       // seconds left frozen by a blow just landed; 0 = moving
+  int32_t hitStopState;                // pose shown while frozen; -1 = the current state
+  float hitStopStateTime;              // its clock
+  int32_t heldPress;                   // heroes: attack, jump or potion pressed while frozen, -1 none
+  int32_t fullLife;                    // life at the start, for the bars of the display
+  int32_t lastVictim;                  // heroes: slot of the enemy last struck, -1 none
+  float lastVictimTime;                // seconds since that blow
 };
 
 // A zeroed record pursues nobody, so the target is kept as its slot + 1.

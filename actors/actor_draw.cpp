@@ -134,7 +134,12 @@ PartMode PartModeFor(int kind, int part, int animation) {
 void ActorAnimation(const Actor* actor, int* animation, float* time) {
   *animation = actor->state;
   *time = actor->stateTime;
-  if (actor->state == STATE_BLAST) {
+  // Held in the pose of the blow it struck while the hit-stop lasts.
+  if (actor->hitStop > 0.0f && actor->hitStopState >= 0) {
+    *animation = actor->hitStopState;
+    *time = actor->hitStopStateTime;
+  }
+  if (*animation == STATE_BLAST) {
     *animation = STATE_DRINK;
     *time += BLAST_TIME_OFFSET;
   }
@@ -178,6 +183,35 @@ bool HasGhostSkin(const Actor* actor) {
 
 bool HasBigKnightSkin(const Actor* actor) {
   return actor->textures[SKIN_BODY] != nullptr && actor->textures[SKIN_BODY] == BigKnightSkin();
+}
+
+int DrawnFacing(const Actor* actor) {
+  if (actor->state != STATE_DOWN && actor->state != STATE_GET_UP) return actor->facing;
+  if (actor->life <= 0 && !IsHeroSlot(actor)) return actor->facing;
+  const float left = cameraX - LYING_VIEW_HALF, right = cameraX + LYING_VIEW_HALF;
+  if (actor->x < left || actor->x > right) return actor->facing;   // coming in or left behind
+  const float reach = actor->height + LYING_REACH_MARGIN;
+  auto fits = [&](int facing) {
+    const float head = actor->x - static_cast<float>(std::sin(facing * 3.14159265358979323846 / 4.0)) * reach;
+    return std::min(actor->x, head) - actor->radius >= left && std::max(actor->x, head) + actor->radius <= right;
+  };
+  // The nearest turn that fits; of two as near, the one that lays the body
+  // away from the eye (into the stage, toward -y), where it hides nothing.
+  for (int turn = 0; turn <= 4; ++turn) {
+    const int a = (actor->facing + turn) % 8, b = (actor->facing + 8 - turn) % 8;
+    const bool aAway = std::cos(a * 3.14159265358979323846 / 4.0) > 0.0;
+    const int first = aAway ? a : b, second = aAway ? b : a;
+    if (fits(first)) return first;
+    if (fits(second)) return second;
+  }
+  return actor->facing;
+}
+
+// The turn that keeps a lying body in the picture wins over the blend
+// between steps; any other facing is drawn as blended.
+static float FacingDegreesToDraw(const Actor* actor) {
+  const int lying = DrawnFacing(actor);
+  return lying != actor->facing ? static_cast<float>(lying) * 45.0f : DrawnFacingDegrees(actor);
 }
 
 float ActorDrawScale(const Actor* actor) {
@@ -245,7 +279,7 @@ bool ChooseVisibleParts(const Actor* actor, const ActorEffect& effect, float sca
                         const PartDraw draws[ACTOR_PART_COUNT], bool visible[ACTOR_PART_COUNT]) {
   float toWorld[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
   TranslateMatrix(toWorld, actor->x, actor->z + MODEL_LIFT, actor->y);
-  RotateYMatrix(toWorld, DrawnFacingDegrees(actor));
+  RotateYMatrix(toWorld, FacingDegreesToDraw(actor));
   if (effect.applies && effect.sink != 0.0f) TranslateMatrix(toWorld, 0.0f, -effect.sink, 0.0f);
   if (scale != 1.0f) ScaleMatrix(toWorld, scale);
   bool any = false;
@@ -280,7 +314,7 @@ void DrawActor(const Actor* actor) {
   ++actorsDrawn;
   glPushMatrix();
   glTranslatef(actor->x, actor->z + MODEL_LIFT, actor->y);
-  glRotatef(DrawnFacingDegrees(actor), 0.0f, 1.0f, 0.0f);
+  glRotatef(FacingDegreesToDraw(actor), 0.0f, 1.0f, 0.0f);
   BeginActorEffect(effect);
   if (scale != 1.0f) glScalef(scale, scale, scale);
 

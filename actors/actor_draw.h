@@ -28,6 +28,15 @@ struct PartDraw {
 void ActorAnimation(const Actor* actor, int* animation, float* time);
 PartDraw ChoosePartDraw(const Actor* actor, int part);
 
+// The turn an actor is drawn at: its facing, except for one lying down or
+// getting up near the edge of the picture, whose body (which falls backwards,
+// away from its facing) would reach out of it: that one is drawn turned by
+// the least amount that keeps it wholly in view. Drawing only; play keeps
+// its facing. The dead enemies, left behind by the camera, are not turned.
+constexpr float LYING_REACH_MARGIN = 0.3f;   // beyond its height, behind its feet
+constexpr float LYING_VIEW_HALF = 4.5f;      // x either side of cameraX seen whole at the heroes' row
+int DrawnFacing(const Actor* actor);
+
 // Knights are drawn larger than their models; 1 for everyone else.
 float ActorDrawScale(const Actor* actor);
 

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <initializer_list>
 
 #include "actors/actor_grid.h"
 #include "actors/actor_sound.h"
@@ -16,6 +17,7 @@
 #include "assets/model_draw.h"
 #include "flow/game_state.h"
 #include "scene/camera.h"
+#include "scene/shake.h"
 #include "sim/game_record.h"
 
 bool useOverrideTicks = false;
@@ -74,8 +76,17 @@ void AttackCry(const Actor* a) {
   Sound(a, RandomInt() % 2 == 0 ? SOUND_HERO_ATTACK1 : SOUND_HERO_ATTACK2);
 }
 
-void HitSound(const Actor* a) {
-  Sound(a, SOUND_HIT1 + RandomInt() % 3);
+// A blow and its sound: one of the hits when it told, a dull knock when it met
+// only bodies that turned it aside, a swish when it met nobody. heavySound is
+// the leap's own hit, or -1 for one of the three ordinary hits.
+void Strike(Actor* a, int32_t damage, float heightOffset, int heavySound) {
+  const int64_t before = blowsLanded;
+  if (!StrikeInFront(a, damage, heightOffset)) {
+    Sound(a, SOUND_MISS);
+    return;
+  }
+  const int hit = heavySound >= 0 ? heavySound : SOUND_HIT1 + RandomInt() % 3;
+  Sound(a, blowsLanded != before ? hit : SOUND_BLOCK);
 }
 
 int ControlBase(const Actor* hero) {
@@ -270,7 +281,7 @@ bool AirborneAndDowned(Actor* a) {
     float sx = 0.0f, sy = 0.0f;
     FacingStep(a->facing, &sx, &sy);
     if (!TryMove(a, sx * 10.0f * frameDelta, sy * 10.0f * frameDelta)) {
-      if (StrikeInFront(a, a->damage * 214 / 100, 0.0f)) Sound(a, SOUND_HIT4);
+      Strike(a, a->damage * 214 / 100, 0.0f, SOUND_HIT4);
       SetState(a, STATE_STAND, frameDelta);
     }
   }
@@ -314,10 +325,18 @@ float JumpRiseLength(const Actor* hero) {
   return static_cast<float>(a.frameCount - 1) * a.frameDuration;
 }
 
+// A fresh press, or one made while the hero was frozen by a hit-stop.
+bool FreshPress(const Actor* hero, int control) {
+  return controlState[ControlBase(hero) + control] == 1 || hero->heldPress == control;
+}
+
 void HeroActions(Actor* hero) {
-  const int base = ControlBase(hero);
   const int s = hero->state;
-  if (controlState[base + CONTROL_ATTACK] == 1) {
+  const bool attack = FreshPress(hero, CONTROL_ATTACK);
+  const bool jump = FreshPress(hero, CONTROL_JUMP);
+  const bool potion = FreshPress(hero, CONTROL_POTION);
+  hero->heldPress = -1;
+  if (attack) {
     if (s == STATE_STAND || s == STATE_WALK) {
       const int pick = RandomInt() % 3;
       SetState(hero, pick == 0 ? STATE_ATTACK1 : (pick == 1 ? STATE_ATTACK2 : STATE_ATTACK3),
@@ -330,13 +349,13 @@ void HeroActions(Actor* hero) {
       SetState(hero, STATE_JUMP_ATTACK, frameDelta);
       AttackCry(hero);
     }
-  } else if (controlState[base + CONTROL_JUMP] == 1) {
+  } else if (jump) {
     if ((s == STATE_STAND || s == STATE_WALK || s == STATE_RUN) && OnGround(hero)) {
       hero->verticalSpeed = s == STATE_RUN ? 14.5f : 11.5f;
       SetState(hero, STATE_JUMP, frameDelta);
       Sound(hero, SOUND_JUMP);
     }
-  } else if (controlState[base + CONTROL_POTION] == 1) {
+  } else if (potion) {
     // The potion is counted when the blast goes off.
     if ((s == STATE_STAND || s == STATE_WALK || s == STATE_HURT) && !hero->invulnerable &&
         hero->potions != 0)
@@ -351,6 +370,7 @@ void PotionBlast(Actor* hero) {
     if (e->active && e->x - hero->x < BLAST_REACH) HitActor(e, hero, BLAST_DAMAGE);
   }
   Sound(hero, SOUND_MAGIC);
+  StartScreenShake(SHAKE_BLAST);
 }
 
 void CompleteStates(Actor* a) {
@@ -361,7 +381,7 @@ void CompleteStates(Actor* a) {
   if (a->state == STATE_HURT && a->stateTime >= a->hurtTime)
     SetState(a, STATE_STAND, a->stateTime - a->hurtTime);
   if (a->state == STATE_JUMP_ATTACK && a->stateTime >= 1.25f * AnimLength(a, STATE_JUMP_ATTACK)) {
-    if (StrikeInFront(a, a->damage * 143 / 100, -0.4f)) HitSound(a);
+    Strike(a, a->damage * 143 / 100, -0.4f, -1);
     SetState(a, STATE_JUMP, 5.0f);   // the falling pose
   }
   if (a->state == STATE_DRINK && a->stateTime >= 0.4f) {
@@ -372,7 +392,7 @@ void CompleteStates(Actor* a) {
   if (a->state == STATE_BLAST && a->stateTime >= 0.5f)
     SetState(a, STATE_STAND, a->stateTime - 0.5f);
   if (IsAttack(a->state) && a->stateTime >= 1.25f * AnimLength(a, a->state)) {
-    if (StrikeInFront(a, a->damage, 0.0f)) HitSound(a);
+    Strike(a, a->damage, 0.0f, -1);
     SetState(a, STATE_STAND, 0.0f);
   }
   if (a->state == STATE_GET_UP) {
@@ -405,6 +425,15 @@ void ChooseTarget(Actor* enemy) {
 }
 
 void UpdateActor(Actor* a) {
+  // Frozen by a blow just landed: nothing of it moves, not even its clocks.
+  // A hero's press in that time is kept for when it ends, so no blow is lost.
+  if (HitStopHolds(a, frameDelta)) {
+    if (IsHeroSlot(a)) {
+      for (int control : {CONTROL_ATTACK, CONTROL_JUMP, CONTROL_POTION})
+        if (controlState[ControlBase(a) + control] == 1) a->heldPress = control;
+    }
+    return;
+  }
   a->stateTime += frameDelta;
   if (a->invulnerable) a->invulnerableTime += frameDelta;
   a->previousZ = a->z;

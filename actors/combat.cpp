@@ -1,11 +1,14 @@
 #include "actors/combat.h"
 
+#include <cstddef>
 #include <cstdint>
 
 #include "actors/actor_sound.h"
 #include "actors/behaviour.h"
 #include "actors/movement.h"
+#include "app/frame_timer.h"
 #include "app/shared_assets.h"
+#include "scene/shake.h"
 
 int32_t BlowAmount(int32_t damage, int32_t r) {
   // The constants are single-precision values carried into double arithmetic:
@@ -29,7 +32,65 @@ static bool IsImmuneState(int state) {
 static void KnockDown(Actor* victim) {
   SetState(victim, STATE_DOWN, victim->stateTime);
   PlayActorSound(SOUND_FALL, victim->x, victim->y, victim->z);
+  StartScreenShake(SHAKE_KNOCKDOWN);
 }
+
+int64_t blowsLanded = 0;
+
+float HitStopFor(const Actor* attacker, bool victimDown) {
+  switch (attacker->state) {
+    case STATE_DRINK: return HIT_STOP_BLAST;
+    case STATE_LEAP: return HIT_STOP_LEAP;
+    case STATE_JUMP_ATTACK: return HIT_STOP_JUMP_ATTACK;
+    default: return victimDown ? HIT_STOP_KNOCKDOWN : HIT_STOP_LIGHT;
+  }
+}
+
+bool HitStopHolds(Actor* actor, float seconds) {
+  if (actor->lastVictim >= 0) {
+    actor->lastVictimTime += seconds;
+    if (actor->lastVictimTime > LAST_VICTIM_SECONDS) actor->lastVictim = -1;
+  }
+  if (actor->hitStop <= HIT_STOP_EPSILON) {
+    actor->hitStop = 0.0f;
+    return false;
+  }
+  actor->hitStop -= seconds;
+  return true;
+}
+
+namespace {
+
+// The longer of a stop already running and a new one: a second blow in the
+// same step does not add up.
+void Freeze(Actor* actor, float seconds) {
+  if (seconds > actor->hitStop) actor->hitStop = seconds;
+}
+
+// Called once the blow has told: both freeze, the attacker in the pose of
+// the strike (its update changes state right after the blow).
+void LandBlow(Actor* victim, Actor* attacker) {
+  ++blowsLanded;
+  const float stop = HitStopFor(attacker, victim->state == STATE_DOWN);
+  // A victim after the attacker in slot order has its update still to come in
+  // this step, which would take the first step of its stop at once: both
+  // must move again in the same step.
+  const std::ptrdiff_t slot = victim - actors;
+  const bool updatesLater = slot > attacker - actors && slot < ACTOR_COUNT && attacker >= actors;
+  Freeze(victim, stop + (updatesLater ? frameDelta : 0.0f));
+  victim->hitStopState = -1;
+  if (attacker->state != STATE_DRINK) {
+    Freeze(attacker, stop);
+    attacker->hitStopState = attacker->state;
+    attacker->hitStopStateTime = attacker->stateTime;
+  }
+  if (IsHeroSlot(attacker) && slot >= FIRST_ENEMY_SLOT && slot < ACTOR_COUNT) {
+    attacker->lastVictim = static_cast<int32_t>(slot);
+    attacker->lastVictimTime = 0.0f;
+  }
+}
+
+}  // namespace
 
 void HitActor(Actor* victim, Actor* attacker, int32_t damage) {
   // An enemy struck by a hero turns on that hero, even when the blow does nothing.
@@ -61,15 +122,18 @@ void HitActor(Actor* victim, Actor* attacker, int32_t damage) {
     } else {
       KnockDown(victim);
     }
+    LandBlow(victim, attacker);
     return;
   }
 
   // A light blow does not restart a flinch already running.
-  if (victim->state == STATE_HURT) return;
-  victim->stateTime = 0.0f;
-  if (victim->life > 0) {
-    SetState(victim, STATE_HURT, victim->stateTime);
-  } else {
-    KnockDown(victim);
+  if (victim->state != STATE_HURT) {
+    victim->stateTime = 0.0f;
+    if (victim->life > 0) {
+      SetState(victim, STATE_HURT, victim->stateTime);
+    } else {
+      KnockDown(victim);
+    }
   }
+  LandBlow(victim, attacker);
 }

@@ -63,7 +63,8 @@ static bool TextureHasAlpha(int index) { return index == 40 || index == 41 || in
 const char* const SOUND_FILES[SOUND_COUNT] = {
     "sounds/fall.wav",         "sounds/foot_splash.wav", "sounds/hero_attack1.wav", "sounds/hero_attack2.wav",
     "sounds/hit1.wav",         "sounds/hit2.wav",        "sounds/hit3.wav",         "sounds/hit4.wav",
-    "sounds/jump.wav",         "sounds/knight_attack.wav", "sounds/magic.wav",
+    "sounds/jump.wav",         "sounds/knight_attack.wav", "sounds/magic.wav",  "sounds/miss.wav",
+    "sounds/block.wav",
 };
 
 // Seconds per key frame imposed on every model of a kind; KEEP leaves the file's value.

@@ -7,7 +7,7 @@ struct Mix_Chunk;
 
 constexpr int ACTOR_MODEL_COUNT = 24;
 constexpr int SHARED_TEXTURE_COUNT = 44;
-constexpr int SOUND_COUNT = 11;
+constexpr int SOUND_COUNT = 13;
 constexpr int FONT_TEXTURE_INDEX = 43;
 
 enum SoundId {
@@ -22,6 +22,8 @@ enum SoundId {
   SOUND_JUMP = 8,
   SOUND_KNIGHT_ATTACK = 9,
   SOUND_MAGIC = 10,
+  SOUND_MISS = 11,    // a blow that met nobody
+  SOUND_BLOCK = 12,   // a blow that met a body that turned it aside (down, protected, drinking)
 };
 
 // Whole run: filled by start-up, emptied by shutdown; actors only point into them.

@@ -14,6 +14,7 @@
 #include "app/controls.h"
 #include "app/errors.h"
 #include "app/frame_timer.h"
+#include "flow/high_scores.h"
 #include "flow/menu.h"
 #include "flow/music.h"
 #include "scene/camera.h"
@@ -176,6 +177,7 @@ void StartNewGame() {
 }
 
 void EndStage() {
+  gameAbandoned = quitRequested;
   if (quitRequested || (!actors[0].active && !actors[1].active)) {
     // Abandoned or lost.
     quitRequested = false;

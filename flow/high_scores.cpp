@@ -13,6 +13,7 @@
 #include "platform/core/file_read.h"
 #include "platform/core/paths.h"
 #include "settings/settings.h"
+#include "sim/game_record.h"
 
 HighScoreEntry highScores[2][HIGH_SCORE_COUNT];
 int32_t newHighScoreIndex = -1;
@@ -106,11 +107,14 @@ void DecodeHighScores(const uint8_t* bytes, size_t size) {
   }
 }
 
+bool& gameAbandoned = game.flow.gameAbandoned;
+
 int32_t GameTotal(int numPlayers) {
   int32_t total = 0;
   for (int slot = 0; slot < (numPlayers == 1 ? 1 : 2); ++slot) {
     const Actor& hero = actors[slot];
-    total += hero.life + hero.score + 100 * hero.extraLives + 50 * hero.potions;
+    total += hero.score;
+    if (!gameAbandoned) total += hero.life + 100 * hero.extraLives + 50 * hero.potions;
   }
   return total;
 }

@@ -44,7 +44,12 @@ void SetDefaultHighScores();
 void EncodeHighScores(uint8_t bytes[HIGH_SCORE_FILE_SIZE]);
 // Fills the tables from the first size bytes of a file; rows not read whole keep their defaults.
 void DecodeHighScores(const uint8_t* bytes, size_t size);
-// The total of the heroes of a game with numPlayers players, as they stand now.
+// Set by the end of a stage: true when the player quit the game (Esc twice),
+// false when it was lost or won.
+extern bool& gameAbandoned;
+// The total of the heroes of a game with numPlayers players, as they stand now:
+// score, life, 100 a life and 50 a potion left; an abandoned game counts only
+// the score, the damage dealt, and nothing for what was not played.
 int32_t GameTotal(int numPlayers);
 // Puts total into the table of numPlayers below every row it does not beat;
 // the row gets date. Returns the row, or -1 when it beats none.

@@ -47,7 +47,11 @@ constexpr float WATER_LOOP = 15.0f;            // seconds; 10 key frames of 1.5 
 constexpr float WATER_FRAME_DURATION = 1.5f;   // seconds per key frame, whatever the file says
 constexpr float TWO_PI = 6.283185f;
 // Short enough to end before the logo at the bottom right (x 474).
-constexpr char CREDITS[] = "(c) 2026 Hollow Lantern\nwww.hollowlantern.example";
+// Short enough to end left of the standing bottle.
+constexpr char CREDITS[] = "(c) 2026 Hollow Lantern\nhollowlantern.example";
+// The title's lettering is set around the gap between its two quads, left of
+// the quads' own middle: both move right by this, so the word is centred.
+constexpr float TITLE_SHIFT = 32.0f;
 
 const char* Text(int index) {
   return texts[index] ? texts[index] : "";
@@ -292,8 +296,10 @@ void DrawMenuScene() {
   glEnable(GL_BLEND);
 
   glColor4f(f, f, f, 0.9f);
-  LogoQuad(scene->textures[MENU_TEXTURE_TITLE_LEFT], 0, 0.003906f, 0.957031f, 0.8125f, 7, 425, 251, 475);
-  LogoQuad(scene->textures[MENU_TEXTURE_TITLE_RIGHT], 0.011718f, 0.027344f, 0.953125f, 0.796875f, 278, 425, 518, 475);
+  LogoQuad(scene->textures[MENU_TEXTURE_TITLE_LEFT], 0, 0.003906f, 0.957031f, 0.8125f, 7 + TITLE_SHIFT, 425,
+           251 + TITLE_SHIFT, 475);
+  LogoQuad(scene->textures[MENU_TEXTURE_TITLE_RIGHT], 0.011718f, 0.027344f, 0.953125f, 0.796875f, 278 + TITLE_SHIFT, 425,
+           518 + TITLE_SHIFT, 475);
   LogoQuad(scene->textures[MENU_TEXTURE_TEAM_LOGO], 0.0625f, 0.046875f, 0.773437f, 0.757812f, 8, 6, 99, 97);
   LogoQuad(scene->textures[MENU_TEXTURE_LOGO], 0, 0, 0.589844f, 0.578125f, 474, 12, 625, 86);
 

@@ -18,6 +18,7 @@
 #include "scene/hit_spark_draw.h"
 #include "scene/hud.h"
 #include "scene/screen_area.h"
+#include "scene/shake.h"
 #include "settings/settings.h"
 #include "world/stage.h"
 #include "world/terrain_draw.h"
@@ -173,6 +174,9 @@ void DrawStageFrame() {
   glClear(GL_DEPTH_BUFFER_BIT);
   glLoadIdentity();
   cameraHeight = CAMERA_LOOK_HEIGHT;
+  float shakeX = 0.0f, shakeY = 0.0f;
+  ScreenShakeOffset(&shakeX, &shakeY);
+  glTranslatef(shakeX, shakeY, 0.0f);   // the picture shakes, the camera of play stays
 
   gluLookAt(cameraX, cameraHeight + 10.0f, cameraY + 10.0f, cameraX, cameraHeight, cameraY - 0.9f, 0.0, 1.0, 0.0);
   PlaceLights();
@@ -193,6 +197,7 @@ void DrawStageFrame() {
     DrawHitSparks();
   }
   EndViewCull();
+  AgeScreenShake(frameDelta);
   DrawHud();
   SwapFrameBuffers();
 }

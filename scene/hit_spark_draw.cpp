@@ -26,7 +26,7 @@ void Vertex(const float centre[3], const Axis& right, const Axis& up, float a, f
 void DrawSpark(const HitSpark& spark, const Axis& right, const Axis& up, const Axis& back) {
   const float u = spark.age / HIT_SPARK_SECONDS;   // 0 when struck, 1 when gone
   const float bright = 1.0f - u * u;
-  const float size = 0.32f + 0.38f * std::sqrt(u);
+  const float size = (0.32f + 0.38f * std::sqrt(u)) * spark.scale;
   // OpenGL takes game positions as (x, height, y).
   const float centre[3] = {spark.x + back.x * TOWARD_EYE, spark.z + back.y * TOWARD_EYE,
                            spark.y + back.z * TOWARD_EYE};

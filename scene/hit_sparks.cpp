@@ -6,11 +6,11 @@ namespace {
 unsigned sparksRecorded = 0;   // also the turn of the next spark: no draw of the game's random numbers
 }
 
-void RecordHitSpark(float x, float y, float z) {
+void RecordHitSpark(float x, float y, float z, float scale) {
   HitSpark* oldest = &hitSparks[0];
   for (HitSpark& spark : hitSparks)
     if (spark.age > oldest->age) oldest = &spark;
-  *oldest = HitSpark{x, y, z, 0.0f, sparksRecorded++};
+  *oldest = HitSpark{x, y, z, 0.0f, sparksRecorded++, scale};
 }
 
 void AgeHitSparks(float seconds) {

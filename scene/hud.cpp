@@ -4,18 +4,23 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
 #include "actors/actor.h"
+#include "actors/combat.h"
 #include "app/controls.h"
 #include "app/frame_timer.h"
 #include "app/shared_assets.h"
 #include "assets/font.h"
 #include "flow/game_state.h"
 #include "scene/camera.h"
+#include "scene/frame.h"
 #include "settings/settings.h"
 #include "settings/texts.h"
+#include "world/stage.h"
 
 namespace {
 
@@ -24,6 +29,23 @@ constexpr int TEXTURE_BOTTLE_LITTLE = 41;
 constexpr int TEXTURE_LIFE = 42;
 
 constexpr float SCREEN_WIDTH = 640.0f;
+constexpr float BIG_TEXT_MAX_WIDTH = 620.0f;
+constexpr float BAR_BORDER = 2.0f;
+constexpr float LIFE_BAR_BOTTOM = 115.0f;
+constexpr float LIFE_BAR_TOP = 469.0f;       // full life reaches it
+constexpr float PANEL_TEXT_LEFT = 71.0f;     // hero 2's texts start here
+constexpr float PANEL_TEXT_RIGHT = 572.0f;   // hero 1's end here
+constexpr float LIVES_Y = 47.0f;             // above the small bottles
+constexpr float SCORE_Y = 70.0f;
+constexpr float ENEMY_BAR_BOTTOM = 97.0f;
+constexpr float ENEMY_BAR_TOP = 105.0f;
+constexpr float ENEMY_BAR_WIDTH = 90.0f;
+
+bool StageHasEnemies() {
+  for (int i = FIRST_ENEMY_SLOT; i < ACTOR_COUNT; ++i)
+    if (actors[i].active) return true;
+  return false;
+}
 
 const char* Text(int index) {
   return texts[index] ? texts[index] : "";
@@ -75,6 +97,43 @@ void AddCentredText(OverlayList* list, float y, const char* text, float red, flo
   AddText(list, (SCREEN_WIDTH - width) / 2.0f, y, text, red, green, blue, alpha);
 }
 
+void AddPlain(OverlayList* list, float x0, float y0, float x1, float y1, float red, float green, float blue,
+              float alpha) {
+  AddQuad(list, 0, x0, y0, x1, y1, 0, 0, 0, 0, red, green, blue, alpha);
+  if (list->count > 0) list->items[list->count - 1].untextured = true;
+}
+
+void AddTriangle(OverlayList* list, float x0, float y0, float x1, float y1, float x2, float y2, float red,
+                 float green, float blue, float alpha) {
+  AddPlain(list, x0, y0, x1, y1, red, green, blue, alpha);
+  if (list->count == 0) return;
+  OverlayItem* item = &list->items[list->count - 1];
+  item->isTriangle = true;
+  item->x2 = x2;
+  item->y2 = y2;
+}
+
+float TextWidth(const char* text, float scale) {
+  return static_cast<float>(FONT_GLYPH_ADVANCE * std::strlen(text)) * scale;
+}
+
+// Large text centred across the screen, made smaller when a language's words would not fit.
+void AddBigText(OverlayList* list, float y, const char* text, float scale, float red, float green, float blue,
+                float alpha) {
+  const float widest = BIG_TEXT_MAX_WIDTH;
+  if (*text && TextWidth(text, scale) > widest) scale = widest / TextWidth(text, 1.0f);
+  AddText(list, (SCREEN_WIDTH - TextWidth(text, scale)) / 2.0f, y, text, red, green, blue, alpha);
+  if (list->count > 0) list->items[list->count - 1].scale = scale;
+}
+
+// A frame, the dark trough inside it, and the part of it filled, left to right or bottom to top.
+void AddBarFrame(OverlayList* list, float x0, float y0, float x1, float y1, float alpha) {
+  const float f = fadeLevel;
+  AddPlain(list, x0 - BAR_BORDER, y0 - BAR_BORDER, x1 + BAR_BORDER, y1 + BAR_BORDER, 0.0f, 0.0f, 0.0f,
+           0.9f * alpha);
+  AddPlain(list, x0, y0, x1, y1, 0.2f * f, 0.04f * f, 0.03f * f, 0.9f * alpha);
+}
+
 bool IsOut(const Actor& hero) {
   return hero.life <= 0 && hero.extraLives == 0;
 }
@@ -102,23 +161,56 @@ void AddPanel(OverlayList* list, const Actor& hero, bool left) {
             bottleAlpha);
   }
 
+  // The life bar in a solid frame: readable over the brightest meadow and the darkest marsh.
+  const float barX = left ? 9.0f : 618.0f;
+  AddBarFrame(list, barX, LIFE_BAR_BOTTOM, barX + 13.0f, LIFE_BAR_TOP, alpha);
   if (hero.life > 0) {
     const float g = 1.0f - static_cast<float>(hero.life) / 150.0f;
     const float top = 469.0f - 360.0f * g;
-    const float x = left ? 9.0f : 618.0f;
-    AddQuad(list, textureIds[TEXTURE_LIFE], x, 115, x + 13, top, 0.0f, 1.0f, 1.0f, g, f, f, f, 0.3f);
+    AddQuad(list, textureIds[TEXTURE_LIFE], barX, LIFE_BAR_BOTTOM, barX + 13, top, 0.0f, 1.0f, 1.0f, g, f, f, f,
+            alpha);
   }
 
-  if (hero.invulnerable) {
-    char line[OVERLAY_TEXT_SIZE];
-    std::snprintf(line, sizeof(line), "%s: %d", Text(TEXT_LIVES), static_cast<int>(hero.extraLives));
-    const float x = left ? 50.0f : 590.0f - static_cast<float>(FONT_GLYPH_ADVANCE * std::strlen(line));
-    AddText(list, x, 50, line, 0.65f * f, 0.65f * f, 0.6f * f, 3.0f - hero.invulnerableTime);
+  // Score and lives beside the big bottle, at all times.
+  char line[OVERLAY_TEXT_SIZE];
+  std::snprintf(line, sizeof(line), "%d", static_cast<int>(hero.score));
+  AddText(list, left ? PANEL_TEXT_LEFT : PANEL_TEXT_RIGHT - TextWidth(line, 1.0f), SCORE_Y, line, 1.0f * f,
+          0.85f * f, 0.35f * f, alpha);
+  const int lives = hero.extraLives > 0 ? static_cast<int>(hero.extraLives) : 0;
+  std::snprintf(line, sizeof(line), "%s: %d", Text(TEXT_LIVES), lives);
+  AddText(list, left ? PANEL_TEXT_LEFT : PANEL_TEXT_RIGHT - TextWidth(line, 1.0f), LIVES_Y, line, 0.9f * f,
+          0.9f * f, 0.85f * f, alpha);
+
+  // The enemy struck last: its life, for a short while after the blow.
+  if (hero.lastVictim >= FIRST_ENEMY_SLOT && hero.lastVictim < ACTOR_COUNT) {
+    const Actor& enemy = actors[hero.lastVictim];
+    if (enemy.active) {
+      const float shown = std::min(1.0f, (LAST_VICTIM_SECONDS - hero.lastVictimTime) / 0.3f);
+      const float a = alpha * (shown > 0.0f ? shown : 0.0f);
+      const float x0 = left ? PANEL_TEXT_LEFT : PANEL_TEXT_RIGHT - ENEMY_BAR_WIDTH;
+      AddBarFrame(list, x0, ENEMY_BAR_BOTTOM, x0 + ENEMY_BAR_WIDTH, ENEMY_BAR_TOP, a);
+      const float full = enemy.fullLife > 0 ? static_cast<float>(enemy.fullLife) : 1.0f;
+      const float part = std::clamp(static_cast<float>(enemy.life) / full, 0.0f, 1.0f);
+      if (part > 0.0f)
+        AddPlain(list, x0, ENEMY_BAR_BOTTOM, x0 + ENEMY_BAR_WIDTH * part, ENEMY_BAR_TOP, 0.9f * f, 0.22f * f,
+                 0.1f * f, a);
+    }
+  }
+}
+
+// A moment of its own: the scene darkened and a large line across it.
+void AddMoment(OverlayList* list, const char* text, float alpha, bool defeat) {
+  const float f = fadeLevel;
+  // Without blending a veil would be a black screen.
+  if (settings.highdetails) AddPlain(list, 0, 0, SCREEN_WIDTH, 480, 0, 0, 0, (defeat ? 0.55f : 0.35f) * alpha);
+  if (defeat) {
+    AddBigText(list, 226, text, 2.2f, 0.95f * f, 0.15f * f, 0.1f * f, alpha);
+  } else {
+    AddBigText(list, 226, text, 2.5f, 1.0f * f, 0.82f * f, 0.3f * f, alpha);
   }
 }
 
 void AddDefeat(OverlayList* list) {
-  const float f = fadeLevel;
   const Actor& hero1 = actors[0];
   const Actor& hero2 = actors[1];
   const Actor* last = nullptr;
@@ -129,13 +221,55 @@ void AddDefeat(OverlayList* list) {
   } else if (hero2.active) {
     if (IsOut(hero2)) last = &hero2;
   } else if (gameState == GAME_STAGE_FADE_OUT) {
-    AddCentredText(list, 230, Text(TEXT_DEFEAT), 0.75f * f, 0, 0, 0.8f);
+    AddMoment(list, Text(TEXT_DEFEAT), 1.0f, true);
     return;
   }
   if (last && last->stateTime > 2.0f) {
-    const float alpha = last->stateTime < 2.8f ? last->stateTime - 2.0f : 0.8f;
-    AddCentredText(list, 230, Text(TEXT_DEFEAT), 0.75f * f, 0, 0, alpha);
+    const float alpha = last->stateTime < 2.8f ? (last->stateTime - 2.0f) / 0.8f : 1.0f;
+    AddMoment(list, Text(TEXT_DEFEAT), alpha, true);
   }
+}
+
+// The stage's last enemy has fallen and a hero still stands: the stage, or on
+// the last one the whole game, is won.
+bool StageWon() {
+  if (!actors[0].active && !actors[1].active) return false;
+  if (gameState == GAME_STAGE_FADE_OUT) return !quitRequested && !StageHasEnemies();
+  if (gameState != GAME_PLAY) return false;
+  bool anyEnemy = false;
+  for (int i = FIRST_ENEMY_SLOT; i < ACTOR_COUNT; ++i) {
+    if (!actors[i].active) continue;
+    if (actors[i].life > 0) return false;
+    anyEnemy = true;
+  }
+  return anyEnemy;
+}
+
+void AddStageWon(OverlayList* list) {
+  static float shownFor = 0.0f;   // only the eye reads it
+  if (!StageWon()) {
+    shownFor = 0.0f;
+    return;
+  }
+  shownFor += frameDelta;
+  const float alpha = std::min(1.0f, shownFor / 0.5f);
+  AddMoment(list, ExtraText(stageNumber == LAST_STAGE ? EXTRA_VICTORY : EXTRA_STAGE_CLEARED), alpha, false);
+}
+
+void AddGoOnArrow(OverlayList* list) {
+  static float clearFor = 0.0f;   // only the eye reads it
+  if (!ScreenClearToGoOn()) {
+    clearFor = 0.0f;
+    return;
+  }
+  clearFor += frameDelta;
+  if (clearFor < GO_ON_DELAY || std::fmod(clearFor - GO_ON_DELAY, 0.8f) > 0.5f) return;
+  const float f = fadeLevel;
+  // A dark outline under the yellow, so it reads on the meadow as in the marsh.
+  AddPlain(list, 512, 255, 557, 285, 0, 0, 0, 0.85f);
+  AddTriangle(list, 550, 308, 550, 232, 608, 270, 0, 0, 0, 0.85f);
+  AddPlain(list, 515, 258, 556, 282, 1.0f * f, 0.85f * f, 0.2f * f, 1.0f);
+  AddTriangle(list, 553, 300, 553, 240, 601, 270, 1.0f * f, 0.85f * f, 0.2f * f, 1.0f);
 }
 
 }  // namespace
@@ -149,6 +283,19 @@ void BuildFps(OverlayList* list) {
   char line[OVERLAY_TEXT_SIZE];
   std::snprintf(line, sizeof(line), "%.1f fps", fpsValue);
   AddText(list, 10, 450, line, 0.3f, 0.6f, 0.8f, 1.0f);
+}
+
+bool ScreenClearToGoOn() {
+  if (gameState != GAME_PLAY || stage == nullptr) return false;
+  if (cameraX >= static_cast<float>(stage->length) - 8.0f - 0.01f) return false;
+  bool ahead = false;
+  for (int i = FIRST_ENEMY_SLOT; i < ACTOR_COUNT; ++i) {
+    const Actor& e = actors[i];
+    if (!e.active || e.life <= 0) continue;
+    if (e.x < cameraX + OPAQUE_DRAW_AHEAD) return false;
+    ahead = true;
+  }
+  return ahead;
 }
 
 bool AdvanceQuitPrompt() {
@@ -166,12 +313,19 @@ void BuildHud(OverlayList* list) {
   if (actors[0].active) AddPanel(list, actors[0], false);
 
   if (gameStateTime < 4.0f && gameState != GAME_STAGE_FADE_OUT) {
+    // A banner on a dark band, so it reads on the night stages too.
+    const float alpha = gameStateTime < 3.2f ? 1.0f : (4.0f - gameStateTime) / 0.8f;
+    if (settings.highdetails) AddPlain(list, 0, 196, SCREEN_WIDTH, 326, 0, 0, 0, 0.5f * alpha);
     char line[OVERLAY_TEXT_SIZE];
     std::snprintf(line, sizeof(line), "%s %d", Text(TEXT_STAGE), static_cast<int>(stageNumber));
-    const float alpha = gameStateTime < 3.2f ? 0.8f : 4.0f - gameStateTime;
-    AddCentredText(list, 230, line, 0.75f * f, 0, 0, alpha);
+    AddBigText(list, 258, line, 2.5f, 1.0f * f, 0.82f * f, 0.3f * f, alpha);
+    if (stageNumber >= 1 && stageNumber <= LAST_STAGE)
+      AddBigText(list, 210, ExtraText(EXTRA_STAGE_NAME1 + stageNumber - 1), 1.5f, 0.95f * f, 0.92f * f, 0.85f * f,
+                 alpha);
   }
 
+  AddGoOnArrow(list);
+  AddStageWon(list);
   AddDefeat(list);
 
   if (quitRequested) AddCentredText(list, 240, Text(TEXT_QUIT_PROMPT), 0.75f * f, 0, 0, 0.8f);
@@ -185,7 +339,34 @@ void DrawOverlayList(const OverlayList* list) {
   for (int i = 0; i < list->count; ++i) {
     const OverlayItem& item = list->items[i];
     if (item.isText) {
-      DrawText(item.x0, item.y0, item.text, item.red, item.green, item.blue, item.alpha);
+      if (item.scale > 0.0f && item.scale != 1.0f) {
+        glPushMatrix();
+        glTranslatef(item.x0, item.y0, 0.0f);
+        glScalef(item.scale, item.scale, 1.0f);
+        DrawText(0.0f, 0.0f, item.text, item.red, item.green, item.blue, item.alpha);
+        glPopMatrix();
+      } else {
+        DrawText(item.x0, item.y0, item.text, item.red, item.green, item.blue, item.alpha);
+      }
+      continue;
+    }
+    if (item.untextured) {
+      glDisable(GL_TEXTURE_2D);
+      glColor4f(item.red, item.green, item.blue, item.alpha);
+      if (item.isTriangle) {
+        glBegin(GL_TRIANGLES);
+        glVertex2f(item.x0, item.y0);
+        glVertex2f(item.x1, item.y1);
+        glVertex2f(item.x2, item.y2);
+      } else {
+        glBegin(GL_QUADS);
+        glVertex2f(item.x0, item.y1);
+        glVertex2f(item.x0, item.y0);
+        glVertex2f(item.x1, item.y0);
+        glVertex2f(item.x1, item.y1);
+      }
+      glEnd();
+      glEnable(GL_TEXTURE_2D);
       continue;
     }
     glBindTexture(GL_TEXTURE_2D, item.texture);

@@ -13,6 +13,10 @@ constexpr int HUD_ITEM_CAPACITY = 64;     // quads and texts of one overlay fram
 // t0/t1 the texture t at y0 (bottom) and y1 (top).
 struct OverlayItem {
   bool isText;
+  bool untextured;                 // a plain quad or triangle in its colour (frames, bars, the arrow)
+  bool isTriangle;                 // corners (x0, y0), (x1, y1), (x2, y2), counter-clockwise (the back is culled)
+  float scale;                     // of a text: 1 normal size; 0 counts as 1
+  float x2, y2;
   unsigned int texture;            // GL texture name of a quad
   float x0, y0, x1, y1;            // quad corners, or (x0, y0) where a text starts
   float s0, s1, t0, t1;            // texture coordinates of a quad
@@ -24,6 +28,12 @@ struct OverlayList {
   int count;
   OverlayItem items[HUD_ITEM_CAPACITY];
 };
+
+// The "go on" arrow shows once the screen has been clear this long.
+constexpr float GO_ON_DELAY = 1.0f;
+// True when no living enemy is left in view, some are still ahead and the
+// camera can move on.
+bool ScreenClearToGoOn();
 
 // The quit prompt's clock, which ends an unanswered prompt after 2 s of play;
 // true while the prompt stands. Part of play: the game's step runs it.

@@ -9,6 +9,11 @@
 
 char* texts[TEXT_COUNT] = {};
 bool textsLoaded = false;
+char* extraTexts[EXTRA_TEXT_COUNT] = {};
+
+const char* const EXTRA_TEXT_ENGLISH[EXTRA_TEXT_COUNT] = {
+    "The Meadow", "The Ford", "The Marsh", "The Castle", "Stage cleared", "Victory!",
+};
 
 namespace {
 
@@ -17,9 +22,34 @@ void FreeEntries(int count) {
     free(texts[i]);
     texts[i] = nullptr;
   }
+  for (char*& extra : extraTexts) {
+    free(extra);
+    extra = nullptr;
+  }
+}
+
+// The next non-empty line, "|" as a line break; false at the end of the file.
+bool ReadEntry(FILE* file, char (&line)[TEXT_LINE_SIZE]) {
+  int byte = getc(file);
+  // Line ends of every kind, and the empty lines they make, produce no entry.
+  while (byte == '\n' || byte == '\r') byte = getc(file);
+  if (byte == EOF) return false;
+  size_t length = 0;
+  while (byte != EOF && byte != '\n' && byte != '\r') {
+    // Past the buffer the rest of the line is read and dropped.
+    if (length + 1 < sizeof line) line[length++] = byte == '|' ? '\n' : static_cast<char>(byte);
+    byte = getc(file);
+  }
+  line[length] = '\0';
+  return true;
 }
 
 }  // namespace
+
+const char* ExtraText(int id) {
+  if (id < 0 || id >= EXTRA_TEXT_COUNT) return "";
+  return extraTexts[id] ? extraTexts[id] : EXTRA_TEXT_ENGLISH[id];
+}
 
 bool LoadTexts(const char* path) {
   // A second load replaces the table instead of leaking the first one.
@@ -32,27 +62,21 @@ bool LoadTexts(const char* path) {
   int stored = 0;
   bool ok = true;
   while (stored < TEXT_COUNT) {
-    int byte = getc(file);
-    // Line ends of every kind, and the empty lines they make, produce no entry.
-    while (byte == '\n' || byte == '\r') byte = getc(file);
-    if (byte == EOF) {
+    if (!ReadEntry(file, line)) {
       ok = false;
       break;
     }
-    size_t length = 0;
-    while (byte != EOF && byte != '\n' && byte != '\r') {
-      // Past the buffer the rest of the line is read and dropped.
-      if (length + 1 < sizeof line) line[length++] = byte == '|' ? '\n' : static_cast<char>(byte);
-      byte = getc(file);
-    }
-    line[length] = '\0';
-    char* entry = static_cast<char*>(malloc(length + 1));
+    char* entry = strdup(line);
     if (!entry) {
       ok = false;
       break;
     }
-    memcpy(entry, line, length + 1);
     texts[stored++] = entry;
+  }
+  // The texts after the 33: optional, so an older language file still loads.
+  for (int extra = 0; ok && extra < EXTRA_TEXT_COUNT && ReadEntry(file, line); ++extra) {
+    extraTexts[extra] = strdup(line);
+    if (!extraTexts[extra]) ok = false;
   }
   fclose(file);
   if (!ok) {

@@ -40,6 +40,23 @@ enum TextId {
   TEXT_HIGH_SCORES = 32,
 };
 
+// Texts the game has beyond the 33 entries: they follow them in a language
+// file, and a file that stops after the 33 still loads (English stands in).
+enum ExtraTextId {
+  EXTRA_STAGE_NAME1 = 0,   // names of stages 1 to 4, in order
+  EXTRA_STAGE_NAME2 = 1,
+  EXTRA_STAGE_NAME3 = 2,
+  EXTRA_STAGE_NAME4 = 3,
+  EXTRA_STAGE_CLEARED = 4,
+  EXTRA_VICTORY = 5,
+};
+constexpr int EXTRA_TEXT_COUNT = 6;
+extern const char* const EXTRA_TEXT_ENGLISH[EXTRA_TEXT_COUNT];
+// Loaded with the table: the entries after the 33rd, null where the file had none.
+extern char* extraTexts[EXTRA_TEXT_COUNT];
+// The entry, or its English form when the language file lacks it.
+const char* ExtraText(int id);
+
 // Lives for the whole run once loaded; entries are malloc'd, owned here.
 extern char* texts[TEXT_COUNT];
 extern bool textsLoaded;

@@ -10,7 +10,7 @@ GameRecord game = {
     0,    // steps
     SeededGameRandom(1),   // as an unseeded rand; start-up seeds it from the clock
     {},   // controls: released
-    {0, 0.0f, 0, false, false, 0.0f, 0.0f, 1, 1},
+    {0, 0.0f, 0, false, false, 0.0f, 0.0f, 1, 1, false},
     {0.0f, 0.0f, 8.0f},
     {},
 };
@@ -53,6 +53,13 @@ void PutActor(std::vector<uint8_t>* out, const GameRecord& record, int slot) {
   Put(out, a.extraLives);
   Put(out, a.potions);
   Put(out, a.score);
+  Put(out, a.hitStop);
+  Put(out, a.hitStopState);
+  Put(out, a.hitStopStateTime);
+  Put(out, a.heldPress);
+  Put(out, a.fullLife);
+  Put(out, a.lastVictim);
+  Put(out, a.lastVictimTime);
 }
 
 }  // namespace
@@ -81,6 +88,7 @@ void SaveGameRecord(const GameRecord& record, std::vector<uint8_t>* out) {
   Put(out, f.playTime);
   Put(out, f.firstStage);
   Put(out, f.difficulty);
+  PutBool(out, f.gameAbandoned);
   Put(out, record.camera.x);
   Put(out, record.camera.y);
   Put(out, record.camera.scrollLimit);

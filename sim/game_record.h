@@ -41,6 +41,7 @@ struct FlowRecord {
   float playTime;           // seconds of unpaused play in the current game
   int32_t firstStage;       // the stage a new game starts on
   int32_t difficulty;       // 0 easy, 1 normal, 2 hard
+  bool gameAbandoned;       // the last stage ended because the player quit (Esc twice)
 };
 
 struct CameraRecord {

@@ -100,14 +100,14 @@ bool GenerateTexts(const ContentContext& context) {
       std::fprintf(stderr, "texts: cannot read %s\n", sourcePath.c_str());
       return false;
     }
-    // The game reads exactly 33 lines; more would be silently dropped.
-    if (entries.size() != LANGUAGE_ENTRY_COUNT) {
-      std::fprintf(stderr, "texts: %s holds %zu entries, not %d\n", sourcePath.c_str(), entries.size(),
-                   LANGUAGE_ENTRY_COUNT);
+    // The game reads the 33 and the extras after them; more would be silently dropped.
+    const int expected = LANGUAGE_ENTRY_COUNT + LANGUAGE_EXTRA_COUNT;
+    if (entries.size() != static_cast<size_t>(expected)) {
+      std::fprintf(stderr, "texts: %s holds %zu entries, not %d\n", sourcePath.c_str(), entries.size(), expected);
       return false;
     }
     std::string fileText;
-    for (int entry = 0; entry < LANGUAGE_ENTRY_COUNT; ++entry) {
+    for (int entry = 0; entry < expected; ++entry) {
       std::string bytes;
       if (!Utf8ToCp1250(entries[entry], bytes)) {
         std::fprintf(stderr, "texts: %s entry %d has a character outside Windows-1250\n", sourcePath.c_str(),

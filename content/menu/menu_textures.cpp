@@ -302,7 +302,8 @@ Image Gild(const Coverage& ink, int top, int bottom) {
 
 // The title is shown in two quads with a gap of 27 screen pixels between
 // them (left: texture x 0..245 at screen 7..251; right: texture x 3..244 at
-// screen 278..518). A gap that size inside lowercase lettering splits the
+// screen 278..518; the menu draws both 32 pixels further right, which
+// centres the word and leaves these textures as they are). A gap that size inside lowercase lettering splits the
 // word, so the name is set in spaced capitals whose every gap is that wide:
 // "DUNM" ends in the left quad, "ARROW" starts in the right one, and the hole
 // between the quads is just one more of the even spaces.

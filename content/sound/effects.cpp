@@ -241,14 +241,14 @@ Samples MakeHit2() {   // blade on a shield: lower clang with a wooden knock
   return s;
 }
 
-Samples MakeHit3() {   // a blow that lands on mail and body: dull chunk, short ring
-  Samples s = Silence(0.4f);
-  AddThump(s, 0.0f, 160.0f, 75.0f, 0.05f, 0.9f);
-  AddNoiseBurst(s, 0.0f, 0.12f, 1200.0f, 500.0f, 0.8f, 0.001f, 0.03f, 1.4f, 61);
-  const Partial partials[] = {{1.0f, 1.0f, 0.06f}, {1.33f, 0.8f, 0.05f}, {1.89f, 0.6f, 0.04f}, {2.71f, 0.4f, 0.03f}};
-  AddStrike(s, 0.002f, 2150.0f, partials, 4, 0.2f, 62);
-  // Rings of the mail shirt shaken by the blow.
-  AddNoiseBurst(s, 0.01f, 0.2f, 6500.0f, 5000.0f, 2.0f, 0.005f, 0.04f, 0.35f, 63);
+Samples MakeHit3() {   // a blow that lands on mail and body: a full chunk and the mail ringing after it
+  Samples s = Silence(0.5f);
+  AddThump(s, 0.0f, 170.0f, 70.0f, 0.1f, 0.9f);
+  AddNoiseBurst(s, 0.0f, 0.3f, 1300.0f, 450.0f, 0.8f, 0.001f, 0.07f, 1.2f, 61);
+  const Partial partials[] = {{1.0f, 1.0f, 0.16f}, {1.33f, 0.8f, 0.13f}, {1.89f, 0.6f, 0.1f}, {2.71f, 0.4f, 0.07f}};
+  AddStrike(s, 0.002f, 2150.0f, partials, 4, 0.28f, 62);
+  // Rings of the mail shirt shaken by the blow, lasting as long as the other hits do.
+  AddNoiseBurst(s, 0.01f, 0.4f, 6500.0f, 5000.0f, 2.0f, 0.005f, 0.1f, 0.4f, 63);
   return s;
 }
 
@@ -306,7 +306,7 @@ Samples MakeMagic() {   // the potion: a shimmering, rising cloud of bells
       const float freq = chord[v] * std::pow(1.5f, t / 1.2f);
       phase += TWO_PI_F * freq / RATE;
       const float tremolo = 0.75f + 0.25f * std::sin(TWO_PI_F * (7.0f + v) * t + v);
-      const float envelope = Gate(t, 0.35f, 0.75f - start, 0.5f);
+      const float envelope = Gate(t, 0.05f, 0.75f - start, 0.5f);
       s[first + i] += 0.12f * envelope * tremolo * std::sin(phase + 0.6f * std::sin(phase * 2.01f));
     }
   }
@@ -325,7 +325,27 @@ Samples MakeMagic() {   // the potion: a shimmering, rising cloud of bells
                       std::sin(TWO_PI_F * freq * t + index * std::sin(TWO_PI_F * freq * 1.41f * t));
     }
   }
-  AddNoiseBurst(s, 0.0f, 1.3f, 900.0f, 7000.0f, 1.5f, 0.6f, 0.35f, 0.15f, 102);
+  AddNoiseBurst(s, 0.0f, 1.3f, 900.0f, 7000.0f, 1.5f, 0.1f, 0.35f, 0.15f, 102);
+  // The blast goes off at once: a bright bell and a puff of air on the first instant.
+  const Partial bell[] = {{1.0f, 1.0f, 0.3f}, {2.76f, 0.5f, 0.2f}, {5.4f, 0.3f, 0.12f}};
+  AddStrike(s, 0.0f, 1046.5f, bell, 3, 0.25f, 103);
+  AddNoiseBurst(s, 0.0f, 0.25f, 2500.0f, 5000.0f, 1.0f, 0.002f, 0.06f, 0.6f, 104);
+  return s;
+}
+
+Samples MakeMiss() {   // a blade cutting only air: a short swish, no impact
+  Samples s = Silence(0.26f);
+  AddNoiseBurst(s, 0.0f, 0.26f, 700.0f, 2600.0f, 2.5f, 0.06f, 0.05f, 1.2f, 111);
+  AddNoiseBurst(s, 0.02f, 0.2f, 1500.0f, 3800.0f, 4.0f, 0.05f, 0.04f, 0.5f, 112);
+  return s;
+}
+
+Samples MakeBlock() {   // a blow turned aside: a dull knock with no ring
+  Samples s = Silence(0.3f);
+  AddThump(s, 0.0f, 240.0f, 150.0f, 0.03f, 1.0f);
+  AddNoiseBurst(s, 0.0f, 0.1f, 650.0f, 400.0f, 1.0f, 0.001f, 0.02f, 1.0f, 121);
+  const Partial partials[] = {{1.0f, 1.0f, 0.035f}, {1.6f, 0.6f, 0.025f}, {2.3f, 0.4f, 0.02f}};
+  AddStrike(s, 0.0f, 430.0f, partials, 3, 0.2f, 122);
   return s;
 }
 
@@ -336,7 +356,8 @@ std::vector<SoundEffect> BuildSoundEffects() {
       {"fall", MakeFall()},          {"foot_splash", MakeSplash()},     {"hero_attack1", MakeHeroCry(false)},
       {"hero_attack2", MakeHeroCry(true)}, {"hit1", MakeHit1()},       {"hit2", MakeHit2()},
       {"hit3", MakeHit3()},          {"hit4", MakeHit4()},              {"jump", MakeJump()},
-      {"knight_attack", MakeKnightCry()}, {"magic", MakeMagic()},
+      {"knight_attack", MakeKnightCry()}, {"magic", MakeMagic()},  {"miss", MakeMiss()},
+      {"block", MakeBlock()},
   };
   for (SoundEffect& effect : effects) Normalise(effect.samples, RATE, EFFECT_TARGET_RMS, EFFECT_PEAK_LIMIT);
   return effects;

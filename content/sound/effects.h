@@ -15,5 +15,5 @@ struct SoundEffect {
   Samples samples;    // mono, -1..1, normalised
 };
 
-// All eleven, in the order of the game's sound table.
+// All thirteen, in the order of the game's sound table.
 std::vector<SoundEffect> BuildSoundEffects();

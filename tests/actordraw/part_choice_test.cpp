@@ -2,12 +2,14 @@
 // effects and scale an actor is drawn with: no GL needed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "actors/actor_draw.h"
 #include "app/shared_assets.h"
 #include "cast_fixture.h"
+#include "scene/camera.h"
 
 namespace {
 
@@ -300,6 +302,44 @@ TEST_F(Effects, KnightsAreDrawnLargerByTheirSkin) {
   // The big knight's sizes were made for the scale it is drawn at.
   Actor* big = Place(LookNamed("bigknight"), 6, 1, 1, 5);
   EXPECT_NEAR(big->radius, 0.3f * ActorDrawScale(big), 1e-5f);
+}
+
+// Only a body lying across the edge of the picture is drawn turned, and then
+// so that it fits; play's facing is never touched.
+TEST_F(Effects, ALyingBodyAtThePicturesEdgeIsTurnedIntoIt) {
+  cameraX = 20.0f;
+  const struct {
+    const char* name;
+    int slot;
+    float x;
+    int state;
+    int life;
+    bool turned;
+  } cases[] = {
+      {"lying in the middle", 0, 20.0f, STATE_DOWN, 50, false},
+      {"standing at the edge", 0, 16.31f, STATE_STAND, 50, false},
+      {"lying at the left edge", 0, 16.31f, STATE_DOWN, 50, true},
+      {"getting up there", 0, 16.31f, STATE_GET_UP, 50, true},
+      {"a dead hero there", 0, 16.31f, STATE_DOWN, -3, true},
+      {"a dead enemy, left behind", 4, 16.31f, STATE_DOWN, -3, false},
+      {"an enemy still coming in", 4, 26.0f, STATE_DOWN, 50, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Actor* a = Place(LookNamed(c.slot == 0 ? "hero1" : "raider1a"), c.slot, c.x, 10, 5);
+    a->state = c.state;
+    a->life = c.life;
+    a->facing = 2;   // struck from the right: the body falls toward the left edge
+    const int drawn = DrawnFacing(a);
+    EXPECT_EQ(a->facing, 2);
+    EXPECT_EQ(drawn != 2, c.turned) << "drawn at " << drawn;
+    if (c.turned) {
+      const float head = a->x - std::sin(drawn * 3.14159265f / 4.0f) * (a->height + LYING_REACH_MARGIN);
+      EXPECT_GE(std::min(a->x, head) - a->radius, cameraX - LYING_VIEW_HALF);
+      EXPECT_GT(std::cos(drawn * 3.14159265f / 4.0f), 0.0f) << "laid away from the eye";
+    }
+    a->active = false;
+  }
 }
 
 }  // namespace

@@ -1,12 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "actor_fixture.h"
 #include "actors/actor_sound.h"
 #include "actors/behaviour.h"
 #include "actors/combat.h"
+#include "app/frame_timer.h"
 #include "app/shared_assets.h"
+#include "scene/camera.h"
+#include "scene/hit_sparks.h"
+#include "scene/shake.h"
 #include "sim/game_record.h"
 
 namespace {
@@ -175,13 +181,19 @@ TEST_F(CombatTest, AFlinchIsNotRestartedButItsLifeIsStillTaken) {
   EXPECT_EQ(enemy->stateTime, 0.2f);
   EXPECT_EQ(enemy->state, STATE_HURT);
   EXPECT_LE(enemy->life, 12);
-  // A hit that empties it leaves it hurt, silently; its next update puts it down.
+  // A hit that empties it leaves it hurt, silently; its first update after
+  // the hit-stop puts it down.
   ResetSoundRequests();
   HitActor(enemy, hero, 30);
   EXPECT_LE(enemy->life, 0);
   EXPECT_EQ(enemy->state, STATE_HURT);
-  UpdateActor(enemy);
+  int updates = 0;
+  while (enemy->state == STATE_HURT && updates < 10) {
+    UpdateActor(enemy);
+    ++updates;
+  }
   EXPECT_EQ(enemy->state, STATE_DOWN);
+  EXPECT_GT(updates, 1) << "frozen by the blow first";
   EXPECT_EQ(soundRequests[SOUND_FALL], 0);
   // The attacker's score holds every amount, even beyond the life there was.
   EXPECT_EQ(hero->score, 20 - enemy->life);
@@ -204,6 +216,184 @@ TEST_F(CombatTest, TheBlastKnocksDownEvenTheDownedAndAProtectedHeroDealsNothing)
   HitActor(enemy, hero, 14);
   EXPECT_EQ(enemy->life, 50);
   EXPECT_EQ(TargetOf(*enemy), hero);
+}
+
+// Steps of 1/60 s in which an actor's update is skipped after a blow.
+int FrozenSteps(Actor* actor) {
+  int steps = 0;
+  while (steps < 100 && HitStopHolds(actor, 1.0f / 60.0f)) ++steps;
+  return steps;
+}
+
+TEST_F(CombatTest, ALandedBlowFreezesBothForItsStopAndAnIgnoredOneNeither) {
+  struct Case {
+    const char* name;
+    int attackerKind;
+    int attackerState;
+    int victimLife;
+    bool victimProtected;
+    int victimSteps;     // frozen steps of the victim
+    int attackerSteps;   // and of the attacker
+  } cases[] = {
+      {"flinch", KIND_HERO, STATE_ATTACK1, 50, false, 2, 2},
+      {"last life: down", KIND_HERO, STATE_ATTACK3, 5, false, 4, 4},
+      {"knight knocks down", KIND_KNIGHT, STATE_ATTACK1, 500, false, 4, 4},
+      {"jump attack", KIND_HERO, STATE_JUMP_ATTACK, 50, false, 5, 5},
+      {"leap", KIND_HERO, STATE_LEAP, 50, false, 6, 6},
+      {"potion blast: the drinker goes on", KIND_HERO, STATE_DRINK, 50, false, 4, 0},
+      {"ignored: no stop", KIND_HERO, STATE_ATTACK1, 50, true, 0, 0},
+  };
+  frameDelta = 1.0f / 60.0f;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Actor* attacker = c.attackerKind == KIND_HERO ? PlaceHero(0, 20.5f, 5.5f)
+                                                  : PlaceEnemy(2, c.attackerKind, 20.5f, 5.5f);
+    attacker->state = c.attackerState;
+    attacker->stateTime = 0.5f;
+    Actor* victim = PlaceEnemy(3, KIND_RAIDER1, 21.5f, 5.5f, c.victimLife);
+    victim->invulnerable = c.victimProtected;
+    HitActor(victim, attacker, 14);
+    // The victim comes after the attacker in slot order: its first frozen
+    // step is the rest of the step in which the blow landed.
+    EXPECT_EQ(FrozenSteps(victim), c.victimSteps > 0 ? c.victimSteps + 1 : 0);
+    if (c.attackerSteps > 0) {
+      // Drawn in the pose of its strike, whatever state it goes on to.
+      EXPECT_EQ(attacker->hitStopState, c.attackerState);
+      EXPECT_EQ(attacker->hitStopStateTime, 0.5f);
+    }
+    EXPECT_EQ(FrozenSteps(attacker), c.attackerSteps);
+    attacker->active = victim->active = false;
+  }
+}
+
+TEST_F(CombatTest, TheFrozenPairStandsStillWhileTheRestOfTheWorldGoesOn) {
+  frameDelta = 1.0f / 60.0f;
+  Actor* hero = PlaceHero(0, 20.5f, 5.5f);
+  hero->state = STATE_ATTACK1;
+  Actor* victim = PlaceEnemy(2, KIND_RAIDER1, 21.5f, 5.5f, 100);
+  Actor* other = PlaceEnemy(3, KIND_RAIDER1, 24.5f, 8.5f, 100);
+  other->state = STATE_HURT;   // a clock that runs and ends in a stand
+  // The step of the blow: the hero strikes within his update, the others follow.
+  HitActor(victim, hero, 14);
+  SetState(hero, STATE_STAND, 0.0f);   // as the attack's end does right after the blow
+  const float victimTime = victim->stateTime;
+  const float otherTime = other->stateTime;
+  UpdateActor(victim);
+  UpdateActor(other);
+  // Two whole steps frozen, the third raider going on.
+  for (int step = 0; step < 2; ++step) {
+    UpdateActor(hero);
+    UpdateActor(victim);
+    UpdateActor(other);
+  }
+  EXPECT_EQ(hero->stateTime, 0.0f);
+  EXPECT_EQ(victim->stateTime, victimTime);
+  EXPECT_EQ(victim->state, STATE_HURT);
+  EXPECT_NEAR(other->stateTime, otherTime + 3.0f / 60.0f, 1e-5f);
+  // And in the next both move again, together.
+  UpdateActor(hero);
+  UpdateActor(victim);
+  EXPECT_NEAR(hero->stateTime, 1.0f / 60.0f, 1e-6f);
+  EXPECT_NEAR(victim->stateTime, victimTime + 1.0f / 60.0f, 1e-6f);
+}
+
+TEST_F(CombatTest, AHeroRemembersTheEnemyHeStruckForTwoSeconds) {
+  Actor* hero = PlaceHero(0, 20.5f, 5.5f);
+  hero->state = STATE_ATTACK1;
+  hero->lastVictim = -1;   // as a new game sets it
+  Actor* enemy = PlaceEnemy(5, KIND_KNIGHT, 21.5f, 5.5f, 100);
+  Actor* otherHero = PlaceHero(1, 21.5f, 6.0f);
+  HitActor(otherHero, hero, 14);
+  EXPECT_EQ(hero->lastVictim, -1) << "the other hero is no enemy to show";
+  hero->hitStop = 0.0f;
+  HitActor(enemy, hero, 14);
+  EXPECT_EQ(hero->lastVictim, 5);
+  for (int step = 0; step < 119; ++step) HitStopHolds(hero, 1.0f / 60.0f);
+  EXPECT_EQ(hero->lastVictim, 5);
+  for (int step = 0; step < 2; ++step) HitStopHolds(hero, 1.0f / 60.0f);
+  EXPECT_EQ(hero->lastVictim, -1);
+}
+
+// A player tells a hit from a miss by ear: a blow that told has a hit's
+// sound, one that met only a body turning it aside a knock, one that met
+// nobody a swish, and neither of those two a spark.
+TEST_F(CombatTest, HitsBlocksAndMissesSoundApart) {
+  struct Case {
+    const char* name;
+    bool enemy;
+    int enemyState;
+    int sound;
+  } cases[] = {
+      {"a standing raider: a hit", true, STATE_STAND, -1},
+      {"a raider on the ground: turned aside", true, STATE_DOWN, SOUND_BLOCK},
+      {"nobody there", false, STATE_STAND, SOUND_MISS},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetSoundRequests();
+    ClearHitSparks();
+    Actor* hero = PlaceHero(0, 20.5f, 5.5f);
+    Actor* raider = PlaceEnemy(2, KIND_RAIDER1, 21.5f, 5.5f, 100);
+    raider->active = c.enemy;
+    raider->state = c.enemyState;
+    SetTarget(raider, hero);
+    hero->state = STATE_ATTACK1;
+    hero->stateTime = 0.49f;   // the blow lands at 1.25 x 0.4 s
+    UpdateActor(hero);
+    ASSERT_EQ(hero->state, STATE_STAND);
+    const int hits = soundRequests[SOUND_HIT1] + soundRequests[SOUND_HIT2] + soundRequests[SOUND_HIT3];
+    EXPECT_EQ(hits, c.sound < 0 ? 1 : 0);
+    EXPECT_EQ(soundRequests[SOUND_BLOCK], c.sound == SOUND_BLOCK ? 1 : 0);
+    EXPECT_EQ(soundRequests[SOUND_MISS], c.sound == SOUND_MISS ? 1 : 0);
+    int sparks = 0;
+    for (const HitSpark& spark : hitSparks) sparks += HitSparkShows(spark);
+    EXPECT_EQ(sparks, c.sound < 0 ? 1 : 0);
+    hero->active = raider->active = false;
+  }
+}
+
+// A knock-down shakes the picture briefly; a light blow does not. The shake
+// dies away by itself and never touches the camera of play.
+TEST_F(CombatTest, AKnockDownShakesThePictureAndTheShakeDiesAway) {
+  struct Case {
+    const char* name;
+    int attackerState;
+    bool shakes;
+  } cases[] = {{"light blow", STATE_ATTACK1, false}, {"jump attack", STATE_JUMP_ATTACK, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClearScreenShake();
+    Actor* hero = PlaceHero(0, 20.5f, 5.5f);
+    hero->state = c.attackerState;
+    Actor* raider = PlaceEnemy(2, KIND_RAIDER1, 21.5f, 5.5f, 100);
+    const float cameraBefore = cameraX;
+    HitActor(raider, hero, 14);
+    EXPECT_EQ(cameraX, cameraBefore);
+    float largest = 0.0f;
+    for (float t = 0.0f; t < SHAKE_SECONDS; t += 0.01f) {
+      float dx = 0.0f, dy = 0.0f;
+      ScreenShakeOffset(&dx, &dy);
+      largest = std::max({largest, std::fabs(dx), std::fabs(dy)});
+      AgeScreenShake(0.01f);
+    }
+    if (c.shakes) {
+      EXPECT_GT(largest, 0.3f * SHAKE_KNOCKDOWN);
+      EXPECT_LE(largest, SHAKE_KNOCKDOWN);
+    } else {
+      EXPECT_EQ(largest, 0.0f);
+    }
+    float dx = 1.0f, dy = 1.0f;
+    AgeScreenShake(0.05f);
+    ScreenShakeOffset(&dx, &dy);
+    EXPECT_EQ(dx, 0.0f);
+    EXPECT_EQ(dy, 0.0f);
+    hero->active = raider->active = false;
+  }
+  // A weaker shake does not cut short a stronger one still running.
+  ClearScreenShake();
+  StartScreenShake(SHAKE_BLAST);
+  StartScreenShake(SHAKE_KNOCKDOWN);
+  EXPECT_EQ(screenShake.strength, SHAKE_BLAST);
 }
 
 }  // namespace

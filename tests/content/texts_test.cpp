@@ -15,6 +15,7 @@ namespace {
 const char* const LANGUAGES[] = {"English", "Cestina"};
 
 constexpr int ENTRY_COUNT = 33;
+constexpr int EXTRA_COUNT = 6;   // the stage names and the end texts after them
 constexpr int SCREEN_WIDTH = 640;   // units of the menu projection
 constexpr int PEN_ADVANCE = 12;     // units per character
 constexpr int GLYPH_WIDTH = 17;     // units of the last glyph's quad
@@ -62,9 +63,9 @@ class LanguageFile : public ::testing::TestWithParam<const char*> {
   std::string bytes = ReadFileText(DataFolder() + "/texts/" + std::string(GetParam()) + ".lng");
 };
 
-TEST_P(LanguageFile, HoldsExactlyThirtyThreeEntriesWithLineFeeds) {
+TEST_P(LanguageFile, HoldsTheThirtyThreeEntriesAndTheExtrasWithLineFeeds) {
   ASSERT_FALSE(bytes.empty()) << "missing " << GetParam() << ".lng";
-  EXPECT_EQ(entries.size(), static_cast<size_t>(ENTRY_COUNT));
+  EXPECT_EQ(entries.size(), static_cast<size_t>(ENTRY_COUNT + EXTRA_COUNT));
   EXPECT_EQ(bytes.find('\r'), std::string::npos);
   EXPECT_EQ(bytes.find("\n\n"), std::string::npos) << "empty lines are skipped by the game";
 }
@@ -82,7 +83,7 @@ TEST_P(LanguageFile, UsesOnlyPrintableWindows1250Bytes) {
 }
 
 TEST_P(LanguageFile, FormatEntriesHoldExactlyTheirConversions) {
-  ASSERT_EQ(entries.size(), static_cast<size_t>(ENTRY_COUNT));
+  ASSERT_EQ(entries.size(), static_cast<size_t>(ENTRY_COUNT + EXTRA_COUNT));
   struct Rule {
     int entry;
     const char* conversions;
@@ -100,7 +101,7 @@ TEST_P(LanguageFile, FormatEntriesHoldExactlyTheirConversions) {
 }
 
 TEST_P(LanguageFile, MainMenuLinesCarryTheirKeysAndFit) {
-  ASSERT_EQ(entries.size(), static_cast<size_t>(ENTRY_COUNT));
+  ASSERT_EQ(entries.size(), static_cast<size_t>(ENTRY_COUNT + EXTRA_COUNT));
   struct Item {
     int entry;
     const char* key;
@@ -121,7 +122,7 @@ TEST_P(LanguageFile, MainMenuLinesCarryTheirKeysAndFit) {
 }
 
 TEST_P(LanguageFile, HighScoreHeaderDropsOnlyTheKeyHint) {
-  ASSERT_EQ(entries.size(), static_cast<size_t>(ENTRY_COUNT));
+  ASSERT_EQ(entries.size(), static_cast<size_t>(ENTRY_COUNT + EXTRA_COUNT));
   for (int entry : {8, 9}) {
     ASSERT_GT(entries[entry].size(), 4u);
     const std::string players = entries[entry].substr(4);
@@ -133,7 +134,7 @@ TEST_P(LanguageFile, HighScoreHeaderDropsOnlyTheKeyHint) {
 }
 
 TEST_P(LanguageFile, PlayMessagesFitCentred) {
-  ASSERT_EQ(entries.size(), static_cast<size_t>(ENTRY_COUNT));
+  ASSERT_EQ(entries.size(), static_cast<size_t>(ENTRY_COUNT + EXTRA_COUNT));
   const size_t centred = static_cast<size_t>(SCREEN_WIDTH / PEN_ADVANCE);
   for (int entry : {20, 21, 27}) EXPECT_LE(entries[entry].size(), centred) << "entry " << entry;
   EXPECT_LE((entries[22] + ": 5").size(), centred);
@@ -141,7 +142,7 @@ TEST_P(LanguageFile, PlayMessagesFitCentred) {
 }
 
 TEST_P(LanguageFile, PagesFitBetweenTheLogos) {
-  ASSERT_EQ(entries.size(), static_cast<size_t>(ENTRY_COUNT));
+  ASSERT_EQ(entries.size(), static_cast<size_t>(ENTRY_COUNT + EXTRA_COUNT));
   // Pages start at y 330 (28, 29) or 395 (30, 31) and go down 23 units a
   // line; the logos and the credits fill the screen below y 100.
   struct Page {

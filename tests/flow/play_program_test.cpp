@@ -145,6 +145,17 @@ struct PlayRun {
 
 TEST(PlayProgram, StageOneShowsItsTerrainAndAMinuteOfPlayRaisesNoGlError) {
   PlayRun run;
+  // A quit game counts only the damage dealt, which a standing hero may not
+  // have: every row of this table is one that any game beats.
+  const char defaultDate[] = "2003-11-14 22:00:00";
+  std::string highScores = run.game.SettingsPath();
+  highScores.replace(highScores.size() - 3, 3, "his");
+  {
+    std::string bytes;
+    for (int row = 0; row < 8; ++row)
+      bytes += std::string("\x18\xFC\xFF\xFF\x18\xFC\xFF\xFF", 8) + defaultDate + defaultDate;   // -1000 twice
+    std::ofstream(highScores, std::ios::binary) << bytes;
+  }
   ASSERT_NO_FATAL_FAILURE(run.StartGame());
   ASSERT_NO_FATAL_FAILURE(run.Screenshot("stage1.bmp"));
   const PictureStats stats = Measure(std::string(FLOW_SHOT_DIR) + "/stage1.bmp");
@@ -162,9 +173,9 @@ TEST(PlayProgram, StageOneShowsItsTerrainAndAMinuteOfPlayRaisesNoGlError) {
   ASSERT_TRUE(run.game.SendKeys(run.window, {"Escape", "Escape"}));
   Sleep(3.0);
   ASSERT_NO_FATAL_FAILURE(run.Quit());
-  std::string highScores = run.game.SettingsPath();
-  highScores.replace(highScores.size() - 3, 3, "his");
-  EXPECT_EQ(ReadWholeFile(highScores).size(), 368u);
+  const std::string scores = ReadWholeFile(highScores);
+  ASSERT_EQ(scores.size(), 368u);
+  EXPECT_NE(scores.compare(8, 19, defaultDate), 0) << "the game's row, made now, tops the one-player table";
   const std::string errors = run.game.Stderr();
   EXPECT_EQ(errors.find("Mesa: User error"), std::string::npos) << errors;
   EXPECT_EQ(errors.find("GL_INVALID"), std::string::npos) << errors;

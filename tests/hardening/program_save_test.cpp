@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -40,6 +41,17 @@ int PlayedRows(const GameRun& game) {
     for (int table = 0; table < 2; ++table)
       rows += bytes.compare(row * 46 + 8 + table * 19, 19, DEFAULT_DATE) != 0;
   return rows;
+}
+
+// A high-score file whose every row any game beats: a game quit at once
+// counts only the damage dealt, often none, and beats no row of the defaults.
+void WriteBeatableScores(const std::string& path) {
+  std::string bytes;
+  for (int row = 0; row < 8; ++row) {
+    for (int table = 0; table < 2; ++table) bytes += std::string("\x18\xFC\xFF\xFF", 4);   // -1000
+    bytes += std::string(DEFAULT_DATE) + DEFAULT_DATE;
+  }
+  std::ofstream(path, std::ios::binary) << bytes;
 }
 
 // Keys count on the menu once it has faded in and the title scene is loaded.
@@ -74,6 +86,7 @@ TEST(ProgramSaves, HangUpSavesLikeTerminate) {
     SCOPED_TRACE(strsignal(signalNumber));
     GameInFolder run;
     run.game.WriteSettings();
+    WriteBeatableScores(ScoresPath(run.game));
     run.game.Start();
     const std::string window = run.game.WaitForWindow(90);
     ASSERT_FALSE(window.empty()) << run.game.Stderr();
@@ -114,6 +127,7 @@ TEST(ProgramSaves, TerminateEndsAtOnceAndSavesWhereverTheGameIs) {
 TEST(ProgramSaves, CloseDuringTheAbandonFadeKeepsTheScore) {
   GameInFolder run;
   run.game.WriteSettings();
+  WriteBeatableScores(ScoresPath(run.game));
   run.game.Start();
   const std::string window = run.game.WaitForWindow(90);
   ASSERT_FALSE(window.empty()) << run.game.Stderr();
@@ -129,6 +143,7 @@ TEST(ProgramSaves, CloseDuringTheAbandonFadeKeepsTheScore) {
 TEST(ProgramSaves, TwoGamesKeepBothRows) {
   GameInFolder first, second(first.scratch.path);
   first.game.WriteSettings();
+  WriteBeatableScores(ScoresPath(first.game));
   first.game.Start();
   second.game.Start();
   const std::string windows[2] = {first.game.WaitForWindow(90), second.game.WaitForWindow(90)};

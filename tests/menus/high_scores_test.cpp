@@ -31,6 +31,7 @@ class HighScores : public ::testing::Test {
     settingsPath = const_cast<char*>(cfgPath.c_str());
     playTime = 0.0f;
     settings.numplayers = 1;
+    gameAbandoned = false;
     std::memset(actors, 0, sizeof(Actor) * 2);
     SetDefaultHighScores();
   }
@@ -180,9 +181,9 @@ TEST_F(HighScores, GameIsRecordedInItsPlayersTable) {
   }
 }
 
-// However the game ended (the second Escape included), the menu records it
-// from the heroes as they stand, and LeaveMenu puts the row in the file.
-TEST_F(HighScores, AbandonedGameReachesTheFile) {
+// The menu records a finished game from the heroes as they stand, and
+// LeaveMenu puts the row in the file.
+TEST_F(HighScores, FinishedGameReachesTheFile) {
   SetHero(0, 150, 1700, 5, 3);   // 150 + 1700 + 500 + 150 = 2500
   playTime = 0.5f;
   ReadAndRecordHighScores();
@@ -193,6 +194,36 @@ TEST_F(HighScores, AbandonedGameReachesTheFile) {
   EXPECT_EQ(highScores[0][0].score, 2500);
   EXPECT_EQ(highScores[0][1].score, 1600);
   EXPECT_EQ(newHighScoreIndex, -1);
+}
+
+// Two players quit after a short while, hardly hurt, with every life and
+// potion left: only the damage dealt counts, so the game cannot top the table.
+TEST_F(HighScores, AbandonedGameCountsOnlyTheDamageDealt) {
+  struct Case {
+    bool abandoned;
+    int32_t expectedTotal;
+  };
+  const Case cases[] = {
+      {true, 62 + 27},
+      // Played to its end (won or lost): life, lives and potions count.
+      {false, (140 + 62 + 500 + 250) + (150 + 27 + 500 + 250)},
+  };
+  for (const Case& c : cases) {
+    SetDefaultHighScores();
+    SetHero(0, 140, 62, 5, 5);
+    SetHero(1, 150, 27, 5, 5);
+    settings.numplayers = 2;
+    gameAbandoned = c.abandoned;
+    EXPECT_EQ(GameTotal(2), c.expectedTotal) << "abandoned " << c.abandoned;
+    playTime = 20.0f;
+    ReadAndRecordHighScores();
+    if (c.abandoned) {
+      EXPECT_EQ(newHighScoreIndex, -1) << "89 points beat no row of the default table";
+    } else {
+      EXPECT_EQ(newHighScoreIndex, 0);
+      EXPECT_EQ(highScores[1][0].score, c.expectedTotal);
+    }
+  }
 }
 
 TEST_F(HighScores, ShortFileKeepsWholeRowsAndDefaultsTheRest) {

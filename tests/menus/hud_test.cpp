@@ -14,6 +14,7 @@
 #include "flow/game_state.h"
 #include "scene/camera.h"
 #include "settings/texts.h"
+#include "world/stage.h"
 
 namespace {
 
@@ -73,6 +74,18 @@ class Hud : public ::testing::Test {
       if (list.items[i].isText && text == list.items[i].text) return &list.items[i];
     }
     return nullptr;
+  }
+  std::vector<const OverlayItem*> Plain() {
+    std::vector<const OverlayItem*> found;
+    for (int i = 0; i < list.count; ++i) {
+      if (list.items[i].untextured && !list.items[i].isTriangle) found.push_back(&list.items[i]);
+    }
+    return found;
+  }
+  int Triangles() {
+    int n = 0;
+    for (int i = 0; i < list.count; ++i) n += list.items[i].isTriangle;
+    return n;
   }
   int TextCount() {
     int n = 0;
@@ -160,7 +173,21 @@ TEST_F(Hud, LifeBar) {
     EXPECT_NEAR(bars[0]->y1, c.top, 1e-3) << "life " << c.life;
     EXPECT_NEAR(bars[0]->t1, c.topT, 1e-6);
     EXPECT_FLOAT_EQ(bars[0]->t0, 1.0f);
-    EXPECT_FLOAT_EQ(bars[0]->alpha, 0.3f);
+    EXPECT_FLOAT_EQ(bars[0]->alpha, 1.0f) << "opaque, so it reads over bright ground";
+  }
+}
+
+// The bar stands in a dark frame whether or not there is life to show.
+TEST_F(Hud, LifeBarHasASolidFrame) {
+  for (int life : {150, 0}) {
+    Hero(0, life, 5, 0);
+    Build();
+    const OverlayItem* frame = nullptr;
+    for (const OverlayItem* q : Plain())
+      if (q->x0 <= 618 - 2 && q->x1 >= 631 + 2 && q->y0 <= 113 && q->y1 >= 471) frame = q;
+    ASSERT_NE(frame, nullptr) << "life " << life;
+    EXPECT_LT(frame->red + frame->green + frame->blue, 0.1f);
+    EXPECT_GE(frame->alpha, 0.85f);
   }
 }
 
@@ -176,38 +203,72 @@ TEST_F(Hud, OutHeroPanelFadesBetweenFiveAndSevenSeconds) {
   EXPECT_FLOAT_EQ(Quads(BIG)[0]->alpha, 1.0f);
 }
 
-TEST_F(Hud, LivesTextAfterRespawn) {
+// Score and lives stand beside the big bottle at all times, not only after a respawn.
+TEST_F(Hud, ScoreAndLivesAlwaysShown) {
   Hero(0, 150, 3, 0);
   Hero(1, 150, 4, 0);
+  actors[0].score = 1234;
+  actors[1].score = 56;
   actors[0].invulnerable = true;
-  actors[0].invulnerableTime = 2.5f;
-  actors[1].invulnerable = true;
-  actors[1].invulnerableTime = 1.0f;
+  actors[0].invulnerableTime = 2.9f;
   Build();
-  const OverlayItem* right = FindText("Lives: 3");
-  const OverlayItem* left = FindText("Lives: 4");
-  ASSERT_NE(right, nullptr);
-  ASSERT_NE(left, nullptr);
-  EXPECT_FLOAT_EQ(right->x0, 590 - 12 * 8);   // ends at 590
-  EXPECT_FLOAT_EQ(left->x0, 50);
-  EXPECT_FLOAT_EQ(right->y0, 50);
-  EXPECT_NEAR(right->alpha, 0.5f, 1e-6);
-  EXPECT_FLOAT_EQ(left->alpha, 2.0f);   // above 1: still opaque
-  actors[0].invulnerable = actors[1].invulnerable = false;
+  const OverlayItem* rightLives = FindText("Lives: 3");
+  const OverlayItem* leftLives = FindText("Lives: 4");
+  const OverlayItem* rightScore = FindText("1234");
+  const OverlayItem* leftScore = FindText("56");
+  ASSERT_NE(rightLives, nullptr);
+  ASSERT_NE(leftLives, nullptr);
+  ASSERT_NE(rightScore, nullptr);
+  ASSERT_NE(leftScore, nullptr);
+  EXPECT_FLOAT_EQ(rightLives->x0 + 12 * 8, 572);   // ends left of the big bottle
+  EXPECT_FLOAT_EQ(rightScore->x0 + 12 * 4, 572);
+  EXPECT_FLOAT_EQ(leftLives->x0, 71);
+  EXPECT_FLOAT_EQ(leftScore->x0, 71);
+  EXPECT_GT(rightScore->y0, rightLives->y0);
+  EXPECT_GE(rightLives->y0, 42) << "above the small bottles";
+  EXPECT_FLOAT_EQ(rightLives->alpha, 1.0f);
+  actors[0].invulnerable = false;
   Build();
-  EXPECT_EQ(TextCount(), 0);
+  EXPECT_NE(FindText("Lives: 3"), nullptr);
+  // A hero past his last life shows none left, not -1.
+  Hero(0, 0, -1, 0);
+  Build();
+  EXPECT_NE(FindText("Lives: 0"), nullptr);
 }
 
-TEST_F(Hud, StageTitle) {
+TEST_F(Hud, TheEnemyStruckLastShowsItsLifeForTwoSeconds) {
+  Actor& knight = actors[7];
+  knight = Actor{};
+  knight.active = true;
+  knight.life = 60;
+  knight.fullLife = 240;
+  actors[0].lastVictim = 7;
+  actors[0].lastVictimTime = 0.5f;
+  Build();
+  // Frame, trough and the quarter of it still filled, left of hero 1's texts.
+  const OverlayItem* fill = nullptr;
+  for (const OverlayItem* q : Plain())
+    if (q->y0 == 97 && q->red > 0.5f) fill = q;
+  ASSERT_NE(fill, nullptr);
+  EXPECT_FLOAT_EQ(fill->x1 - fill->x0, 90 * 0.25f);
+  EXPECT_FLOAT_EQ(fill->x0, 572 - 90);
+  const size_t withBar = Plain().size();
+  actors[0].lastVictim = -1;   // the two seconds are over
+  Build();
+  EXPECT_EQ(Plain().size(), withBar - 3);
+  knight.active = false;
+}
+
+TEST_F(Hud, StageBannerWithNumberAndName) {
   struct Case {
     int state;
     float time;
     bool shown;
     float alpha;
   };
-  const Case cases[] = {{GAME_STAGE_FADE_IN, 0.0f, true, 0.8f},
-                        {GAME_PLAY, 3.2f, true, 0.8f},
-                        {GAME_PLAY, 3.6f, true, 0.4f},
+  const Case cases[] = {{GAME_STAGE_FADE_IN, 0.0f, true, 1.0f},
+                        {GAME_PLAY, 3.2f, true, 1.0f},
+                        {GAME_PLAY, 3.6f, true, 0.5f},
                         {GAME_PLAY, 4.0f, false, 0},
                         {GAME_STAGE_FADE_OUT, 1.0f, false, 0}};
   for (const Case& c : cases) {
@@ -215,12 +276,16 @@ TEST_F(Hud, StageTitle) {
     gameStateTime = c.time;
     Build();
     const OverlayItem* title = FindText("Stage 2");
+    const OverlayItem* name = FindText(ExtraText(EXTRA_STAGE_NAME2));
     ASSERT_EQ(title != nullptr, c.shown) << "state " << c.state << " time " << c.time;
+    ASSERT_EQ(name != nullptr, c.shown);
     if (!title) continue;
-    EXPECT_FLOAT_EQ(title->x0, (640 - 12 * 7) / 2.0f);
-    EXPECT_FLOAT_EQ(title->y0, 230);
+    // Large and centred: 7 glyphs at 2.5 times their size.
+    EXPECT_FLOAT_EQ(title->scale, 2.5f);
+    EXPECT_FLOAT_EQ(title->x0, (640 - 12 * 7 * 2.5f) / 2.0f);
+    EXPECT_GT(title->y0, name->y0);
     EXPECT_NEAR(title->alpha, c.alpha, 1e-5) << "time " << c.time;
-    EXPECT_FLOAT_EQ(title->red, 0.75f);
+    EXPECT_NEAR(name->alpha, c.alpha, 1e-5);
   }
 }
 
@@ -262,9 +327,9 @@ TEST_F(Hud, DefeatMessageFollowsTheLastHeroDown) {
     const OverlayItem* message = FindText("All heroes have fallen");
     ASSERT_EQ(message != nullptr, c.shown) << c.name;
     if (!message) continue;
-    EXPECT_NEAR(message->alpha, c.alpha, 1e-5) << c.name;
-    EXPECT_FLOAT_EQ(message->y0, 230);
-    EXPECT_FLOAT_EQ(message->x0, (640 - 12 * 22) / 2.0f);
+    EXPECT_NEAR(message->alpha, c.alpha / 0.8f, 1e-5) << c.name;
+    EXPECT_FLOAT_EQ(message->scale, 2.2f);
+    EXPECT_FLOAT_EQ(message->x0, (640 - 12 * 22 * 2.2f) / 2.0f);
   }
 }
 
@@ -319,7 +384,7 @@ TEST_F(Hud, FadeDarkensAllButTheFrameRate) {
   Build();
   EXPECT_FLOAT_EQ(Quads(BIG)[0]->red, 0.5f);
   EXPECT_FLOAT_EQ(Quads(LIFE)[0]->green, 0.5f);
-  EXPECT_FLOAT_EQ(FindText("Stage 2")->red, 0.375f);
+  EXPECT_FLOAT_EQ(FindText("Stage 2")->red, 0.5f);
   const OverlayItem* fps = FindText("12.5 fps");
   ASSERT_NE(fps, nullptr);
   EXPECT_FLOAT_EQ(fps->red, 0.3f);
@@ -348,8 +413,95 @@ TEST_F(Hud, FrameRateIsTheMeanOverAQuarterSecond) {
   showFps = false;
   fpsSeconds = 1.0f;
   Build();
-  EXPECT_EQ(TextCount(), 0);
+  for (int i = 0; i < list.count; ++i)
+    EXPECT_EQ(std::string(list.items[i].text).find("fps"), std::string::npos) << list.items[i].text;
   EXPECT_EQ(fpsFrames, 3) << "counters untouched while hidden";
+}
+
+// The arrow: once the screen has been clear of living enemies for a second
+// while some are still ahead and the camera can go on.
+TEST_F(Hud, GoOnArrowWhenTheScreenIsClear) {
+  StageMap map{20, 100, nullptr};
+  stage = &map;
+  cameraX = 30.0f;
+  for (int i = FIRST_ENEMY_SLOT; i < ACTOR_COUNT; ++i) actors[i] = Actor{};
+  Actor& ahead = actors[2];
+  ahead.active = true;
+  ahead.life = 40;
+  ahead.x = 60.0f;
+  struct Case {
+    const char* name;
+    float enemyX;
+    int enemyLife;
+    float cameraX;
+    bool clear;
+  } cases[] = {
+      {"enemy far ahead", 60.0f, 40, 30.0f, true},
+      {"enemy in view", 35.0f, 40, 30.0f, false},
+      {"enemy in view but dead", 35.0f, 0, 30.0f, false},   // and none left ahead
+      {"camera at the stage's end", 95.0f, 40, 92.0f, false},
+  };
+  for (const Case& c : cases) {
+    ahead.x = c.enemyX;
+    ahead.life = c.enemyLife;
+    cameraX = c.cameraX;
+    EXPECT_EQ(ScreenClearToGoOn(), c.clear) << c.name;
+  }
+  ahead.x = 60.0f;
+  ahead.life = 40;
+  cameraX = 30.0f;
+  frameDelta = 0.1f;
+  int shown = 0, firstShown = -1;
+  for (int frame = 0; frame < 30; ++frame) {
+    Build();
+    if (Triangles() > 0) {
+      ++shown;
+      if (firstShown < 0) firstShown = frame;
+    }
+  }
+  EXPECT_EQ(firstShown, 9) << "after a second of clear screen";
+  EXPECT_GT(shown, 5);
+  EXPECT_LT(shown, 21) << "it blinks";
+  ahead.x = 34.0f;   // an enemy walks into view
+  Build();
+  EXPECT_EQ(Triangles(), 0);
+  ahead = Actor{};
+  stage = nullptr;
+}
+
+TEST_F(Hud, StageWonAndDefeatGetTheirMoments) {
+  static char defeat[] = "All heroes have fallen";
+  texts[TEXT_DEFEAT] = defeat;
+  for (int i = FIRST_ENEMY_SLOT; i < ACTOR_COUNT; ++i) actors[i] = Actor{};
+  // The last enemy lies dead: the stage is won, and on the last stage the game.
+  actors[3].active = true;
+  actors[3].life = -4;
+  for (int number : {2, LAST_STAGE}) {
+    stageNumber = number;
+    frameDelta = 0.5f;
+    Build();
+    const char* line = ExtraText(number == LAST_STAGE ? EXTRA_VICTORY : EXTRA_STAGE_CLEARED);
+    const OverlayItem* won = FindText(line);
+    ASSERT_NE(won, nullptr) << number;
+    EXPECT_GT(won->scale, 1.5f);
+  }
+  // Still on screen while the stage fades out, unless the game was quit.
+  actors[3].active = false;
+  gameState = GAME_STAGE_FADE_OUT;
+  Build();
+  EXPECT_NE(FindText(ExtraText(EXTRA_VICTORY)), nullptr);
+  quitRequested = true;
+  quitRequestTime = 0.0f;
+  Build();
+  EXPECT_EQ(FindText(ExtraText(EXTRA_VICTORY)), nullptr);
+  quitRequested = false;
+  // A living enemy: no moment.
+  gameState = GAME_PLAY;
+  actors[3].active = true;
+  actors[3].life = 10;
+  Build();
+  EXPECT_EQ(FindText(ExtraText(EXTRA_VICTORY)), nullptr);
+  actors[3] = Actor{};
 }
 
 }  // namespace

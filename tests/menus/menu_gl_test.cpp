@@ -164,7 +164,7 @@ TEST_F(TitleScene, StillLifeFillsTheViewAndTheLogosShow) {
   // The title's gilded letters: warm, bright pixels inside its quads.
   int gold = 0;
   for (int y = 425; y < 475; ++y) {
-    for (int x = 7; x < 518; ++x) {
+    for (int x = 39; x < 550; ++x) {
       const uint8_t* p = PixelAt(empty, x, y);
       if (p[0] > 150 && p[0] > p[2] + 60 && p[1] > p[2]) ++gold;
     }
@@ -172,20 +172,20 @@ TEST_F(TitleScene, StillLifeFillsTheViewAndTheLogosShow) {
   EXPECT_GT(gold, 1500);
 }
 
-// The two title quads stand 27 pixels apart; lettering that leaves that hole
+// The two title quads (x 39..283 and 310..550) stand 27 pixels apart; lettering that leaves that hole
 // between two of its letters reads as two words unless every gap is as wide.
 TEST_F(TitleScene, TheTitleReadsAsOneWord) {
   LoadMenuScene();
   const Picture empty = DrawFrame(-1);
   std::vector<bool> inked(WIDTH, false);
-  for (int x = 7; x < 518; ++x)
+  for (int x = 39; x < 550; ++x)
     for (int y = 425; y < 475 && !inked[x]; ++y) {
       const uint8_t* p = PixelAt(empty, x, y);
       inked[x] = p[0] > 150 && p[0] > p[2] + 60 && p[1] > p[2];
     }
   std::vector<int> gaps;   // empty columns between two inked ones
   int last = -1;
-  for (int x = 7; x < 518; ++x) {
+  for (int x = 39; x < 550; ++x) {
     if (!inked[x]) continue;
     if (last >= 0 && x - last > 1) gaps.push_back(x - last - 1);
     last = x;
@@ -238,7 +238,7 @@ TEST_F(TitleScene, GrassOnlyInHighDetail) {
   const Picture low = DrawFrame(-1);
   // The logos and credits are blended in both, so only the scene differs.
   EXPECT_GT(DifferentPixels(high, low, 0, 0, WIDTH, 400), 500);
-  EXPECT_EQ(DifferentPixels(high, low, 7, 425, 518, 475), 0);
+  EXPECT_EQ(DifferentPixels(high, low, 39, 425, 550, 475), 0);
 }
 
 TEST_F(TitleScene, PagesDrawOverTheSceneInBothLanguages) {

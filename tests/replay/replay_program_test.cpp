@@ -228,11 +228,14 @@ TEST(ReplayProgram, AGamePlayedWithTheKeysPlaysBackWithTheScoreOfTheHighScoreTab
   EXPECT_EQ(total, replay.finalTotal);
 
   // The game's row of the one-player table: the one not from the default table.
+  // A quit game counts only the damage dealt, so it has a row (and the file
+  // is written) only when that beats the lowest default row.
   std::string cfg = play.game.SettingsPath();
   const std::string scores = ReadWholeFile(cfg.replace(cfg.size() - 3, 3, "his"));
-  ASSERT_EQ(scores.size(), HIGH_SCORE_FILE_SIZE);
+  const bool entered = total > HIGH_SCORE_ENTRY_MIN;
+  ASSERT_EQ(scores.size(), entered ? HIGH_SCORE_FILE_SIZE : 0u);
   int rows = 0;
-  for (int row = 0; row < HIGH_SCORE_COUNT; ++row) {
+  for (int row = 0; row < (entered ? HIGH_SCORE_COUNT : 0); ++row) {
     const char* record = scores.data() + row * sizeof(HighScoreRecord);
     if (std::string(record + 8, HIGH_SCORE_DATE_LENGTH) == HIGH_SCORE_DEFAULT_DATE) continue;
     int32_t score;
@@ -240,7 +243,7 @@ TEST(ReplayProgram, AGamePlayedWithTheKeysPlaysBackWithTheScoreOfTheHighScoreTab
     EXPECT_EQ(score, total);
     ++rows;
   }
-  EXPECT_EQ(rows, 1);
+  EXPECT_EQ(rows, entered ? 1 : 0);
   // The player's own settings survive a playback of a game of other settings.
   EXPECT_NE(ReadWholeFile(watch.game.SettingsPath()).find("set numplayers 1\n"), std::string::npos);
 }

@@ -71,6 +71,30 @@ TEST_F(Texts, EntryCountAndLineEnds) {
   }
 }
 
+// The texts after the 33 are optional: each one the file lacks is English.
+TEST_F(Texts, ExtraEntriesFollowTheThirtyThreeAndFallBackToEnglish) {
+  const struct {
+    const char* name;
+    std::string text;
+    int extrasInFile;
+  } cases[] = {
+      {"only the 33", MakeLines(33, "\n"), 0},
+      {"two of them", MakeLines(35, "\n"), 2},
+      {"all, and more after", MakeLines(33 + EXTRA_TEXT_COUNT + 4, "\n"), EXTRA_TEXT_COUNT},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(Load(c.text));
+    EXPECT_EQ(std::string("entry32"), texts[32]);
+    for (int id = 0; id < EXTRA_TEXT_COUNT; ++id) {
+      const std::string expected = id < c.extrasInFile ? "entry" + std::to_string(33 + id) : EXTRA_TEXT_ENGLISH[id];
+      EXPECT_EQ(expected, ExtraText(id)) << "extra " << id;
+    }
+    FreeTexts();
+    for (int id = 0; id < EXTRA_TEXT_COUNT; ++id) EXPECT_EQ(nullptr, extraTexts[id]);
+  }
+}
+
 TEST_F(Texts, BarBecomesLineBreak) {
   ASSERT_TRUE(Load("Quit|the game?\n||\n" + MakeLines(31, "\n")));
   EXPECT_STREQ("Quit\nthe game?", texts[0]);

@@ -1,4 +1,4 @@
-// The eleven effects as the game reads them: format, length, loudness, clean ends.
+// The effects as the game reads them: format, length, loudness, clean ends.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -56,7 +56,7 @@ TEST(MusicFiles, ThemesLastAMinuteAndLoopWithoutASeam) {
     double minDb, maxDb;   // whole-loop RMS
   };
   // The in-game theme plays at 0.15 volume and must be mastered loud.
-  const Case cases[] = {{"menu", -26.0, -15.0}, {"ingame", -17.0, -10.0}};
+  const Case cases[] = {{"menu", -26.0, -15.0}, {"ingame", -13.0, -10.0}};
   double rms[2] = {0, 0};
   for (int c = 0; c < 2; ++c) {
     SCOPED_TRACE(cases[c].name);

@@ -103,7 +103,8 @@ std::string DataFolder() {
 const std::vector<std::string>& EffectNames() {
   static const std::vector<std::string> names = {"fall", "foot_splash", "hero_attack1", "hero_attack2",
                                                  "hit1", "hit2",        "hit3",         "hit4",
-                                                 "jump", "knight_attack", "magic"};
+                                                 "jump", "knight_attack", "magic",
+                                                 "miss", "block"};
   return names;
 }
 
