@@ -33,6 +33,8 @@ void ResetControls();         // all released, press times -20000
 void SetControl(int key, bool pressed);   // key: an SDLKey; stamped with SDL_GetTicks
 // SetControl with the press time given, so that timing rules can be checked without a clock.
 void SetControlAt(int key, bool pressed, int32_t ticks);
+// The same for a slot directly (the joysticks); a slot out of range does nothing.
+void SetControlSlotAt(int slot, bool pressed, int32_t ticks);
 // The control slot a key drives, or -1 when it drives none.
 int ControlSlotForKey(int key);
 void HandleMenuKey(int key);

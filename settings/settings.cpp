@@ -151,10 +151,14 @@ void ParseSettings(const std::vector<uint8_t>& bytes) {
     if (token[0] == '\0') break;
     // An unknown key is dropped alone; its value comes round as a stray token.
     int key = FindKey(token);
-    if (key < 0) continue;
+    const int extraKey = key < 0 ? FindExtraKey(token) : -1;
+    if (key < 0 && extraKey < 0) continue;
     ReadToken(file, token, sizeof token, false);
     if (token[0] == '\0') break;
-    ApplySetting(key, token);
+    if (key >= 0)
+      ApplySetting(key, token);
+    else
+      ApplyExtraSetting(&settings.extra, extraKey, token);
   }
   fclose(file);
 }
@@ -220,6 +224,7 @@ std::string SettingsText() {
   AppendLine(text, "set 44khzsound %d\n", settings.sound44khz ? 1 : 0);
   AppendLine(text, "set enablemusic %d\n", settings.enablemusic ? 1 : 0);
   AppendLine(text, "set vsync %d\n", settings.vsync ? 1 : 0);
+  AppendExtraSettings(settings.extra, &text);
   return text;
 }
 

@@ -1,0 +1,66 @@
+#include "app/pace.h"
+
+#include <SDL.h>
+
+#include "app/replay.h"
+#include "flow/game_state.h"
+#include "settings/settings.h"
+
+bool swapControlGranted = false;
+
+static Pacer pacer;
+
+int PaceFramesPerSecond(bool frameRan) {
+  // A playback sets its own pace: the recorded one, or as fast as it draws.
+  if (PlaybackRunning() && frameRan) return 0;
+  if (!frameRan) return PACE_PAUSED_FPS;
+  if (gameState == GAME_PLAY && paused) return PACE_PAUSED_FPS;
+  if (gameState == GAME_MENU && menuPageFade >= 1.0f) return PACE_MENU_REST_FPS;
+  return settings.extra.maxfps;
+}
+
+double PaceWaitMs(Pacer* state, double nowMs, int fps) {
+  if (fps <= 0) {
+    state->running = false;
+    return 0.0;
+  }
+  const double period = 1000.0 / fps;
+  // Too far behind, or after a change of pace: start again from now.
+  if (!state->running || nowMs > state->nextDueMs + period || state->nextDueMs - nowMs > period) {
+    state->running = true;
+    state->nextDueMs = nowMs + period;
+    return period;
+  }
+  const double wait = state->nextDueMs > nowMs ? state->nextDueMs - nowMs : 0.0;
+  state->nextDueMs += period;
+  return wait;
+}
+
+void NoteSwapControl() {
+  int interval = 0;
+  swapControlGranted = SDL_GL_GetAttribute(SDL_GL_SWAP_CONTROL, &interval) == 0 && interval == 1;
+}
+
+// Input that should be answered at once; pointer and axis motion waits for the frame.
+static bool InputWaiting() {
+  SDL_PumpEvents();
+  SDL_Event event;
+  const Uint32 mask = SDL_ALLEVENTS & ~(SDL_MOUSEMOTIONMASK | SDL_JOYAXISMOTIONMASK | SDL_JOYBALLMOTIONMASK);
+  return SDL_PeepEvents(&event, 1, SDL_PEEKEVENT, mask) > 0;
+}
+
+void PaceFrame(bool frameRan) {
+  const int fps = PaceFramesPerSecond(frameRan);
+  const double now = SDL_GetTicks();
+  double wait = PaceWaitMs(&pacer, now, fps);
+  const double wakeAt = now + wait;
+  while (wait >= 1.0) {
+    if (InputWaiting()) {
+      // The answer to a key press should not wait out a slow rest frame.
+      pacer.running = false;
+      return;
+    }
+    SDL_Delay(static_cast<Uint32>(wait < PACE_WAKE_MS ? wait : PACE_WAKE_MS));
+    wait = wakeAt - SDL_GetTicks();
+  }
+}
