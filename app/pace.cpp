@@ -28,7 +28,7 @@ double PaceWaitMs(Pacer* state, double nowMs, int fps) {
   // Too far behind, or after a change of pace: start again from now.
   if (!state->running || nowMs > state->nextDueMs + period || state->nextDueMs - nowMs > period) {
     state->running = true;
-    state->nextDueMs = nowMs + period;
+    state->nextDueMs = nowMs + 2.0 * period;   // this wait, then one period for the next frame
     return period;
   }
   const double wait = state->nextDueMs > nowMs ? state->nextDueMs - nowMs : 0.0;
@@ -49,18 +49,32 @@ static bool InputWaiting() {
   return SDL_PeepEvents(&event, 1, SDL_PEEKEVENT, mask) > 0;
 }
 
+// Milliseconds a frame takes before any sleep, averaged: with the swap held
+// to the display this is the display's period already.
+static double workMs = 0.0;
+static double lastPaceEndMs = 0.0;
+
 void PaceFrame(bool frameRan) {
   const int fps = PaceFramesPerSecond(frameRan);
   const double now = SDL_GetTicks();
+  if (lastPaceEndMs > 0.0) workMs += 0.1 * ((now - lastPaceEndMs) - workMs);
+  // A swap that waits for the display paces play by itself; a sleep on top
+  // could only make it miss a refresh.
+  if (swapControlGranted && fps == settings.extra.maxfps && fps > 0 && workMs >= 0.9 * 1000.0 / fps) {
+    pacer.running = false;
+    lastPaceEndMs = now;
+    return;
+  }
   double wait = PaceWaitMs(&pacer, now, fps);
   const double wakeAt = now + wait;
   while (wait >= 1.0) {
     if (InputWaiting()) {
       // The answer to a key press should not wait out a slow rest frame.
       pacer.running = false;
-      return;
+      break;
     }
     SDL_Delay(static_cast<Uint32>(wait < PACE_WAKE_MS ? wait : PACE_WAKE_MS));
     wait = wakeAt - SDL_GetTicks();
   }
+  lastPaceEndMs = SDL_GetTicks();
 }

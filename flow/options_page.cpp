@@ -163,9 +163,8 @@ std::string ToFontBytes(const char* utf8) {
 
 // The language the texts were loaded in: a change of language shows from the next start.
 bool Czech() {
-  static std::string startLanguage;
-  if (startLanguage.empty()) startLanguage = settings.language;
-  return startLanguage == "Cestina";
+  if (optionsPage.language.empty()) optionsPage.language = settings.language;
+  return optionsPage.language == "Cestina";
 }
 
 // A word of the page in the font's bytes.

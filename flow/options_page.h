@@ -23,6 +23,7 @@ struct OptionsPageState {
   int row = 0;
   int waitingAction = -1;    // an action whose new key the next key press gives; -1 none
   std::string message;       // the page's last line: what a change did or why it was refused
+  std::string language;      // the texts' language, taken at the first use: a change shows at the next start
 };
 extern OptionsPageState optionsPage;
 

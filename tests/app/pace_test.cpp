@@ -1,0 +1,69 @@
+#include "app/pace.h"
+
+#include <gtest/gtest.h>
+
+#include "flow/game_state.h"
+#include "settings/settings.h"
+
+namespace {
+
+TEST(Pace, ScheduleKeepsTheRateAndRestartsWhenLate) {
+  struct Step {
+    double now;    // ms when the frame ends
+    double wait;   // ms the pacer asks to sleep
+  };
+  // 50 frames a second: a 20 ms period.
+  const Step steps[] = {
+      {0, 20},       // a first frame starts the schedule: due at 20
+      {25, 15},      // due at 40: a frame that used 5 ms waits 15
+      {40, 20},      // on time: due at 60
+      {61, 19},      // 1 ms late: the schedule holds, due at 80
+      {150, 20},     // far behind (a stage loaded): no catch-up burst, due at 170
+      {170, 20},
+  };
+  Pacer pacer;
+  for (const Step& step : steps) EXPECT_DOUBLE_EQ(step.wait, PaceWaitMs(&pacer, step.now, 50)) << "at " << step.now;
+  // No limit: nothing to wait, and the next limited frame starts afresh.
+  EXPECT_DOUBLE_EQ(0.0, PaceWaitMs(&pacer, 175, 0));
+  EXPECT_FALSE(pacer.running);
+  EXPECT_DOUBLE_EQ(100.0, PaceWaitMs(&pacer, 180, 10));
+  // From a slow pace to a fast one, the far deadline gives way at once.
+  EXPECT_DOUBLE_EQ(1000.0 / 60, PaceWaitMs(&pacer, 181, 60));
+}
+
+TEST(Pace, RateByWhatMoves) {
+  struct Case {
+    const char* name;
+    int32_t state;
+    bool isPaused;
+    float pageFade;
+    bool frameRan;
+    int maxfps;
+    int fps;
+  };
+  const Case cases[] = {
+      {"play", GAME_PLAY, false, 1.0f, true, 60, 60},
+      {"play without a limit", GAME_PLAY, false, 1.0f, true, 0, 0},
+      {"paused play", GAME_PLAY, true, 1.0f, true, 0, PACE_PAUSED_FPS},
+      {"menu page at rest", GAME_MENU, false, 1.0f, true, 60, PACE_MENU_REST_FPS},
+      {"menu page at rest, no limit", GAME_MENU, false, 1.0f, true, 0, PACE_MENU_REST_FPS},
+      {"menu pages cross-fading", GAME_MENU, false, 0.5f, true, 144, 144},
+      {"menu fading in", GAME_MENU_FADE_IN, false, 1.0f, true, 60, 60},
+      {"stage fading out", GAME_STAGE_FADE_OUT, false, 1.0f, true, 75, 75},
+      {"a held frame", GAME_PLAY, false, 1.0f, false, 60, PACE_PAUSED_FPS},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    gameState = c.state;
+    paused = c.isPaused;
+    menuPageFade = c.pageFade;
+    settings.extra.maxfps = c.maxfps;
+    EXPECT_EQ(c.fps, PaceFramesPerSecond(c.frameRan));
+  }
+  gameState = GAME_START;
+  paused = false;
+  menuPageFade = 1.0f;
+  settings = Settings{};
+}
+
+}  // namespace
