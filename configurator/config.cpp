@@ -7,6 +7,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "configurator/key_questions.h"
 #include "platform/core/console.h"
 #include "settings/settings.h"
 
@@ -104,10 +105,11 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
       std::printf(
-          "Usage: dunmarrow-config [--help] [--version]\n"
+          "Usage: dunmarrow-config [--help] [--version] [--keys]\n"
           "Asks for the language, resolution, colour depth and full screen of Dunmarrow,\n"
           "one key each (Enter takes the default), and writes the settings file\n"
-          "$XDG_CONFIG_HOME/dunmarrow/Dunmarrow.cfg; every other option passes through.\n");
+          "$XDG_CONFIG_HOME/dunmarrow/Dunmarrow.cfg; every other option passes through.\n"
+          "  --keys  asks each player's keys instead, action by action\n");
       return 0;
     }
     if (std::strcmp(argv[i], "--version") == 0) {
@@ -131,6 +133,8 @@ int main(int argc, char** argv) {
     settingsPath = nullptr;
     return 1;
   }
+
+  if (KeysAsked(argc, argv)) return RunKeyDialogue();
 
   // The language question is always English: czechUi is still false here.
   Print("Select language:");
