@@ -13,10 +13,15 @@ static Pacer pacer;
 int PaceFramesPerSecond(bool frameRan) {
   // A playback sets its own pace: the recorded one, or as fast as it draws.
   if (PlaybackRunning() && frameRan) return 0;
-  if (!frameRan) return PACE_PAUSED_FPS;
-  if (gameState == GAME_PLAY && paused) return PACE_PAUSED_FPS;
-  if (gameState == GAME_MENU && menuPageFade >= 1.0f) return PACE_MENU_REST_FPS;
-  return settings.extra.maxfps;
+  const int limit = settings.extra.maxfps;
+  // At rest never faster than the limit of play either.
+  auto rest = [limit](int fps) { return limit > 0 && limit < fps ? limit : fps; };
+  if (!frameRan) return rest(PACE_PAUSED_FPS);
+  // The quit prompt runs on its 2 s clock while paused, so it keeps a pace
+  // at which frameDelta is still real time.
+  if (gameState == GAME_PLAY && paused) return rest(quitRequested ? PACE_MENU_REST_FPS : PACE_PAUSED_FPS);
+  if (gameState == GAME_MENU && menuPageFade >= 1.0f) return rest(PACE_MENU_REST_FPS);
+  return limit;
 }
 
 double PaceWaitMs(Pacer* state, double nowMs, int fps) {

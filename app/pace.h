@@ -6,7 +6,9 @@
 #include <cstdint>
 
 constexpr int PACE_PAUSED_FPS = 10;      // a paused game, a paused playback
-constexpr int PACE_MENU_REST_FPS = 20;   // a menu page with no fade running: only the scene sways
+// A menu page with no fade running: only the scene sways. 20 a second is
+// the slowest pace at which the clamped frameDelta (0.05 s) is still real time.
+constexpr int PACE_MENU_REST_FPS = 20;
 constexpr int PACE_WAKE_MS = 10;         // the longest sleep before pending input is looked at again
 
 // Whole run; set once the window is open.

@@ -9,7 +9,7 @@
 struct OverlayList;
 struct SDL_ActiveEvent;
 
-constexpr int MENU_PAGE_OPTIONS = 6;   // after the design's six pages
+constexpr int MENU_PAGE_OPTIONS = 6;   // after the six pages of old
 
 enum OptionsSection {
   OPTIONS_GENERAL = 0,

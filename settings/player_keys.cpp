@@ -53,7 +53,7 @@ constexpr int EXTRA_BUTTONS_FIRST = EXTRA_JOY_FIRST + PLAYER_COUNT;
 constexpr int EXTRA_COUNT = EXTRA_BUTTONS_FIRST + PLAYER_COUNT * JOY_BUTTON_ROLE_COUNT;
 constexpr const char* PLAIN_NAMES[EXTRA_PLAIN] = {"maxfps", "musicvolume", "soundvolume"};
 
-// As the design's integers: base detection, out-of-range values saturated.
+// As the other integer settings: base detection, out-of-range values saturated.
 int32_t ReadNumber(const char* text) {
   const long value = std::strtol(text, nullptr, 0);
   if (value > INT32_MAX) return INT32_MAX;

@@ -1,4 +1,4 @@
-// The settings added after the design's fourteen: the frame limit, the two
+// The settings added after the first fourteen: the frame limit, the two
 // volumes, each player's own keys and each player's joystick. Shared by the
 // game and the configurator, so nothing here needs SDL's library (only its
 // key numbers).
@@ -34,7 +34,7 @@ enum JoyButtonRole {
   JOY_ROLE_PAUSE = 3,   // also starts and confirms in the menus
 };
 
-// Part of Settings (settings/settings.h), after the design's keys.
+// Part of Settings (settings/settings.h), after the first fourteen keys.
 struct ExtraSettings {
   int32_t maxfps = DEFAULT_MAX_FPS;   // frames a second at most in play, 0 no limit
   int32_t musicvolume = 100;          // percent of the music's own loudness; 0 no music
@@ -55,7 +55,7 @@ void ApplyExtraSetting(ExtraSettings* extra, int key, const char* value);
 void AppendExtraSettings(const ExtraSettings& extra, std::string* text);
 
 // The control slot a key drives with these settings, or -1. A player's own
-// key replaces the usual keys of that action; the design's diagonal keys stay.
+// key replaces the usual keys of that action; the usual diagonal keys stay.
 int SlotForKey(const ExtraSettings& extra, int key);
 // When key already drives some other action (an own key or a usual one that
 // is still in force), says which and returns true: a key serves one action.

@@ -36,32 +36,38 @@ TEST(Pace, RateByWhatMoves) {
     const char* name;
     int32_t state;
     bool isPaused;
+    bool prompt;
     float pageFade;
     bool frameRan;
     int maxfps;
     int fps;
   };
   const Case cases[] = {
-      {"play", GAME_PLAY, false, 1.0f, true, 60, 60},
-      {"play without a limit", GAME_PLAY, false, 1.0f, true, 0, 0},
-      {"paused play", GAME_PLAY, true, 1.0f, true, 0, PACE_PAUSED_FPS},
-      {"menu page at rest", GAME_MENU, false, 1.0f, true, 60, PACE_MENU_REST_FPS},
-      {"menu page at rest, no limit", GAME_MENU, false, 1.0f, true, 0, PACE_MENU_REST_FPS},
-      {"menu pages cross-fading", GAME_MENU, false, 0.5f, true, 144, 144},
-      {"menu fading in", GAME_MENU_FADE_IN, false, 1.0f, true, 60, 60},
-      {"stage fading out", GAME_STAGE_FADE_OUT, false, 1.0f, true, 75, 75},
-      {"a held frame", GAME_PLAY, false, 1.0f, false, 60, PACE_PAUSED_FPS},
+      {"play", GAME_PLAY, false, false, 1.0f, true, 60, 60},
+      {"play without a limit", GAME_PLAY, false, false, 1.0f, true, 0, 0},
+      {"paused play", GAME_PLAY, true, false, 1.0f, true, 0, PACE_PAUSED_FPS},
+      {"menu page at rest", GAME_MENU, false, false, 1.0f, true, 60, PACE_MENU_REST_FPS},
+      {"menu page at rest, no limit", GAME_MENU, false, false, 1.0f, true, 0, PACE_MENU_REST_FPS},
+      {"menu page at rest, a limit below the rest", GAME_MENU, false, false, 1.0f, true, 12, 12},
+      {"menu pages cross-fading", GAME_MENU, false, false, 0.5f, true, 144, 144},
+      {"menu fading in", GAME_MENU_FADE_IN, false, false, 1.0f, true, 60, 60},
+      {"stage fading out", GAME_STAGE_FADE_OUT, false, false, 1.0f, true, 75, 75},
+      {"quit prompt while paused", GAME_PLAY, true, true, 1.0f, true, 0, PACE_MENU_REST_FPS},
+      {"quit prompt in play", GAME_PLAY, false, true, 1.0f, true, 60, 60},
+      {"a held frame", GAME_PLAY, false, false, 1.0f, false, 60, PACE_PAUSED_FPS},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     gameState = c.state;
     paused = c.isPaused;
+    quitRequested = c.prompt;
     menuPageFade = c.pageFade;
     settings.extra.maxfps = c.maxfps;
     EXPECT_EQ(c.fps, PaceFramesPerSecond(c.frameRan));
   }
   gameState = GAME_START;
   paused = false;
+  quitRequested = false;
   menuPageFade = 1.0f;
   settings = Settings{};
 }

@@ -121,7 +121,7 @@ TEST(Program, OptionsPageChangesAreShownAndKept) {
   EXPECT_TRUE(Holds(text, "set maxfps 75")) << text;
   EXPECT_TRUE(Holds(text, "set p1up 102")) << text;
   EXPECT_TRUE(Holds(text, "set p1down 0")) << text;
-  // The design's keys still come first, in their order.
+  // The first fourteen keys still come first, in their order.
   EXPECT_LT(text.find("set vsync"), text.find("set maxfps"));
 }
 

@@ -35,7 +35,7 @@ constexpr const char* DEFAULT_FILE_TEXT =
     "set 44khzsound 1\n"
     "set enablemusic 1\n"
     "set vsync 1\n"
-    // The keys added after the design's, in their fixed order.
+    // The keys added after vsync, in their fixed order.
     "set maxfps 60\n"
     "set musicvolume 100\n"
     "set soundvolume 100\n"
@@ -354,7 +354,7 @@ TEST_F(SettingsFile, UnusableFolderGivesNoPathAndSaysWhy) {
 
 namespace {
 
-// The keys after the design's: each value checked against its range, the
+// The keys after vsync: each value checked against its range, the
 // default for anything outside it; a file from before them keeps every default.
 TEST_F(SettingsFile, ExtraKeysAreCheckedAndDefaultWhenAbsent) {
   struct Case {
@@ -368,7 +368,7 @@ TEST_F(SettingsFile, ExtraKeysAreCheckedAndDefaultWhenAbsent) {
       {"set maxfps 0", [](ExtraSettings& e) { e.maxfps = 0; }},
       {"set maxfps -1 set musicvolume 101 set soundvolume -5", [](ExtraSettings&) {}},
       {"set maxfps 1001", [](ExtraSettings&) {}},
-      {"set maxfps fast", [](ExtraSettings& e) { e.maxfps = 0; }},   // a non-number reads as 0, as the design's keys
+      {"set maxfps fast", [](ExtraSettings& e) { e.maxfps = 0; }},   // a non-number reads as 0, as for the other keys
       {"set p1up 102 set p2potion 0x130", [](ExtraSettings& e) { e.keys[0][ACTION_UP] = 102; e.keys[1][ACTION_POTION] = 304; }},
       // Escape, Space and F12 are the game's own; 400 is no key.
       {"set p1up 27 set p1down 32 set p1left 293 set p1right 400 set p1attack -3", [](ExtraSettings&) {}},
@@ -403,7 +403,7 @@ TEST_F(SettingsFile, ExtraKeysSurviveASaveAndAMergedSave) {
   settings.extra.joybuttons[1][JOY_ROLE_ATTACK] = 5;
   ASSERT_TRUE(SaveSettings(path.c_str()));
   const std::string text = ReadWholeFile(path);
-  // After the design's keys, never among them.
+  // After the first fourteen keys, never among them.
   EXPECT_LT(text.find("set vsync"), text.find("set maxfps 75\n"));
   EXPECT_NE(text.find("set p2jump 103\n"), std::string::npos);
   settings = Settings{};
