@@ -30,11 +30,13 @@ double PaceWaitMs(Pacer* state, double nowMs, int fps) {
     return 0.0;
   }
   const double period = 1000.0 / fps;
-  // Too far behind, or after a change of pace: start again from now.
+  // The first frame, one too far behind, or a change of pace: the next frame
+  // starts now and the schedule from it. A frame slower than the period is
+  // never followed by a sleep.
   if (!state->running || nowMs > state->nextDueMs + period || state->nextDueMs - nowMs > period) {
     state->running = true;
-    state->nextDueMs = nowMs + 2.0 * period;   // this wait, then one period for the next frame
-    return period;
+    state->nextDueMs = nowMs + period;
+    return 0.0;
   }
   const double wait = state->nextDueMs > nowMs ? state->nextDueMs - nowMs : 0.0;
   state->nextDueMs += period;

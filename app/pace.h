@@ -25,8 +25,8 @@ struct Pacer {
 // frameRan false: the frame was held (a paused playback).
 int PaceFramesPerSecond(bool frameRan);
 // Milliseconds to wait at nowMs before the next frame, for fps frames a
-// second, and the schedule moved on. A frame that came late restarts the
-// schedule instead of being followed by a burst of catch-up frames.
+// second, and the schedule moved on. A frame more than a period late restarts
+// the schedule instead of being followed by a burst of catch-up frames.
 double PaceWaitMs(Pacer* pacer, double nowMs, int fps);
 // Reads whether the swap control the window asked for was granted.
 void NoteSwapControl();

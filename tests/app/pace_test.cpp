@@ -14,21 +14,27 @@ TEST(Pace, ScheduleKeepsTheRateAndRestartsWhenLate) {
   };
   // 50 frames a second: a 20 ms period.
   const Step steps[] = {
-      {0, 20},       // a first frame starts the schedule: due at 20
-      {25, 15},      // due at 40: a frame that used 5 ms waits 15
-      {40, 20},      // on time: due at 60
-      {61, 19},      // 1 ms late: the schedule holds, due at 80
-      {150, 20},     // far behind (a stage loaded): no catch-up burst, due at 170
-      {170, 20},
+      {0, 0},        // a first frame goes on at once and starts the schedule: due at 20
+      {15, 5},       // a frame that used 15 ms waits the 5 left: due at 40
+      {40, 0},       // on time: due at 60
+      {61, 0},       // 1 ms late: no wait, and the schedule holds: due at 80
+      {70, 10},      // the period's rest: due at 100
+      {150, 0},      // far behind (a stage loaded): no wait, no catch-up burst: due at 170
+      {170, 0},
+      {172, 18},
+      {215, 0},      // slower than the period every frame: never a sleep
+      {250, 0},
   };
   Pacer pacer;
   for (const Step& step : steps) EXPECT_DOUBLE_EQ(step.wait, PaceWaitMs(&pacer, step.now, 50)) << "at " << step.now;
   // No limit: nothing to wait, and the next limited frame starts afresh.
   EXPECT_DOUBLE_EQ(0.0, PaceWaitMs(&pacer, 175, 0));
   EXPECT_FALSE(pacer.running);
-  EXPECT_DOUBLE_EQ(100.0, PaceWaitMs(&pacer, 180, 10));
+  EXPECT_DOUBLE_EQ(0.0, PaceWaitMs(&pacer, 180, 10));
+  EXPECT_DOUBLE_EQ(90.0, PaceWaitMs(&pacer, 190, 10));   // due at 280
   // From a slow pace to a fast one, the far deadline gives way at once.
-  EXPECT_DOUBLE_EQ(1000.0 / 60, PaceWaitMs(&pacer, 181, 60));
+  EXPECT_DOUBLE_EQ(0.0, PaceWaitMs(&pacer, 191, 60));
+  EXPECT_NEAR(1000.0 / 60 - 5, PaceWaitMs(&pacer, 196, 60), 1e-9);
 }
 
 TEST(Pace, RateByWhatMoves) {
