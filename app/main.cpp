@@ -44,8 +44,8 @@ int main(int argc, char** argv) {
   StartUp(argc, argv);
   StartReplays();
   for (;;) {
-    // No frame runs while events are pending; there is no frame cap, the
-    // buffer swap sets the pace.
+    // No frame runs while events are pending; each frame ends by sleeping
+    // until the next is due (app/pace.h), unless the swap already waits.
     SDL_Event event;
     while (SDL_PollEvent(&event)) DispatchEvent(event);
     RunFrame();

@@ -4,14 +4,13 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 #include "app/controls.h"
 #include "app/joysticks.h"
 #include "app/main_loop.h"
 #include "flow/game_state.h"
 #include "flow/options_page.h"
 #include "settings/settings.h"
+#include "tests/assets/gl_window.h"
 
 namespace {
 
@@ -19,12 +18,10 @@ constexpr int P2 = CONTROLS_PER_PLAYER;
 
 class JoystickEvents : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    ASSERT_EQ(0, SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER)) << SDL_GetError();
-  }
-  static void TearDownTestSuite() { SDL_Quit(); }
   void SetUp() override {
+    // SDL 1.2 keeps its event queue with the video: the tests' one window brings both.
+    if (!HaveDisplay()) GTEST_SKIP() << "no DISPLAY";
+    ASSERT_TRUE(OpenGlWindow(TEST_WINDOW_SIZE, TEST_WINDOW_SIZE, SDL_INIT_JOYSTICK | SDL_INIT_TIMER));
     settings = Settings{};
     ResetControls();
     gameState = GAME_PLAY;
@@ -46,6 +43,9 @@ class JoystickEvents : public ::testing::Test {
     SDL_Event taken;
     int count = 0;
     while (SDL_PollEvent(&taken)) {
+      // The window's own events (exposure, focus, pointer) are not this test's.
+      if (taken.type != SDL_JOYAXISMOTION && taken.type != SDL_JOYHATMOTION && taken.type != SDL_JOYBUTTONDOWN)
+        continue;
       DispatchEvent(taken);
       ++count;
     }
