@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include "settings/player_keys.h"
 #include "settings/settings.h"
 #include "sim/game_record.h"
 
@@ -14,37 +15,9 @@ static_assert(CONTROL_SLOT_COUNT == RECORD_CONTROL_SLOTS, "the record holds ever
 // Long before any real press, so that a first press never looks like a double tap.
 constexpr int32_t NO_PRESS_TICKS = -20000;
 
-struct KeyBinding {
-  SDLKey key;
-  int slot;
-};
-constexpr int P2 = CONTROLS_PER_PLAYER;
-// Player 1 has the keypad, the arrows with Enter, and a block around P; player 2 a block around S.
-static const KeyBinding KEY_BINDINGS[] = {
-    {SDLK_KP2, CONTROL_DOWN},          {SDLK_DOWN, CONTROL_DOWN},        {SDLK_SEMICOLON, CONTROL_DOWN},
-    {SDLK_KP3, CONTROL_DOWN_RIGHT},    {SDLK_QUOTE, CONTROL_DOWN_RIGHT},
-    {SDLK_KP6, CONTROL_RIGHT},         {SDLK_RIGHT, CONTROL_RIGHT},      {SDLK_LEFTBRACKET, CONTROL_RIGHT},
-    {SDLK_KP9, CONTROL_UP_RIGHT},      {SDLK_MINUS, CONTROL_UP_RIGHT},
-    {SDLK_KP8, CONTROL_UP},            {SDLK_UP, CONTROL_UP},            {SDLK_0, CONTROL_UP},
-    {SDLK_KP7, CONTROL_UP_LEFT},       {SDLK_9, CONTROL_UP_LEFT},
-    {SDLK_KP4, CONTROL_LEFT},          {SDLK_LEFT, CONTROL_LEFT},        {SDLK_o, CONTROL_LEFT},
-    {SDLK_KP1, CONTROL_DOWN_LEFT},     {SDLK_l, CONTROL_DOWN_LEFT},
-    {SDLK_KP5, CONTROL_ATTACK},        {SDLK_p, CONTROL_ATTACK},         {SDLK_PERIOD, CONTROL_ATTACK},
-    {SDLK_KP0, CONTROL_JUMP},          {SDLK_COMMA, CONTROL_JUMP},
-    {SDLK_RETURN, CONTROL_POTION},     {SDLK_KP_ENTER, CONTROL_POTION},
-    {SDLK_x, P2 + CONTROL_DOWN},       {SDLK_c, P2 + CONTROL_DOWN_RIGHT}, {SDLK_d, P2 + CONTROL_RIGHT},
-    {SDLK_e, P2 + CONTROL_UP_RIGHT},   {SDLK_w, P2 + CONTROL_UP},         {SDLK_q, P2 + CONTROL_UP_LEFT},
-    {SDLK_a, P2 + CONTROL_LEFT},       {SDLK_z, P2 + CONTROL_DOWN_LEFT},
-    {SDLK_s, P2 + CONTROL_ATTACK},     {SDLK_LSHIFT, P2 + CONTROL_ATTACK},
-    {SDLK_TAB, P2 + CONTROL_JUMP},     {SDLK_LCTRL, P2 + CONTROL_POTION},
-};
-
-int ControlSlotForKey(int key) {
-  for (const KeyBinding& binding : KEY_BINDINGS) {
-    if (binding.key == key) return binding.slot;
-  }
-  return -1;
-}
+// The usual layouts and each player's own keys live with the settings (settings/player_keys.h),
+// which the configurator shares.
+int ControlSlotForKey(int key) { return SlotForKey(settings.extra, key); }
 
 // Slots pressed and let go again before any step saw the press: the next step
 // still sees it, and the release follows after that step. Outside the game
@@ -60,9 +33,10 @@ void ResetControls() {
   }
 }
 
-void SetControlAt(int key, bool pressed, int32_t ticks) {
-  int slot = ControlSlotForKey(key);
-  if (slot < 0) return;
+void SetControlAt(int key, bool pressed, int32_t ticks) { SetControlSlotAt(ControlSlotForKey(key), pressed, ticks); }
+
+void SetControlSlotAt(int slot, bool pressed, int32_t ticks) {
+  if (slot < 0 || slot >= CONTROL_SLOT_COUNT) return;
   if (!pressed) {
     // A slot is released even if another of its keys is still down.
     if (controlState[slot] == 1)

@@ -31,6 +31,8 @@ void ResetControls();         // all released, press times -20000
 void SetControl(int key, bool pressed);   // key: an SDLKey; stamped with the step clock
 // SetControl with the press time given, so that timing rules can be checked without a clock.
 void SetControlAt(int key, bool pressed, int32_t ticks);
+// The same for a slot directly (the joysticks); a slot out of range does nothing.
+void SetControlSlotAt(int slot, bool pressed, int32_t ticks);
 // The control slot a key drives, or -1 when it drives none.
 int ControlSlotForKey(int key);
 // After each step: every 1 becomes 2, or 0 when its keys were let go before

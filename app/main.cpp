@@ -25,8 +25,9 @@ static void AnswerCommandLine(int argc, char** argv) {
           "  --timedemo FILE  play it back as fast as it draws and print the frame times\n"
           "Every game is recorded into $XDG_DATA_HOME/dunmarrow/replays (the last 20 are kept).\n"
           "Settings: $XDG_CONFIG_HOME/dunmarrow/Dunmarrow.cfg (change them with dunmarrow-config).\n"
-          "Keys: F1 start, F2 players, F3 difficulty, F4 joystick, F5-F7 pages, Esc back or quit,\n"
-          "Space pause, F11 frame rate, F12 screenshot, Alt+F4 quit.\n");
+          "Keys: F1 start, F2 players, F3 difficulty, F4 joystick, F5-F7 pages, F8 options,\n"
+          "Esc back or quit, Space pause, F11 frame rate, F12 screenshot, Alt+Enter full screen,\n"
+          "Alt+F4 quit.\n");
       std::exit(0);
     }
     if (std::strcmp(argv[i], "--version") == 0) {
@@ -46,8 +47,8 @@ int main(int argc, char** argv) {
   StartUp(argc, argv);
   StartReplays();
   for (;;) {
-    // No frame runs while events are pending; there is no frame cap, the
-    // buffer swap sets the pace.
+    // No frame runs while events are pending; each frame ends by sleeping
+    // until the next is due (app/pace.h), unless the swap already waits.
     SDL_Event event;
     while (SDL_PollEvent(&event)) DispatchEvent(event);
     EndIfTerminated();   // a signal: saved and ended now, no fade played out

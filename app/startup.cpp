@@ -20,12 +20,15 @@
 #include "app/controls.h"
 #include "app/errors.h"
 #include "app/frame_timer.h"
+#include "app/joysticks.h"
+#include "app/pace.h"
 #include "app/screenshot.h"
 #include "app/shared_assets.h"
 #include "assets/font.h"
 #include "assets/texture.h"
 #include "flow/game_state.h"
 #include "flow/music.h"
+#include "flow/options_page.h"
 #include "flow/high_scores.h"
 #include "flow/menu.h"
 #include "platform/core/file_read.h"
@@ -238,7 +241,7 @@ void StartUp(int argc, char** argv) {
   }
 
   SDL_JoystickEventState(SDL_ENABLE);
-  joystick = SDL_JoystickOpen(0);   // null without a joystick; nothing to report
+  OpenJoysticks();   // every one SDL sees; none is nothing to report
 
   int depth = settings.screenbpp;
   if (depth == 0) depth = SDL_GetVideoInfo()->vfmt->BitsPerPixel;
@@ -266,6 +269,7 @@ void StartUp(int argc, char** argv) {
     FormatErrorText(message, sizeof message, texts[TEXT_VIDEO_MODE_FAILED], arguments, 4);
     FatalError(message);
   }
+  NoteSwapControl();
   if (refreshFixEnabled) RestoreRefreshRate(static_cast<unsigned int>(desktopRefreshRate));
 
   SetOpenGlState();
@@ -284,6 +288,7 @@ void StartUp(int argc, char** argv) {
     FatalErrorF(texts[TEXT_AUDIO_OPEN_FAILED], SDL_GetError());
   }
   Mix_AllocateChannels(16);
+  ApplySoundVolume();
   LoadSounds();
   EndIfTerminated();
 
@@ -338,8 +343,7 @@ void ShutDown() {
   std::free(settingsPath);
   settingsPath = nullptr;
   FreeTexts();
-  if (joystick) SDL_JoystickClose(joystick);
-  joystick = nullptr;
+  CloseJoysticks();
   SDL_Quit();
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "configurator/key_questions.h"
 #include "platform/core/console.h"
 #include "platform/core/descriptors.h"
 #include "settings/settings.h"
@@ -24,10 +25,11 @@ constexpr const char* BANNER =
     "\n";
 
 constexpr const char* USAGE =
-    "Usage: dunmarrow-config [--help] [--version]\n"
+    "Usage: dunmarrow-config [--help] [--version] [--keys]\n"
     "Asks for the language, resolution, colour depth and full screen of Dunmarrow,\n"
     "one key each (Enter takes the default), and writes the settings file\n"
     "$XDG_CONFIG_HOME/dunmarrow/Dunmarrow.cfg; every other setting passes through.\n"
+    "  --keys  asks each player's keys instead, action by action\n"
     "Exit status: 0 when the settings were saved, 1 when they could not be, 2 for a wrong option.\n";
 
 // An English and a Czech form of one console text, UTF-8 in the source.
@@ -114,7 +116,7 @@ void ReportError(const char* format, const char* argument) {
 
 int main(int argc, char** argv) {
   OpenStandardDescriptors();
-  // --help and --version answer and end; anything else is a mistake, said with the usage.
+  // --help and --version answer and end, --keys asks for keys; anything else is a mistake, said with the usage.
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
       std::fputs(USAGE, stdout);
@@ -124,6 +126,7 @@ int main(int argc, char** argv) {
       std::printf("Korvath Dunmarrow Configurator %s\n", DUNMARROW_VERSION);
       return 0;
     }
+    if (std::strcmp(argv[i], "--keys") == 0) continue;   // the key dialogue, after the settings are read
     std::fprintf(stderr, "dunmarrow-config: unknown option \"%s\"\n%s", argv[i], USAGE);
     return 2;
   }
@@ -150,6 +153,8 @@ int main(int argc, char** argv) {
     settingsPath = nullptr;
     return 1;
   }
+
+  if (KeysAsked(argc, argv)) return RunKeyDialogue();
 
   // The language question is always English: czechUi is still false here.
   Print("Select language:");

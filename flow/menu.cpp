@@ -20,6 +20,7 @@
 #include "assets/texture.h"
 #include "flow/menu_page.h"
 #include "flow/high_scores.h"
+#include "flow/options_page.h"
 #include "scene/camera.h"
 #include "scene/screen_area.h"
 #include "settings/settings.h"
@@ -144,10 +145,12 @@ void BuildMenuPage(int page, float alpha, OverlayList* list) {
                             difficultyText,      joyText,
                             TEXT_MENU_LINE16,    TEXT_MENU_LINE17,
                             TEXT_MENU_LINE18,    TEXT_MENU_LINE19};
+      // The options item (F8) goes before Esc, which moves one line down.
       for (int i = 0; i < 8; ++i) {
         const float x = i == 7 ? 278.0f : 290.0f;
-        AddText(list, x, 350.0f - 23.0f * i, Text(items[i]), f, f, 0.8f * f, a);
+        AddText(list, x, 350.0f - 23.0f * (i == 7 ? 8 : i), Text(items[i]), f, f, 0.8f * f, a);
       }
+      AddText(list, 290.0f, 350.0f - 23.0f * 7, OptionsMenuItem(), f, f, 0.8f * f, a);
       break;
     }
     case MENU_PAGE_START:
@@ -178,6 +181,9 @@ void BuildMenuPage(int page, float alpha, OverlayList* list) {
       }
       break;
     }
+    case MENU_PAGE_OPTIONS:
+      BuildOptionsPage(alpha, list);
+      break;
     default:
       break;
   }

@@ -4,6 +4,7 @@
 
 #include "app/controls.h"
 #include "flow/game_state.h"
+#include "flow/options_page.h"
 #include "settings/settings.h"
 
 static void StartGameFromMenu() {
@@ -30,6 +31,7 @@ static void MainPageKey(int key) {
     case SDLK_F5: SetMenuPage(MENU_PAGE_HIGH_SCORES, true); break;
     case SDLK_F6: SetMenuPage(MENU_PAGE_INFO1, true); break;
     case SDLK_F7: SetMenuPage(MENU_PAGE_INFO2, true); break;
+    case SDLK_F8: SetMenuPage(MENU_PAGE_OPTIONS, true); break;
     default: break;
   }
 }
@@ -50,6 +52,9 @@ static void MenuKey(int key) {
     case MENU_PAGE_INFO1:
     case MENU_PAGE_INFO2:
       if (confirm || key == SDLK_ESCAPE) SetMenuPage(MENU_PAGE_MAIN, true);
+      break;
+    case MENU_PAGE_OPTIONS:
+      OptionsPageKey(key);
       break;
     default:
       break;

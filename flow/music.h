@@ -14,5 +14,7 @@ extern _Mix_Music* currentMusic;
 // Replaces the current music with path, looping for ever from its start, at
 // volume 0..1. Returns true; a file that can't be loaded ends the program.
 bool PlayMusic(const char* path, float volume);
+// After a change of the musicvolume setting: louder, softer, stopped at 0 or started again.
+void ApplyMusicVolume();
 // Frees the current music, if any.
 void FreeMusic();

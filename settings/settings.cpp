@@ -234,7 +234,16 @@ void ParseSettings(const std::vector<uint8_t>& bytes, const char* path, std::str
       // An unknown key is dropped alone; its value comes round as a stray token.
       const int key = FindKey(tokens[i + 1].c_str());
       if (key < 0) {
-        i += 2;
+        // The keys added after vsync check their own values.
+        const int extraKey = FindExtraKey(tokens[i + 1].c_str());
+        const bool hasValue = i + 2 < tokens.size() && tokens[i + 2] != "set";
+        if (extraKey >= 0) {
+          known = true;
+          if (hasValue) ApplyExtraSetting(&settings.extra, extraKey, tokens[i + 2].c_str());
+          i += hasValue ? 3 : 2;
+        } else {
+          i += 2;
+        }
         continue;
       }
       known = true;
@@ -316,6 +325,7 @@ std::string SettingsText() {
   AppendLine(text, "set 44khzsound %d\n", settings.sound44khz ? 1 : 0);
   AppendLine(text, "set enablemusic %d\n", settings.enablemusic ? 1 : 0);
   AppendLine(text, "set vsync %d\n", settings.vsync ? 1 : 0);
+  AppendExtraSettings(settings.extra, &text);
   return text;
 }
 

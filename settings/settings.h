@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "settings/player_keys.h"
+
 constexpr const char* SETTINGS_FILE_NAME = "Dunmarrow.cfg";
 constexpr int SETTINGS_LANGUAGE_SIZE = 32;   // bytes, at most 31 characters
 
@@ -23,6 +25,7 @@ struct Settings {
   bool sound44khz = true;     // file key "44khzsound"
   bool enablemusic = true;
   bool vsync = true;          // swap interval 1: frames paced by the display
+  ExtraSettings extra;        // keys added after vsync (settings/player_keys.h)
 };
 
 extern Settings settings;

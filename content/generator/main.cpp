@@ -1,5 +1,7 @@
 // dunmarrow-content SOURCE_DIR OUTPUT_DIR: writes the game's data folder.
 #include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -32,33 +34,51 @@ int main(int argc, char** argv) {
     return 1;
   }
   // The steps write disjoint files and read only the sources, so they run side
-  // by side; each one's bytes depend only on its own work. Longest first, so
-  // the songs and the big icons do not start last.
+  // by side; each one's bytes depend only on its own work. They are taken in
+  // this order, longest first as measured on one core (bench/README.md): the
+  // in-game song 8.8 s, the menu song 5.8 s, the largest icon 3.4 s (its big
+  // shapes are filled on all cores), then everything else under 1 s each.
   struct Step {
     std::string name;
     std::function<bool()> run;
   };
   std::vector<Step> steps;
-  for (const char* song : MUSIC_SONGS)
-    steps.push_back({std::string("music ") + song, [&context, song] { return GenerateSong(context, song); }});
-  for (int k = static_cast<int>(std::size(DESKTOP_ICON_SIZES)) - 1; k >= 0; --k) {
-    const int size = DESKTOP_ICON_SIZES[k];
-    steps.push_back({"desktop icon " + std::to_string(size), [&context, size] { return GenerateDesktopIcon(context, size); }});
-  }
-  const struct {
-    const char* name;
-    bool (*run)(const ContentContext&);
-  } whole[] = {
-      {"cast", GenerateCast},   {"menu", GenerateMenuScene}, {"sounds", GenerateSounds},
-      {"overlay", GenerateOverlay}, {"stages", GenerateStages}, {"fonts", GenerateFonts},
+  auto song = [&](const char* name) {
+    steps.push_back({std::string("music ") + name, [&context, name] { return GenerateSong(context, name); }});
   };
-  for (const auto& step : whole)
-    steps.push_back({step.name, [&context, run = step.run] { return run(context); }});
+  auto icon = [&](int size) {
+    steps.push_back({"desktop icon " + std::to_string(size), [&context, size] { return GenerateDesktopIcon(context, size); }});
+  };
+  auto whole = [&](const char* name, bool (*run)(const ContentContext&)) {
+    steps.push_back({name, [&context, run] { return run(context); }});
+  };
+  static_assert(std::size(MUSIC_SONGS) == 2 && std::size(DESKTOP_ICON_SIZES) == 3,
+                "the order below names every song and icon");
+  song("ingame");
+  song("menu");
+  icon(256);
+  icon(128);
+  whole("cast", GenerateCast);
+  whole("menu", GenerateMenuScene);
+  whole("overlay", GenerateOverlay);
+  whole("stages", GenerateStages);
+  whole("sounds", GenerateSounds);
+  icon(48);
+  whole("fonts", GenerateFonts);
   std::vector<char> done(steps.size(), 0);   // 1 written, 2 failed
   std::atomic<bool> failed{false};
+  // DUNMARROW_CONTENT_TIMES=1 prints when each step started and ended, for
+  // the figures in bench/README.md.
+  const bool timed = std::getenv("DUNMARROW_CONTENT_TIMES") != nullptr;
+  const auto origin = std::chrono::steady_clock::now();
+  auto since = [origin] {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - origin).count();
+  };
   ForEachOnAllCores(steps.size(), [&](size_t i) {
     if (failed) return;   // once one fails the build stops; no need to start more
+    const double start = since();
     done[i] = steps[i].run() ? 1 : 2;
+    if (timed) std::fprintf(stderr, "%-18s %6.2f s to %6.2f s\n", steps[i].name.c_str(), start, since());
     if (done[i] == 2) failed = true;
   });
   int status = 0;

@@ -56,7 +56,7 @@ Canvas PaintIcon(int pixels) {
   const int size = pixels * SUPERSAMPLE;
   const float u = size / 128.0f;   // the drawing below is laid out on 128 units
   Canvas canvas = MakeCanvas(size, size, {0, 0, 0, 1});
-  FillShape(canvas, [&](float x, float y) { return BoxDistance(x, y, 64 * u, 64 * u, 64 * u, 64 * u, 0); },
+  FillShapeOnAllCores(canvas, [&](float x, float y) { return BoxDistance(x, y, 64 * u, 64 * u, 64 * u, 64 * u, 0); },
             [&](float x, float y) {
               const float r = std::hypot(x - 64 * u, y - 60 * u) / (90 * u);
               return MixColor({0.18f, 0.22f, 0.36f, 1}, {0.02f, 0.02f, 0.06f, 1}, Clamp01(r));
@@ -74,15 +74,15 @@ Canvas PaintIcon(int pixels) {
     outline.push_back({Mix(20, 64, a) * u, (46 + 72 * std::sin(a * PI / 2)) * u});
   }
   auto shield = [&](float x, float y) { return PolygonDistance(x, y, outline); };
-  FillShape(canvas, [&](float x, float y) { return shield(x, y) - 4 * u; },
+  FillShapeOnAllCores(canvas, [&](float x, float y) { return shield(x, y) - 4 * u; },
             [](float, float) { return Color{0, 0, 0, 0.85f}; });
-  FillShape(canvas, shield, [](float, float) { return Color{0.95f, 0.75f, 0.22f, 1}; });
-  FillShape(canvas, [&](float x, float y) { return shield(x, y) + 8 * u; }, [&](float x, float y) {
+  FillShapeOnAllCores(canvas, shield, [](float, float) { return Color{0.95f, 0.75f, 0.22f, 1}; });
+  FillShapeOnAllCores(canvas, [&](float x, float y) { return shield(x, y) + 8 * u; }, [&](float x, float y) {
     const float light = 1.0f - 0.4f * Clamp01((y - 14 * u) / (100 * u));
     return x < 64 * u ? Color{0.15f * light, 0.38f * light, 1.0f * light, 1}
                       : Color{0.95f * light, 0.12f * light, 0.10f * light, 1};
   });
-  FillShape(canvas, [&](float x, float y) { return CapsuleDistance(x, y, 32 * u, 28 * u, 32 * u, 62 * u, 3 * u); },
+  FillShapeOnAllCores(canvas, [&](float x, float y) { return CapsuleDistance(x, y, 32 * u, 28 * u, 32 * u, 62 * u, 3 * u); },
             [](float, float) { return Color{1, 1, 1, 0.4f}; });
   // The sword across the shield, point down to the left.
   const float hiltX = 100 * u, hiltY = 24 * u, tipX = 24 * u, tipY = 104 * u;
@@ -96,9 +96,9 @@ Canvas PaintIcon(int pixels) {
                                                       along(length - 14 * u, 6 * u), along(length, 0),
                                                       along(length - 14 * u, -6 * u)};
   auto bladeDistance = [&](float x, float y) { return PolygonDistance(x, y, blade); };
-  FillShape(canvas, [&](float x, float y) { return bladeDistance(x, y) - 3 * u; },
+  FillShapeOnAllCores(canvas, [&](float x, float y) { return bladeDistance(x, y) - 3 * u; },
             [](float, float) { return Color{0, 0, 0, 0.85f}; });
-  FillShape(canvas, bladeDistance, [&](float x, float y) {
+  FillShapeOnAllCores(canvas, bladeDistance, [&](float x, float y) {
     const float side = (x - hiltX) * sideX + (y - hiltY) * sideY;
     return side < 0 ? Color{0.96f, 0.97f, 1.0f, 1} : Color{0.58f, 0.62f, 0.72f, 1};
   });
@@ -109,18 +109,18 @@ Canvas PaintIcon(int pixels) {
   const float guardAX = guardA.first, guardAY = guardA.second;
   const float guardBX = guardB.first, guardBY = guardB.second;
   const float pommelX = pommel.first, pommelY = pommel.second;
-  FillShape(canvas, [&](float x, float y) { return CapsuleDistance(x, y, guardAX, guardAY, guardBX, guardBY, 8 * u); },
+  FillShapeOnAllCores(canvas, [&](float x, float y) { return CapsuleDistance(x, y, guardAX, guardAY, guardBX, guardBY, 8 * u); },
             [](float, float) { return Color{0, 0, 0, 0.85f}; });
-  FillShape(canvas, [&](float x, float y) { return CapsuleDistance(x, y, hiltX, hiltY, pommelX, pommelY, 5 * u); },
+  FillShapeOnAllCores(canvas, [&](float x, float y) { return CapsuleDistance(x, y, hiltX, hiltY, pommelX, pommelY, 5 * u); },
             [](float, float) { return Color{0.45f, 0.25f, 0.12f, 1}; });
-  FillShape(canvas, [&](float x, float y) { return CapsuleDistance(x, y, guardAX, guardAY, guardBX, guardBY, 5 * u); },
+  FillShapeOnAllCores(canvas, [&](float x, float y) { return CapsuleDistance(x, y, guardAX, guardAY, guardBX, guardBY, 5 * u); },
             [&](float x, float y) {
               const float d = std::hypot(x - guardAX, y - guardAY) / (40 * u);
               return MixColor({1.0f, 0.90f, 0.50f, 1}, {0.75f, 0.48f, 0.12f, 1}, Clamp01(d));
             });
-  FillShape(canvas, [&](float x, float y) { return CircleDistance(x, y, pommelX, pommelY, 10 * u); },
+  FillShapeOnAllCores(canvas, [&](float x, float y) { return CircleDistance(x, y, pommelX, pommelY, 10 * u); },
             [](float, float) { return Color{0, 0, 0, 0.85f}; });
-  FillShape(canvas, [&](float x, float y) { return CircleDistance(x, y, pommelX, pommelY, 7 * u); },
+  FillShapeOnAllCores(canvas, [&](float x, float y) { return CircleDistance(x, y, pommelX, pommelY, 7 * u); },
             [&](float x, float y) {
               const float d = std::hypot(x - pommelX + 2 * u, y - pommelY + 2 * u) / (9 * u);
               return MixColor({1.0f, 0.95f, 0.6f, 1}, {0.75f, 0.5f, 0.1f, 1}, Clamp01(d));

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "content/generator/parallel.h"
 #include "content/writers/writers.h"
 
 struct Color {
@@ -46,15 +47,13 @@ float PolygonDistance(float x, float y, const std::vector<std::pair<float, float
 // A union of two shapes whose seam is rounded over about k pixels.
 float SmoothUnion(float a, float b, float k);
 
+constexpr int FILL_BAND_ROWS = 32;   // rows of one piece of work of FillShapeOnAllCores
+
 // Fills every pixel of the shape (distance < 0, anti-aliased over one pixel)
 // inside the box x0..x1, y0..y1 with the colour shade(x, y) gives at the
 // pixel's centre.
 template <typename Distance, typename Shade>
-void FillShapeIn(Canvas& canvas, float x0, float y0, float x1, float y1, Distance distance, Shade shade) {
-  const int left = std::max(0, static_cast<int>(std::floor(x0)));
-  const int top = std::max(0, static_cast<int>(std::floor(y0)));
-  const int right = std::min(canvas.width, static_cast<int>(std::ceil(x1)) + 1);
-  const int bottom = std::min(canvas.height, static_cast<int>(std::ceil(y1)) + 1);
+void FillShapeRows(Canvas& canvas, int left, int right, int top, int bottom, Distance& distance, Shade& shade) {
   for (int y = top; y < bottom; ++y) {
     for (int x = left; x < right; ++x) {
       const float px = x + 0.5f, py = y + 0.5f;
@@ -63,6 +62,27 @@ void FillShapeIn(Canvas& canvas, float x0, float y0, float x1, float y1, Distanc
       BlendPixel(canvas, x, y, shade(px, py), coverage);
     }
   }
+}
+
+template <typename Distance, typename Shade>
+void FillShapeIn(Canvas& canvas, float x0, float y0, float x1, float y1, Distance distance, Shade shade) {
+  const int left = std::max(0, static_cast<int>(std::floor(x0)));
+  const int top = std::max(0, static_cast<int>(std::floor(y0)));
+  const int right = std::min(canvas.width, static_cast<int>(std::ceil(x1)) + 1);
+  const int bottom = std::min(canvas.height, static_cast<int>(std::ceil(y1)) + 1);
+  FillShapeRows(canvas, left, right, top, bottom, distance, shade);
+}
+
+// FillShape over the whole canvas in bands of rows side by side, for the big
+// canvases of the desktop icons. Each pixel is blended once, by one thread, so
+// the bytes are those of FillShape; distance and shade must only read.
+template <typename Distance, typename Shade>
+void FillShapeOnAllCores(Canvas& canvas, Distance distance, Shade shade) {
+  const int bands = (canvas.height + FILL_BAND_ROWS - 1) / FILL_BAND_ROWS;
+  ForEachOnAllCores(static_cast<size_t>(bands), [&](size_t band) {
+    const int first = static_cast<int>(band) * FILL_BAND_ROWS;
+    FillShapeRows(canvas, 0, canvas.width, first, std::min(canvas.height, first + FILL_BAND_ROWS), distance, shade);
+  });
 }
 
 template <typename Distance, typename Shade>

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <sched.h>
 #include <cstdlib>
 #include <system_error>
 #include <thread>
@@ -11,6 +12,13 @@ unsigned ContentThreads() {
   if (const char* text = std::getenv("DUNMARROW_CONTENT_THREADS")) {
     const long wanted = std::strtol(text, nullptr, 10);
     if (wanted > 0) return static_cast<unsigned>(std::min(wanted, 256L));
+  }
+  // The cores this process may run on (taskset, a container's CPU set), not
+  // every core of the machine: more threads than that only take turns.
+  cpu_set_t allowed;
+  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+    const int count = CPU_COUNT(&allowed);
+    if (count > 0) return static_cast<unsigned>(count);
   }
   return std::max(1u, std::thread::hardware_concurrency());
 }

@@ -10,5 +10,5 @@
 void ForEachOnAllCores(size_t count, const std::function<void(size_t)>& work);
 
 // Threads to use: DUNMARROW_CONTENT_THREADS when set to a positive number
-// (for measuring), else the machine's core count, at least 1.
+// (for measuring), else the cores this process may run on, at least 1.
 unsigned ContentThreads();

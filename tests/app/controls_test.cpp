@@ -135,7 +135,8 @@ TEST_F(MenuKeyTest, EveryMenuRow) {
       {0, SDLK_F2, M, 0, false, 2, 1, 0},      {0, SDLK_F3, M, 0, false, 1, 2, 0},
       {0, SDLK_F4, M, 0, false, 1, 1, 1},      {0, SDLK_F5, M, 3, true, 1, 1, 0},
       {0, SDLK_F6, M, 4, true, 1, 1, 0},       {0, SDLK_F7, M, 5, true, 1, 1, 0},
-      {0, SDLK_F8, M, 0, false, 1, 1, 0},      {0, SDLK_KP5, M, 0, false, 1, 1, 0},
+      {0, SDLK_F8, M, 6, true, 1, 1, 0},       {0, SDLK_KP5, M, 0, false, 1, 1, 0},   // F8: the options page
+      {6, SDLK_ESCAPE, M, 0, true, 1, 1, 0},   {6, SDLK_F8, M, 0, true, 1, 1, 0},
       {1, SDLK_RETURN, OUT, 1, false, 1, 1, 0}, {1, SDLK_SPACE, OUT, 1, false, 1, 1, 0},
       {1, SDLK_ESCAPE, OUT, 1, false, 1, 1, 0}, {1, SDLK_F1, OUT, 1, false, 1, 1, 0},
       {1, SDLK_F2, M, 1, false, 1, 1, 0},      {1, SDLK_F3, M, 1, false, 1, 1, 0},

@@ -110,7 +110,15 @@ constexpr const char* DEFAULTS_FILE =
     "set assignjoy 0\n"
     "set 44khzsound 1\n"
     "set enablemusic 1\n"
-    "set vsync 1\n";
+    "set vsync 1\n"
+    "set maxfps 60\n"
+    "set musicvolume 100\n"
+    "set soundvolume 100\n"
+    "set p1up 0\nset p1down 0\nset p1left 0\nset p1right 0\nset p1attack 0\nset p1jump 0\nset p1potion 0\n"
+    "set p2up 0\nset p2down 0\nset p2left 0\nset p2right 0\nset p2attack 0\nset p2jump 0\nset p2potion 0\n"
+    "set joy1 0\nset joy2 0\n"
+    "set joy1attack 0\nset joy1jump 1\nset joy1potion 2\nset joy1pause 9\n"
+    "set joy2attack 0\nset joy2jump 1\nset joy2potion 2\nset joy2pause 9\n";
 
 std::string WithPath(std::string text, const std::string& path) {
   size_t at = text.find('@');
@@ -343,7 +351,7 @@ TEST_F(Configurator, UnaskedOptionsPassThrough) {
                         "set numplayers 2 set mipmapping 0 set fullscreen 0 set filtering 0\n"
                         "set highdetails 0 set gamma 120 set assignjoy 1 set 44khzsound 0\n"
                         "set mykey 5\n"
-                        "set enablemusic 0 set vsync 0\n"));
+                        "set enablemusic 0 set vsync 0 set maxfps 144 set p2attack 102 set joy2 2\n"));
   // Keep the language, then Enter: 1152 has no answer of its own, so 1 is offered.
   Result result = RunInTerminal(MakeRun("4\r\r\r\r"));
   ExpectCleanExit(result);
@@ -365,6 +373,14 @@ TEST_F(Configurator, UnaskedOptionsPassThrough) {
             "set 44khzsound 0\n"
             "set enablemusic 0\n"
             "set vsync 0\n"
+            "set maxfps 144\n"
+            "set musicvolume 100\n"
+            "set soundvolume 100\n"
+            "set p1up 0\nset p1down 0\nset p1left 0\nset p1right 0\nset p1attack 0\nset p1jump 0\nset p1potion 0\n"
+            "set p2up 0\nset p2down 0\nset p2left 0\nset p2right 0\nset p2attack 102\nset p2jump 0\nset p2potion 0\n"
+            "set joy1 0\nset joy2 2\n"
+            "set joy1attack 0\nset joy1jump 1\nset joy1potion 2\nset joy1pause 9\n"
+            "set joy2attack 0\nset joy2jump 1\nset joy2potion 2\nset joy2pause 9\n"
             "set mykey 5\n",
             ReadWholeFile(settingsPath));
 }
@@ -777,6 +793,40 @@ TEST_F(Configurator, ClosedStandardErrorTakesNoMessageIntoAFile) {
   EXPECT_EQ("", ReadWholeFile(lockName));
   EXPECT_EQ(DEFAULTS_FILE, ReadWholeFile(settingsPath));
   EXPECT_EQ(std::string::npos, result.output.find("is held by another program")) << result.output;
+}
+
+}  // namespace
+
+namespace {
+
+// --keys: each action of both players, a key each; a key that already serves
+// another action is refused and asked again; Backspace gives back the usual keys.
+TEST_F(Configurator, KeysAreAskedOneActionAtATime) {
+  ASSERT_TRUE(WriteText(settingsPath, "set p2jump 104\nset numplayers 2\n"));
+  ConfigRun run = MakeRun("2" "F" "d" "\r" "g" "\r\r\r\r" "\r\r\r\r\r" "\x7f" "\r");
+  run.arguments = {"--keys"};
+  Result result = RunInTerminal(run);
+  ExpectCleanExit(result);
+  EXPECT_NE(std::string::npos, result.output.find("Player 1, up [usual: keypad 8, up, 0]: f\n")) << result.output;
+  EXPECT_NE(std::string::npos, result.output.find("d already serves right of player 2; choose another key.")) << result.output;
+  EXPECT_NE(std::string::npos, result.output.find("Player 2, jump [h]: usual: tab\n")) << result.output;
+  EXPECT_EQ(std::string::npos, result.output.find("Select language")) << result.output;
+  const std::string file = ReadWholeFile(settingsPath);
+  for (const char* line : {"set p1up 102\n", "set p1down 0\n", "set p1left 103\n", "set p2jump 0\n", "set numplayers 2\n"})
+    EXPECT_NE(std::string::npos, file.find(line)) << line << " in\n" << file;
+}
+
+TEST_F(Configurator, KeysRestoredInCzech) {
+  ASSERT_TRUE(WriteText(settingsPath, "set language Cestina\nset p1attack 102\nset joy1pause 4\n"));
+  ConfigRun run = MakeRun("3");
+  run.arguments = {"--keys"};
+  Result result = RunWithPipe(run);
+  ExpectCleanExit(result);
+  EXPECT_NE(std::string::npos, result.output.find("Změnit ovládání?")) << result.output;
+  EXPECT_NE(std::string::npos, result.output.find("Výchozí klávesy jsou zpět.")) << result.output;
+  const std::string file = ReadWholeFile(settingsPath);
+  EXPECT_NE(std::string::npos, file.find("set p1attack 0\n")) << file;
+  EXPECT_NE(std::string::npos, file.find("set joy1pause 4\n")) << file;   // the buttons are the options page's
 }
 
 }  // namespace

@@ -424,3 +424,48 @@ TEST(ReplayProgram, AGameRecordedAtAnyFrameRateIsTheSameRecordingAndPlaysBackAtA
 }
 
 }  // namespace
+
+namespace {
+
+// The game's own pace (a frame limit in play, slow frames while paused) only
+// spaces the frames: a game recorded at any limit plays back exactly, in the
+// window at another limit and headless.
+TEST(ReplayProgram, GamesRecordedAtAnyFrameLimitPlayBackExactly) {
+  for (const char* limit : {"20", "0"}) {
+    SCOPED_TRACE(std::string("maxfps ") + limit);
+    Window play;
+    play.game.WriteSettings(std::string("set maxfps ") + limit + "\n");
+    play.game.Start();
+    const std::string window = play.game.WaitForWindow();
+    ASSERT_FALSE(window.empty()) << play.game.Stderr();
+    Sleep(5.0);
+    ASSERT_TRUE(play.game.SendKeys(window, {"F1"}));
+    Sleep(1.5);
+    ASSERT_TRUE(play.game.SendKeys(window, {"Return"}));
+    Sleep(6.0);   // the fades and the stage's opening, then play
+    ASSERT_TRUE(Press(window, {{"keydown", "Right"}, {"sleep", "1.2"}, {"keyup", "Right"},
+                               {"key", "space"}, {"sleep", "1.5"},   // paused: the slow pace
+                               {"key", "space"}, {"sleep", "0.3"},
+                               {"keydown", "p"}, {"sleep", "0.15"}, {"keyup", "p"}, {"sleep", "1.0"},
+                               {"key", "Escape"}, {"sleep", "0.4"}, {"key", "Escape"}, {"sleep", "3.0"}}));
+    ASSERT_TRUE(play.game.SendKeys(window, {"alt+F4"}));
+    ASSERT_TRUE(play.game.WaitForExit());
+    ASSERT_EQ(play.game.exitCode, 0) << play.game.Stderr();
+    std::vector<std::string> files;
+    for (const auto& entry : fs::directory_iterator(play.scratch.path + "/data/dunmarrow/replays"))
+      files.push_back(entry.path());
+    ASSERT_EQ(files.size(), 1u);
+
+    int code = -1;
+    const std::string headless = RunCaptured({Harness(), "--replay", files[0]}, 120, &code);
+    EXPECT_EQ(code, 0) << headless;
+    EXPECT_GE(MatchedCheckpoints(headless), 3) << headless;
+    Window watch({"--replay", files[0]});
+    watch.game.WriteSettings(std::string("set maxfps ") + (std::string(limit) == "0" ? "30" : "144") + "\n");
+    const std::string output = watch.RunToEnd();
+    EXPECT_EQ(watch.game.exitCode, 0) << output;
+    EXPECT_EQ(MatchedCheckpoints(output), MatchedCheckpoints(headless)) << output;
+  }
+}
+
+}  // namespace

@@ -35,7 +35,16 @@ constexpr const char* DEFAULT_FILE_TEXT =
     "set assignjoy 0\n"
     "set 44khzsound 1\n"
     "set enablemusic 1\n"
-    "set vsync 1\n";
+    "set vsync 1\n"
+    // The keys added after vsync, in their fixed order.
+    "set maxfps 60\n"
+    "set musicvolume 100\n"
+    "set soundvolume 100\n"
+    "set p1up 0\nset p1down 0\nset p1left 0\nset p1right 0\nset p1attack 0\nset p1jump 0\nset p1potion 0\n"
+    "set p2up 0\nset p2down 0\nset p2left 0\nset p2right 0\nset p2attack 0\nset p2jump 0\nset p2potion 0\n"
+    "set joy1 0\nset joy2 0\n"
+    "set joy1attack 0\nset joy1jump 1\nset joy1potion 2\nset joy1pause 9\n"
+    "set joy2attack 0\nset joy2jump 1\nset joy2potion 2\nset joy2pause 9\n";
 
 void ExpectSameSettings(const Settings& expected, const Settings& actual) {
   EXPECT_STREQ(expected.language, actual.language);
@@ -553,6 +562,80 @@ TEST_F(SettingsFile, ASaveUnderTheLockRemovesEveryLeftoverOfItsFile) {
   EXPECT_NE(0, access(other.c_str(), F_OK));
   for (const std::string& name : foreign) EXPECT_EQ("mine", ReadWholeFile(name)) << name;
   EXPECT_TRUE(IsFolder(path + ".tmpFolder"));
+}
+
+}  // namespace
+
+namespace {
+
+// The keys after vsync: each value checked against its range, the
+// default for anything outside it; a file from before them keeps every default.
+TEST_F(SettingsFile, ExtraKeysAreCheckedAndDefaultWhenAbsent) {
+  struct Case {
+    const char* text;
+    std::function<void(ExtraSettings&)> expect;
+  };
+  const Case cases[] = {
+      {"set language English set vsync 0", [](ExtraSettings&) {}},
+      {"set maxfps 144 set musicvolume 0 set soundvolume 35",
+       [](ExtraSettings& e) { e.maxfps = 144; e.musicvolume = 0; e.soundvolume = 35; }},
+      {"set maxfps 0", [](ExtraSettings& e) { e.maxfps = 0; }},
+      {"set maxfps -1 set musicvolume 101 set soundvolume -5", [](ExtraSettings&) {}},
+      {"set maxfps 1001", [](ExtraSettings&) {}},
+      {"set maxfps fast", [](ExtraSettings& e) { e.maxfps = 0; }},   // a non-number reads as 0, as for the other keys
+      {"set p1up 102 set p2potion 0x130", [](ExtraSettings& e) { e.keys[0][ACTION_UP] = 102; e.keys[1][ACTION_POTION] = 304; }},
+      // Escape, Space and F12 are the game's own; 400 is no key.
+      {"set p1up 27 set p1down 32 set p1left 293 set p1right 400 set p1attack -3", [](ExtraSettings&) {}},
+      {"set joy1 2 set joy2 17 set joy1pause 31 set joy2attack 32",
+       [](ExtraSettings& e) { e.joy[0] = 2; e.joybuttons[0][JOY_ROLE_PAUSE] = 31; }},
+      // A statement cut off keeps what came before.
+      {"set soundvolume 20 set maxfps", [](ExtraSettings& e) { e.soundvolume = 20; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    settings = Settings{};
+    ASSERT_TRUE(WriteText(path, c.text));
+    ASSERT_TRUE(LoadSettings(path.c_str()));
+    ExtraSettings expected;
+    c.expect(expected);
+    EXPECT_EQ(expected.maxfps, settings.extra.maxfps);
+    EXPECT_EQ(expected.musicvolume, settings.extra.musicvolume);
+    EXPECT_EQ(expected.soundvolume, settings.extra.soundvolume);
+    for (int p = 0; p < PLAYER_COUNT; ++p) {
+      EXPECT_EQ(expected.joy[p], settings.extra.joy[p]);
+      for (int a = 0; a < PLAYER_ACTION_COUNT; ++a) EXPECT_EQ(expected.keys[p][a], settings.extra.keys[p][a]);
+      for (int r = 0; r < JOY_BUTTON_ROLE_COUNT; ++r)
+        EXPECT_EQ(expected.joybuttons[p][r], settings.extra.joybuttons[p][r]);
+    }
+  }
+}
+
+TEST_F(SettingsFile, ExtraKeysSurviveASaveAndAMergedSave) {
+  settings.extra.maxfps = 75;
+  settings.extra.keys[1][ACTION_JUMP] = 'g';
+  settings.extra.joy[1] = 1;
+  settings.extra.joybuttons[1][JOY_ROLE_ATTACK] = 5;
+  ASSERT_TRUE(SaveSettings(path.c_str()));
+  const std::string text = ReadWholeFile(path);
+  // After the first fourteen keys, never among them.
+  EXPECT_LT(text.find("set vsync"), text.find("set maxfps 75\n"));
+  EXPECT_NE(text.find("set p2jump 103\n"), std::string::npos);
+  settings = Settings{};
+  ASSERT_TRUE(LoadSettings(path.c_str()));
+  EXPECT_EQ(75, settings.extra.maxfps);
+  EXPECT_EQ('g', settings.extra.keys[1][ACTION_JUMP]);
+  EXPECT_EQ(1, settings.extra.joy[1]);
+  EXPECT_EQ(5, settings.extra.joybuttons[1][JOY_ROLE_ATTACK]);
+
+  // Another program changes the volume meanwhile; this run changes the limit only.
+  ASSERT_TRUE(WriteText(path, text + "set musicvolume 40\n"));
+  settings.extra.maxfps = 30;
+  ASSERT_TRUE(SaveSettingsMerged(path.c_str()));
+  settings = Settings{};
+  ASSERT_TRUE(LoadSettings(path.c_str()));
+  EXPECT_EQ(30, settings.extra.maxfps);
+  EXPECT_EQ(40, settings.extra.musicvolume);
+  EXPECT_EQ('g', settings.extra.keys[1][ACTION_JUMP]);
 }
 
 }  // namespace
