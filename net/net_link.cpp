@@ -48,8 +48,12 @@ void Send(NetLink* link, const NetMessage& message) {
   ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(),
                                           inputs ? 0 : ENET_PACKET_FLAG_RELIABLE);
   if (!packet) return;
-  if (enet_peer_send(link->peer, inputs ? NET_CHANNEL_INPUTS : NET_CHANNEL_CONTROL, packet) != 0)
+  if (enet_peer_send(link->peer, inputs ? NET_CHANNEL_INPUTS : NET_CHANNEL_CONTROL, packet) != 0) {
     enet_packet_destroy(packet);
+    return;
+  }
+  // Out now rather than at the next service: a step's input is late by a frame otherwise.
+  enet_host_flush(link->host);
 }
 
 // The host's side of the handshake: the first HELLO decides.
