@@ -23,7 +23,7 @@ seconds=${1:-60}
 build=${DUNMARROW_FUZZ_BUILD:-build-fuzz}
 case $build in /*) ;; *) build=$root/$build ;; esac
 
-all=(fuzz_model fuzz_texture fuzz_stage fuzz_area fuzz_settings fuzz_texts fuzz_highscores fuzz_sound fuzz_replay)
+all=(fuzz_model fuzz_texture fuzz_stage fuzz_area fuzz_settings fuzz_texts fuzz_highscores fuzz_sound fuzz_replay fuzz_net_message)
 targets=("$@")
 [ ${#targets[@]} -eq 0 ] && targets=("${all[@]}")
 

@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 
 BUILD_PACKAGES=(build-essential cmake pkg-config libsdl1.2-dev libsdl-mixer1.2-dev
   libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri libfreetype-dev fonts-dejavu-core
-  libvorbis-dev libogg-dev googletest libgtest-dev libbenchmark-dev)
+  libvorbis-dev libogg-dev libenet-dev googletest libgtest-dev libbenchmark-dev)
 TEST_PACKAGES=(clang libclang-rt-14-dev xvfb xauth xdotool x11-utils sox
   libsdl1.2-compat appstream desktop-file-utils man-db dpkg-dev debhelper lintian)
 

@@ -1,0 +1,61 @@
+#pragma once
+// One connection between two games over ENet: the host waits for one partner,
+// the joiner connects to it. Handshake and control messages go reliably on
+// one channel; step inputs go unreliable and sequenced on the other, each
+// datagram repeating the inputs the partner has not yet acknowledged, so a
+// lost datagram costs nothing but the next one.
+#include <cstdint>
+#include <string>
+
+#include "net/net_message.h"
+
+typedef struct _ENetHost ENetHost;
+typedef struct _ENetPeer ENetPeer;
+
+constexpr uint8_t NET_CHANNEL_CONTROL = 0;   // reliable, in order
+constexpr uint8_t NET_CHANNEL_INPUTS = 1;    // unreliable, sequenced
+constexpr uint32_t NET_SILENCE_LIMIT_MS = 5000;   // a partner silent this long has gone
+
+enum NetLinkState : uint8_t {
+  NET_LINK_CLOSED = 0,
+  NET_LINK_WAITING,      // host: no partner yet; joiner: connecting
+  NET_LINK_HANDSHAKE,    // connected, identities not yet agreed
+  NET_LINK_READY,        // agreed: play may start
+  NET_LINK_FAILED,       // refused, gone or timed out: failure says why
+};
+
+// Lives from OpenNetHost/OpenNetJoin to CloseNetLink.
+struct NetLink {
+  ENetHost* host;
+  ENetPeer* peer;             // the partner, once connected
+  bool isHost;
+  NetLinkState state;
+  NetIdentity self;           // what this game is
+  NetIdentity partner;        // what the partner said it is
+  NetGameSetup setup;         // chosen by the host, learnt by the joiner
+  uint32_t lastHeardMs;       // enet_time_get() of the partner's last datagram
+  std::string failure;        // why the link failed, in words for the player
+};
+
+// Splits "host", "host:port" or "[v6]:port"; false with a message when malformed.
+bool ParseNetAddress(const std::string& text, std::string* host, uint16_t* port, std::string* error);
+
+// Binds bindAddress (a name or a numeric address; empty for every address) at port (0: any).
+bool OpenNetHost(NetLink* link, const NetIdentity& self, const NetGameSetup& setup, const std::string& bindAddress,
+                 uint16_t port, std::string* error);
+bool OpenNetJoin(NetLink* link, const NetIdentity& self, const std::string& host, uint16_t port, std::string* error);
+
+// The port the host is bound to (after OpenNetHost with port 0).
+uint16_t NetLinkPort(const NetLink& link);
+
+// Sends a message to the partner on the channel its kind belongs to.
+void SendNetMessage(NetLink* link, const NetMessage& message);
+
+// Runs the connection for up to waitMs and hands back the next game message
+// (INPUTS, HASH, CONTROL) when one came; handshake messages are handled here.
+// Sets the state to FAILED with failure set when the partner refuses, leaves
+// or stays silent for NET_SILENCE_LIMIT_MS.
+bool PollNetLink(NetLink* link, uint32_t waitMs, NetMessage* message);
+
+// Says goodbye when connected and frees everything; safe on a closed link.
+void CloseNetLink(NetLink* link);

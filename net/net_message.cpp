@@ -1,0 +1,211 @@
+#include "net/net_message.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr uint8_t MAGIC_0 = 'D';
+constexpr uint8_t MAGIC_1 = 'M';
+
+void Put8(std::vector<uint8_t>* out, uint8_t value) { out->push_back(value); }
+
+void Put16(std::vector<uint8_t>* out, uint16_t value) {
+  out->push_back(static_cast<uint8_t>(value));
+  out->push_back(static_cast<uint8_t>(value >> 8));
+}
+
+void Put32(std::vector<uint8_t>* out, uint32_t value) {
+  for (int shift = 0; shift < 32; shift += 8) out->push_back(static_cast<uint8_t>(value >> shift));
+}
+
+void Put64(std::vector<uint8_t>* out, uint64_t value) {
+  for (int shift = 0; shift < 64; shift += 8) out->push_back(static_cast<uint8_t>(value >> shift));
+}
+
+// Reads fields off a datagram; the first short read sticks, so a caller checks once at the end.
+struct Reader {
+  const uint8_t* data;
+  size_t size;
+  size_t pos;
+  bool ok;
+
+  bool Take(size_t count) {
+    if (!ok || size - pos < count) return ok = false;
+    return true;
+  }
+  uint8_t Get8() {
+    if (!Take(1)) return 0;
+    return data[pos++];
+  }
+  uint16_t Get16() {
+    if (!Take(2)) return 0;
+    uint16_t value = static_cast<uint16_t>(data[pos] | (data[pos + 1] << 8));
+    pos += 2;
+    return value;
+  }
+  uint32_t Get32() {
+    if (!Take(4)) return 0;
+    uint32_t value = 0;
+    for (int k = 0; k < 4; ++k) value |= static_cast<uint32_t>(data[pos + k]) << (8 * k);
+    pos += 4;
+    return value;
+  }
+  uint64_t Get64() {
+    if (!Take(8)) return 0;
+    uint64_t value = 0;
+    for (int k = 0; k < 8; ++k) value |= static_cast<uint64_t>(data[pos + k]) << (8 * k);
+    pos += 8;
+    return value;
+  }
+};
+
+bool PrintableVersion(const char* text, size_t length) {
+  if (length == 0 || length > static_cast<size_t>(NET_VERSION_MAX)) return false;
+  for (size_t k = 0; k < length; ++k)
+    if (text[k] < 0x21 || text[k] > 0x7e) return false;
+  return true;
+}
+
+void PutIdentity(std::vector<uint8_t>* out, const NetIdentity& identity) {
+  Put16(out, identity.protocol);
+  const size_t length = strnlen(identity.version, NET_VERSION_MAX);
+  Put8(out, static_cast<uint8_t>(length));
+  out->insert(out->end(), identity.version, identity.version + length);
+  Put64(out, identity.dataHash);
+  Put32(out, identity.stepMicros);
+}
+
+bool GetIdentity(Reader* in, NetIdentity* identity) {
+  identity->protocol = in->Get16();
+  const uint8_t length = in->Get8();
+  if (!in->Take(length)) return false;
+  if (!PrintableVersion(reinterpret_cast<const char*>(in->data + in->pos), length)) return false;
+  std::memcpy(identity->version, in->data + in->pos, length);
+  identity->version[length] = '\0';
+  in->pos += length;
+  identity->dataHash = in->Get64();
+  identity->stepMicros = in->Get32();
+  return in->ok;
+}
+
+}  // namespace
+
+void EncodeNetMessage(const NetMessage& message, std::vector<uint8_t>* out) {
+  Put8(out, MAGIC_0);
+  Put8(out, MAGIC_1);
+  Put8(out, message.kind);
+  switch (message.kind) {
+    case NET_HELLO:
+      PutIdentity(out, message.identity);
+      break;
+    case NET_WELCOME:
+      PutIdentity(out, message.identity);
+      Put32(out, message.setup.seed);
+      Put8(out, message.setup.difficulty);
+      Put8(out, message.setup.firstStage);
+      Put8(out, message.setup.inputDelay);
+      break;
+    case NET_REFUSE:
+      Put8(out, message.refusal);
+      PutIdentity(out, message.identity);
+      break;
+    case NET_INPUTS:
+      Put32(out, message.inputs.ackStep);
+      Put32(out, message.inputs.firstStep);
+      Put8(out, message.inputs.count);
+      for (int k = 0; k < message.inputs.count; ++k) Put32(out, message.inputs.inputs[k]);
+      break;
+    case NET_HASH:
+      Put32(out, message.step);
+      Put64(out, message.hash);
+      break;
+    case NET_CONTROL:
+      Put8(out, message.control);
+      Put32(out, message.step);
+      break;
+  }
+}
+
+bool DecodeNetMessage(const uint8_t* data, size_t size, NetMessage* message) {
+  if (!data || size < 3 || size > NET_MESSAGE_MAX) return false;
+  if (data[0] != MAGIC_0 || data[1] != MAGIC_1) return false;
+  std::memset(message, 0, sizeof *message);
+  Reader in{data, size, 3, true};
+  message->kind = static_cast<NetKind>(data[2]);
+  switch (data[2]) {
+    case NET_HELLO:
+      if (!GetIdentity(&in, &message->identity)) return false;
+      break;
+    case NET_WELCOME:
+      if (!GetIdentity(&in, &message->identity)) return false;
+      message->setup.seed = in.Get32();
+      message->setup.difficulty = in.Get8();
+      message->setup.firstStage = in.Get8();
+      message->setup.inputDelay = in.Get8();
+      if (message->setup.difficulty > 2) return false;
+      if (message->setup.firstStage < 1 || message->setup.firstStage > 4) return false;
+      if (message->setup.inputDelay > NET_INPUTS_MAX / 2) return false;
+      break;
+    case NET_REFUSE:
+      message->refusal = in.Get8();
+      if (message->refusal < 1 || message->refusal > NET_REFUSAL_LAST) return false;
+      if (!GetIdentity(&in, &message->identity)) return false;
+      break;
+    case NET_INPUTS:
+      message->inputs.ackStep = in.Get32();
+      message->inputs.firstStep = in.Get32();
+      message->inputs.count = in.Get8();
+      if (message->inputs.count < 1 || message->inputs.count > NET_INPUTS_MAX) return false;
+      // A run that would pass the step counter's end cannot be a real game's.
+      if (message->inputs.firstStep > UINT32_MAX - message->inputs.count) return false;
+      for (int k = 0; k < message->inputs.count; ++k) message->inputs.inputs[k] = in.Get32();
+      break;
+    case NET_HASH:
+      message->step = in.Get32();
+      message->hash = in.Get64();
+      break;
+    case NET_CONTROL:
+      message->control = in.Get8();
+      message->step = in.Get32();
+      if (message->control < 1 || message->control > NET_CONTROL_LAST) return false;
+      break;
+    default:
+      return false;
+  }
+  return in.ok && in.pos == size;   // trailing bytes make a datagram foreign
+}
+
+bool SetNetVersion(NetIdentity* identity, const std::string& version) {
+  if (!PrintableVersion(version.c_str(), version.size())) return false;
+  std::memset(identity->version, 0, sizeof identity->version);
+  std::memcpy(identity->version, version.data(), version.size());
+  return true;
+}
+
+uint8_t CompareIdentities(const NetIdentity& host, const NetIdentity& joiner) {
+  if (host.protocol != joiner.protocol) return NET_REFUSE_PROTOCOL;
+  if (std::strcmp(host.version, joiner.version) != 0) return NET_REFUSE_VERSION;
+  if (host.dataHash != joiner.dataHash) return NET_REFUSE_DATA;
+  if (host.stepMicros != joiner.stepMicros) return NET_REFUSE_STEP;
+  return 0;
+}
+
+std::string DescribeRefusal(uint8_t refusal, const NetIdentity& host, const NetIdentity& joiner) {
+  const std::string versions = std::string("the host runs version ") + host.version + ", this game " + joiner.version;
+  switch (refusal) {
+    case NET_REFUSE_PROTOCOL:
+      return "The host speaks another network protocol (" + std::to_string(host.protocol) + ", this game " +
+             std::to_string(joiner.protocol) + "): " + versions + ".";
+    case NET_REFUSE_VERSION:
+      return "The host runs another version of the game: " + versions + ".";
+    case NET_REFUSE_DATA:
+      return "The host's game data differs from this game's (" + versions + "); both must have the same data folder.";
+    case NET_REFUSE_STEP:
+      return "The host's game runs another simulation step (" + std::to_string(host.stepMicros) + " microseconds, this game " +
+             std::to_string(joiner.stepMicros) + " microseconds): " + versions + ".";
+    case NET_REFUSE_BUSY:
+      return "The host already has a partner.";
+    default:
+      return "The host refused to play.";
+  }
+}

@@ -1,0 +1,191 @@
+#include "net/net_link.h"
+
+#include <arpa/inet.h>
+#include <enet/enet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <vector>
+
+namespace {
+
+NetIdentity Identity(const char* version) {
+  NetIdentity identity{};
+  identity.protocol = NET_PROTOCOL;
+  SetNetVersion(&identity, version);
+  identity.dataHash = 99;
+  identity.stepMicros = 16667;
+  return identity;
+}
+
+const NetGameSetup SETUP = {4242, 1, 1, 2};
+
+// Both links serviced in turn until done() or the deadline; true when done.
+template <typename Done>
+bool RunBoth(NetLink* a, NetLink* b, Done done, std::vector<NetMessage>* toB = nullptr, int ms = 3000) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  NetMessage message;
+  while (std::chrono::steady_clock::now() < end) {
+    while (PollNetLink(a, 5, &message)) {
+    }
+    while (PollNetLink(b, 5, &message))
+      if (toB) toB->push_back(message);
+    if (done()) return true;
+  }
+  return false;
+}
+
+struct Pair {
+  NetLink host{};
+  NetLink joiner{};
+  ~Pair() {
+    CloseNetLink(&joiner);
+    CloseNetLink(&host);
+  }
+};
+
+bool OpenPair(Pair* pair, const char* hostVersion, const char* joinerVersion) {
+  std::string error;
+  if (!OpenNetHost(&pair->host, Identity(hostVersion), SETUP, "127.0.0.1", 0, &error)) {
+    ADD_FAILURE() << error;
+    return false;
+  }
+  if (!OpenNetJoin(&pair->joiner, Identity(joinerVersion), "127.0.0.1", NetLinkPort(pair->host), &error)) {
+    ADD_FAILURE() << error;
+    return false;
+  }
+  return true;
+}
+
+TEST(NetLink, TheSameGamesAgreeAndTheJoinerLearnsTheSetup) {
+  Pair pair;
+  ASSERT_TRUE(OpenPair(&pair, "1.0.0", "1.0.0"));
+  ASSERT_NE(NetLinkPort(pair.host), 0);
+  ASSERT_TRUE(RunBoth(&pair.host, &pair.joiner, [&] {
+    return pair.host.state == NET_LINK_READY && pair.joiner.state == NET_LINK_READY;
+  })) << pair.host.failure << " / " << pair.joiner.failure;
+  EXPECT_EQ(pair.joiner.setup.seed, SETUP.seed);
+  EXPECT_EQ(pair.joiner.setup.difficulty, SETUP.difficulty);
+  EXPECT_EQ(pair.joiner.setup.inputDelay, SETUP.inputDelay);
+  EXPECT_STREQ(pair.host.partner.version, "1.0.0");
+
+  // Game messages pass once the two agree, inputs included.
+  NetMessage inputs{};
+  inputs.kind = NET_INPUTS;
+  inputs.inputs.firstStep = 10;
+  inputs.inputs.count = 3;
+  inputs.inputs.inputs[2] = 0x5a5a;
+  SendNetMessage(&pair.host, inputs);
+  std::vector<NetMessage> heard;
+  ASSERT_TRUE(RunBoth(&pair.host, &pair.joiner, [&] { return !heard.empty(); }, &heard));
+  EXPECT_EQ(heard[0].kind, NET_INPUTS);
+  EXPECT_EQ(heard[0].inputs.firstStep, 10u);
+  EXPECT_EQ(heard[0].inputs.inputs[2], 0x5a5au);
+}
+
+TEST(NetLink, AnotherVersionIsRefusedOnBothSidesNamingBothVersions) {
+  Pair pair;
+  ASSERT_TRUE(OpenPair(&pair, "1.1.0", "1.0.9"));
+  ASSERT_TRUE(RunBoth(&pair.host, &pair.joiner, [&] {
+    return pair.host.state == NET_LINK_FAILED && pair.joiner.state == NET_LINK_FAILED;
+  }));
+  for (const NetLink* link : {&pair.host, &pair.joiner}) {
+    EXPECT_NE(link->failure.find("1.1.0"), std::string::npos) << link->failure;
+    EXPECT_NE(link->failure.find("1.0.9"), std::string::npos) << link->failure;
+  }
+}
+
+TEST(NetLink, NobodyToJoinIsSaidWithinTheSilenceLimit) {
+  // A port that was just free: bind, learn it, close.
+  NetLink probe{};
+  std::string error;
+  ASSERT_TRUE(OpenNetHost(&probe, Identity("1.0.0"), SETUP, "127.0.0.1", 0, &error)) << error;
+  const uint16_t port = NetLinkPort(probe);
+  CloseNetLink(&probe);
+
+  NetLink joiner{};
+  ASSERT_TRUE(OpenNetJoin(&joiner, Identity("1.0.0"), "127.0.0.1", port, &error)) << error;
+  const auto start = std::chrono::steady_clock::now();
+  NetMessage message;
+  while (joiner.state != NET_LINK_FAILED &&
+         std::chrono::steady_clock::now() - start < std::chrono::seconds(NET_SILENCE_LIMIT_MS / 1000 + 5))
+    PollNetLink(&joiner, 20, &message);
+  EXPECT_EQ(joiner.state, NET_LINK_FAILED);
+  EXPECT_NE(joiner.failure.find("Nobody"), std::string::npos) << joiner.failure;
+  CloseNetLink(&joiner);
+}
+
+TEST(NetLink, JunkFromAThirdAddressChangesNothing) {
+  Pair pair;
+  ASSERT_TRUE(OpenPair(&pair, "1.0.0", "1.0.0"));
+  ASSERT_TRUE(RunBoth(&pair.host, &pair.joiner, [&] {
+    return pair.host.state == NET_LINK_READY && pair.joiner.state == NET_LINK_READY;
+  }));
+  // Raw datagrams at the host's port: empty, short, ENet-looking and long.
+  const int junkSocket = socket(AF_INET, SOCK_DGRAM, 0);
+  ASSERT_GE(junkSocket, 0);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(NetLinkPort(pair.host));
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  std::vector<uint8_t> junk(1400);
+  for (size_t k = 0; k < junk.size(); ++k) junk[k] = static_cast<uint8_t>(k * 37 + 11);
+  for (size_t size : {size_t{0}, size_t{1}, size_t{4}, size_t{12}, size_t{48}, size_t{200}, junk.size()})
+    sendto(junkSocket, junk.data(), size, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+  close(junkSocket);
+
+  NetMessage hash{};
+  hash.kind = NET_HASH;
+  hash.step = 60;
+  hash.hash = 0xfeed;
+  SendNetMessage(&pair.joiner, hash);
+  std::vector<NetMessage> heard;
+  // The host is the one the junk was sent to: poll it as the receiving side.
+  ASSERT_TRUE(RunBoth(&pair.joiner, &pair.host, [&] { return !heard.empty(); }, &heard));
+  EXPECT_EQ(heard[0].kind, NET_HASH);
+  EXPECT_EQ(heard[0].hash, 0xfeedu);
+  EXPECT_EQ(pair.host.state, NET_LINK_READY);
+  EXPECT_EQ(pair.joiner.state, NET_LINK_READY);
+}
+
+TEST(NetAddress, HostAndPortAreSplitAndMalformedOnesSaid) {
+  struct Case {
+    const char* text;
+    bool ok;
+    const char* host;
+    uint16_t port;
+  };
+  const Case cases[] = {
+      {"example.org", true, "example.org", NET_DEFAULT_PORT},
+      {"127.0.0.1:4000", true, "127.0.0.1", 4000},
+      {"[::1]:4000", true, "::1", 4000},
+      {"[::1]", true, "::1", NET_DEFAULT_PORT},
+      {"::1", true, "::1", NET_DEFAULT_PORT},
+      {"host:", false, "", 0},
+      {"host:0", false, "", 0},
+      {"host:65536", false, "", 0},
+      {"host:12ab", false, "", 0},
+      {"host:-5", false, "", 0},
+      {":4000", false, "", 0},
+      {"[::1", false, "", 0},
+      {"[::1]4000", false, "", 0},
+      {"", false, "", 0},
+  };
+  for (const Case& c : cases) {
+    std::string host, error;
+    uint16_t port = 0;
+    const bool ok = ParseNetAddress(c.text, &host, &port, &error);
+    EXPECT_EQ(ok, c.ok) << c.text;
+    if (ok) {
+      EXPECT_EQ(host, c.host) << c.text;
+      EXPECT_EQ(port, c.port) << c.text;
+    } else {
+      EXPECT_FALSE(error.empty()) << c.text;
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,182 @@
+#include "net/net_message.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+NetIdentity Identity(const char* version) {
+  NetIdentity identity{};
+  identity.protocol = NET_PROTOCOL;
+  EXPECT_TRUE(SetNetVersion(&identity, version));
+  identity.dataHash = 0x0123456789abcdefULL;
+  identity.stepMicros = 16667;
+  return identity;
+}
+
+// One message of every kind, with fields at their extremes.
+std::vector<NetMessage> EveryKind() {
+  std::vector<NetMessage> messages;
+  NetMessage m{};
+  m.kind = NET_HELLO;
+  m.identity = Identity("1.0.0");
+  messages.push_back(m);
+  m = NetMessage{};
+  m.kind = NET_WELCOME;
+  m.identity = Identity("1.2.3-rc1");
+  m.setup = {0xfffffffeu, 2, 4, 2};
+  messages.push_back(m);
+  m = NetMessage{};
+  m.kind = NET_REFUSE;
+  m.refusal = NET_REFUSE_VERSION;
+  m.identity = Identity("0123456789012345678901234567890");   // the longest version
+  messages.push_back(m);
+  m = NetMessage{};
+  m.kind = NET_INPUTS;
+  m.inputs.ackStep = 77;
+  m.inputs.firstStep = 1000;
+  m.inputs.count = NET_INPUTS_MAX;
+  for (int k = 0; k < NET_INPUTS_MAX; ++k) m.inputs.inputs[k] = 0x80000001u * static_cast<uint32_t>(k);
+  messages.push_back(m);
+  m = NetMessage{};
+  m.kind = NET_HASH;
+  m.step = 3600;
+  m.hash = ~0ULL;
+  messages.push_back(m);
+  m = NetMessage{};
+  m.kind = NET_CONTROL;
+  m.control = NET_CONTROL_ABANDON;
+  m.step = 42;
+  messages.push_back(m);
+  return messages;
+}
+
+std::vector<uint8_t> Encode(const NetMessage& message) {
+  std::vector<uint8_t> bytes;
+  EncodeNetMessage(message, &bytes);
+  return bytes;
+}
+
+TEST(NetMessage, EveryKindComesBackAsItWasSent) {
+  for (const NetMessage& sent : EveryKind()) {
+    const std::vector<uint8_t> bytes = Encode(sent);
+    EXPECT_LE(bytes.size(), NET_MESSAGE_MAX);
+    NetMessage got;
+    ASSERT_TRUE(DecodeNetMessage(bytes.data(), bytes.size(), &got)) << "kind " << int(sent.kind);
+    EXPECT_EQ(got.kind, sent.kind);
+    EXPECT_EQ(std::memcmp(&got.identity, &sent.identity, sizeof got.identity), 0);
+    EXPECT_EQ(std::memcmp(&got.setup, &sent.setup, sizeof got.setup), 0);
+    EXPECT_EQ(got.refusal, sent.refusal);
+    EXPECT_EQ(got.inputs.ackStep, sent.inputs.ackStep);
+    EXPECT_EQ(got.inputs.firstStep, sent.inputs.firstStep);
+    ASSERT_EQ(got.inputs.count, sent.inputs.count);
+    EXPECT_EQ(std::memcmp(got.inputs.inputs, sent.inputs.inputs, sizeof(uint32_t) * got.inputs.count), 0);
+    EXPECT_EQ(got.step, sent.step);
+    EXPECT_EQ(got.hash, sent.hash);
+    EXPECT_EQ(got.control, sent.control);
+  }
+}
+
+TEST(NetMessage, EveryTruncationAndEveryExtraByteIsRefused) {
+  for (const NetMessage& sent : EveryKind()) {
+    std::vector<uint8_t> bytes = Encode(sent);
+    NetMessage got;
+    for (size_t size = 0; size < bytes.size(); ++size)
+      EXPECT_FALSE(DecodeNetMessage(bytes.data(), size, &got)) << "kind " << int(sent.kind) << " cut at " << size;
+    bytes.push_back(0);
+    EXPECT_FALSE(DecodeNetMessage(bytes.data(), bytes.size(), &got)) << "kind " << int(sent.kind);
+  }
+}
+
+// Forged fields: each row spoils one byte of a valid message.
+TEST(NetMessage, ForgedFieldsAreRefused) {
+  struct Case {
+    const char* what;
+    int kindIndex;   // into EveryKind()
+    size_t offset;
+    uint8_t value;
+  };
+  const Case cases[] = {
+      {"wrong magic", 0, 0, 'X'},
+      {"unknown kind", 0, 2, 0},
+      {"kind past the last", 0, 2, 7},
+      {"version longer than allowed", 0, 5, NET_VERSION_MAX + 1},
+      {"empty version", 0, 5, 0},
+      {"unprintable version", 0, 6, 0x07},
+      {"difficulty 3", 1, 3 + 2 + 1 + 9 + 8 + 4 + 4, 3},
+      {"stage 0", 1, 3 + 2 + 1 + 9 + 8 + 4 + 4 + 1, 0},
+      {"stage 5", 1, 3 + 2 + 1 + 9 + 8 + 4 + 4 + 1, 5},
+      {"input delay beyond the window", 1, 3 + 2 + 1 + 9 + 8 + 4 + 4 + 2, NET_INPUTS_MAX},
+      {"refusal 0", 2, 3, 0},
+      {"refusal past the last", 2, 3, NET_REFUSAL_LAST + 1},
+      {"no inputs", 3, 3 + 8, 0},
+      {"more inputs than a datagram holds", 3, 3 + 8, NET_INPUTS_MAX + 1},
+      {"control 0", 5, 3, 0},
+      {"control past the last", 5, 3, NET_CONTROL_LAST + 1},
+  };
+  const std::vector<NetMessage> kinds = EveryKind();
+  for (const Case& c : cases) {
+    std::vector<uint8_t> bytes = Encode(kinds[c.kindIndex]);
+    ASSERT_LT(c.offset, bytes.size()) << c.what;
+    bytes[c.offset] = c.value;
+    NetMessage got;
+    EXPECT_FALSE(DecodeNetMessage(bytes.data(), bytes.size(), &got)) << c.what;
+  }
+}
+
+TEST(NetMessage, InputsThatWouldPassTheLastStepAreRefused) {
+  NetMessage m = EveryKind()[3];
+  m.inputs.firstStep = UINT32_MAX - 3;
+  m.inputs.count = 4;
+  std::vector<uint8_t> bytes = Encode(m);
+  NetMessage got;
+  EXPECT_FALSE(DecodeNetMessage(bytes.data(), bytes.size(), &got));
+  m.inputs.firstStep = UINT32_MAX - 4;
+  bytes = Encode(m);
+  EXPECT_TRUE(DecodeNetMessage(bytes.data(), bytes.size(), &got));
+}
+
+TEST(NetIdentity, TheFirstDifferenceIsTheRefusalAndItNamesBothVersions) {
+  const NetIdentity host = Identity("1.1.0");
+  struct Case {
+    const char* what;
+    NetIdentity joiner;
+    uint8_t refusal;
+  };
+  NetIdentity sameButVersion = host;
+  SetNetVersion(&sameButVersion, "1.0.0");
+  NetIdentity otherData = host;
+  otherData.dataHash ^= 1;
+  NetIdentity otherStep = host;
+  otherStep.stepMicros = 10000;
+  NetIdentity otherProtocol = sameButVersion;
+  otherProtocol.protocol = NET_PROTOCOL + 1;
+  const Case cases[] = {
+      {"the same game", host, 0},
+      {"another version", sameButVersion, NET_REFUSE_VERSION},
+      {"another data folder", otherData, NET_REFUSE_DATA},
+      {"another step", otherStep, NET_REFUSE_STEP},
+      {"another protocol and version", otherProtocol, NET_REFUSE_PROTOCOL},
+  };
+  for (const Case& c : cases) {
+    const uint8_t refusal = CompareIdentities(host, c.joiner);
+    EXPECT_EQ(refusal, c.refusal) << c.what;
+    if (refusal == 0) continue;
+    const std::string words = DescribeRefusal(refusal, host, c.joiner);
+    EXPECT_NE(words.find(host.version), std::string::npos) << words;
+    EXPECT_NE(words.find(c.joiner.version), std::string::npos) << words;
+  }
+}
+
+TEST(NetIdentity, VersionsMustBeShortAndPrintable) {
+  NetIdentity identity{};
+  EXPECT_TRUE(SetNetVersion(&identity, "1.0.0"));
+  EXPECT_FALSE(SetNetVersion(&identity, ""));
+  EXPECT_FALSE(SetNetVersion(&identity, "1.0 beta"));
+  EXPECT_FALSE(SetNetVersion(&identity, std::string(NET_VERSION_MAX + 1, '1')));
+  EXPECT_STREQ(identity.version, "1.0.0");   // a refused version leaves the old one
+}
+
+}  // namespace
