@@ -342,13 +342,6 @@ double Percentile(std::vector<double> values, double fraction) {
 
 }  // namespace
 
-std::string ReplayFolder() {
-  const std::string data = UserDataFolder();
-  if (data.empty()) return "";
-  const std::string folder = data + "/replays";
-  return MakeFolders(folder) ? folder : "";
-}
-
 std::vector<std::string> OwnRecordings(const std::string& folder) { return RecordingNames(folder); }
 
 std::string ReplaysToReport() {
