@@ -7,6 +7,8 @@
 
 Actor (&actors)[ACTOR_COUNT] = game.actors;
 
+bool IsHeroSlot(const Actor* actor) { return actor == &actors[0] || actor == &actors[1]; }
+
 Actor* TargetOf(const Actor& actor) {
   return actor.target > 0 && actor.target <= ACTOR_COUNT ? &actors[actor.target - 1] : nullptr;
 }

@@ -110,6 +110,8 @@ constexpr int32_t NO_TARGET = 0;
 // Whole run; never allocated. Slots 0..1 heroes, FIRST_ENEMY_SLOT..ACTOR_COUNT-1 enemies.
 extern Actor (&actors)[ACTOR_COUNT];   // the roster of the game record
 
+// True for the heroes' slots 0 and 1; the code tells heroes by slot, not by kind.
+bool IsHeroSlot(const Actor* actor);
 // The actor an enemy pursues, or null; SetTarget with null pursues nobody.
 Actor* TargetOf(const Actor& actor);
 void SetTarget(Actor* actor, const Actor* target);

@@ -24,10 +24,6 @@ bool useOverrideTicks = false;
 uint32_t overrideTicks = 0;
 bool headlessLights = false;
 
-int32_t RandomInt() {
-  return NextGameRandom(&game.random) & 0x7FFF;
-}
-
 uint32_t CurrentTicks() {
   return useOverrideTicks ? overrideTicks : SDL_GetTicks();
 }

@@ -17,9 +17,6 @@ constexpr int32_t BLAST_DAMAGE = 30;
 constexpr float SPLASH_HEIGHT = 4.6f;         // feet passing down to this height splash
 constexpr int32_t RESPAWN_LIFE = 150;
 
-// Uniform 0..32767 from the game record's generator, whose draws run 0..2^31 - 1:
-// the low 15 bits of one draw are kept.
-int32_t RandomInt();
 
 // The tick count the double tap compares with: the step clock, which every
 // step sets here (useOverrideTicks true); SDL_GetTicks only before any step.

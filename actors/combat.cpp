@@ -4,8 +4,7 @@
 #include <cstdint>
 
 #include "actors/actor_sound.h"
-#include "actors/behaviour.h"
-#include "actors/movement.h"
+#include "sim/game_record.h"
 #include "app/frame_timer.h"
 #include "app/shared_assets.h"
 #include "scene/shake.h"

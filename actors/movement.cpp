@@ -13,10 +13,6 @@
 
 SupportObserver supportObserver = nullptr;
 
-bool IsHeroSlot(const Actor* actor) {
-  return actor == &actors[0] || actor == &actors[1];
-}
-
 namespace {
 
 // Two bodies put into each other without a collision test (a respawn, the

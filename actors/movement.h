@@ -14,8 +14,6 @@ constexpr float LYING_HEIGHT_FACTOR = 0.25f;   // a downed living enemy's top, a
 constexpr float STEP_TOLERANCE = 0.001f;       // a move may rise less than this; also the step-up threshold
 constexpr float GRAVITY = 40.0f;               // units/s^2 taken off verticalSpeed in the air
 
-// True for the heroes' slots 0 and 1; the code tells heroes by slot, not by kind.
-bool IsHeroSlot(const Actor* actor);
 
 // Highest ground or actor top under (x, y) that self could stand on.
 float SupportAt(const Actor* self, float x, float y);

@@ -24,7 +24,8 @@ void DispatchEvent(const SDL_Event& event) {
       if (event.active.gain != 0 && event.active.state == SDL_APPMOUSEFOCUS && refreshFixEnabled) {
         RestoreRefreshRate(static_cast<unsigned int>(desktopRefreshRate));
       }
-      PauseOnFocusLoss(event.active);
+      // Through the pause key, so that a recording holds the pause like any other.
+      if (FocusLossPauses(event.active)) QueuePlayKey(SDLK_SPACE);
       break;
     case SDL_MOUSEMOTION:
       ShowPointerOverMenus();

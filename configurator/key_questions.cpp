@@ -48,9 +48,9 @@ constexpr int KEY_CONTROL_H = 8;
 // As the other questions: input that is not a terminal gives up after so many refusals.
 constexpr int MAX_REFUSED_FROM_INPUT = 20;
 
-bool czechUi = false;
+bool keysInCzech = false;
 
-std::string Text(const Pair& pair) { return ConsoleText(czechUi ? pair.czech : pair.english); }
+std::string Text(const Pair& pair) { return ConsoleText(keysInCzech ? pair.czech : pair.english); }
 
 std::string Format(const std::string& format, const std::string& a) {
   char line[256];
@@ -112,7 +112,7 @@ bool KeysAsked(int argc, char** argv) {
 }
 
 int RunKeyDialogue() {
-  czechUi = std::strcmp(settings.language, "Cestina") == 0;
+  keysInCzech = std::strcmp(settings.language, "Cestina") == 0;
   fputs(Text(TEXT_QUESTION).c_str(), stdout);
   const int answer = AskOption(Text(TEXT_OPTIONS).c_str(), 1, 3, 1);
   if (answer == 3) {

@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <cstdlib>
+
 #include "app/controls.h"
 #include "flow/game_state.h"
 #include "flow/options_page.h"
@@ -81,6 +83,9 @@ static void PlayKey(int key) {
 }
 
 void HandleMenuKey(int key) {
+  // Escape while start-up still loads, before the first frame shows the menu
+  // (a slow start is seconds of it): there is nothing to fade out, the game ends.
+  if (gameState == GAME_START && key == SDLK_ESCAPE) std::exit(0);
   // The menu shows while it fades in, and that takes as long as its first
   // frames do: a key pressed then (Escape to quit) is the menu's, not lost.
   if (gameState == GAME_MENU || gameState == GAME_MENU_FADE_IN) {

@@ -21,7 +21,6 @@
 #include "scene/camera.h"
 #include "scene/hud.h"
 #include "settings/settings.h"
-#include "sim/step.h"
 
 OptionsPageState optionsPage;
 
@@ -516,11 +515,10 @@ bool ToggleFullScreen() {
   return true;
 }
 
-void PauseOnFocusLoss(const SDL_ActiveEvent& active) {
-  if (active.gain != 0 || !(active.state & (SDL_APPINPUTFOCUS | SDL_APPACTIVE))) return;
-  // Through the pause key, so that a recording holds the pause like any other;
-  // in the stage's opening Space would only cut the opening short.
-  if (gameState == GAME_PLAY && !paused && gameStateTime >= 4.0f) QueuePlayKey(SDLK_SPACE);
+bool FocusLossPauses(const SDL_ActiveEvent& active) {
+  if (active.gain != 0 || !(active.state & (SDL_APPINPUTFOCUS | SDL_APPACTIVE))) return false;
+  // In the stage's opening Space would only cut the opening short.
+  return gameState == GAME_PLAY && !paused && gameStateTime >= 4.0f;
 }
 
 void ShowPointerOverMenus() {

@@ -38,8 +38,8 @@ const char* OptionsMenuItem();
 
 // Window and full screen at once where SDL can; false when it could not.
 bool ToggleFullScreen();
-// In play, a window that loses the focus pauses the game (as Space would).
-void PauseOnFocusLoss(const SDL_ActiveEvent& active);
+// In play, a window that loses the focus pauses the game (as Space would): true when this one should.
+bool FocusLossPauses(const SDL_ActiveEvent& active);
 // The pointer shows over the menus in a window, and hides in play and full screen.
 void ShowPointerOverMenus();
 // Applies the effects volume to the mixer's channels (the music's is flow/music's).

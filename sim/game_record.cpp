@@ -64,6 +64,8 @@ void PutActor(std::vector<uint8_t>* out, const GameRecord& record, int slot) {
 
 }  // namespace
 
+int32_t RandomInt() { return NextGameRandom(&game.random) & 0x7FFF; }
+
 uint32_t StepClockMs(uint32_t steps) {
   return static_cast<uint32_t>(static_cast<uint64_t>(steps) * 1000u / STEPS_PER_SECOND);
 }

@@ -70,5 +70,8 @@ extern GameRecord game;
 void SaveGameRecord(const GameRecord& record, std::vector<uint8_t>* out);
 uint32_t HashGameRecord(const GameRecord& record);
 bool SameGameRecord(const GameRecord& a, const GameRecord& b);
+// Uniform 0..32767 from the record's generator, whose draws run 0..2^31 - 1:
+// the low 15 bits of one draw are kept.
+int32_t RandomInt();
 // The milliseconds of the step clock at a step.
 uint32_t StepClockMs(uint32_t steps);

@@ -256,8 +256,20 @@ TEST_F(MenuKeyTest, TheMenuFadingInTakesItsKeys) {
   }
 }
 
+// Before the first frame (start-up still loading) Escape ends the game at
+// once, with nothing to fade; other keys wait for the menu.
+TEST_F(MenuKeyTest, EscapeBeforeTheMenuShowsEndsTheGame) {
+  gameState = GAME_START;
+  EXPECT_EXIT(HandleMenuKey(SDLK_ESCAPE), ::testing::ExitedWithCode(0), "");
+  for (SDLKey key : {SDLK_SPACE, SDLK_F1, SDLK_F2, SDLK_RETURN}) {
+    HandleMenuKey(key);
+    EXPECT_EQ(gameState, GAME_START) << static_cast<int>(key);
+    EXPECT_EQ(settings.numplayers, 1) << static_cast<int>(key);
+  }
+}
+
 TEST_F(MenuKeyTest, OtherStatesIgnoreEveryKey) {
-  for (int state : {GAME_START, GAME_MENU_FADE_OUT, GAME_STAGE_FADE_IN, GAME_STAGE_FADE_OUT,
+  for (int state : {GAME_MENU_FADE_OUT, GAME_STAGE_FADE_IN, GAME_STAGE_FADE_OUT,
                     GAME_QUIT_FADE_OUT}) {
     for (SDLKey key : {SDLK_SPACE, SDLK_ESCAPE, SDLK_F1, SDLK_F2, SDLK_RETURN}) {
       SCOPED_TRACE(testing::Message() << "state " << state << " key " << static_cast<int>(key));

@@ -137,9 +137,9 @@ TEST(Program, MissingLanguageFileEndsWithOneAndStillWritesTheSettings) {
   }
 }
 
-// Escape the moment the window shows, while the menu still fades in (for
-// as long as a cold start's first frames take): the game ends, as it does
-// from the menu, instead of ignoring the key and running on.
+// Escape the moment the window shows, while start-up still loads or the
+// menu fades in (for as long as a slow start takes): the game ends, as it
+// does from the menu, instead of ignoring the key and running on.
 TEST(Program, EscapeAsTheMenuFadesInQuits) {
   Fixture run;
   run.game.Start();
