@@ -50,7 +50,7 @@ constexpr int MAX_REFUSED_FROM_INPUT = 20;
 
 bool keysInCzech = false;
 
-std::string Text(const Pair& pair) { return ConsoleText(keysInCzech ? pair.czech : pair.english); }
+std::string KeyText(const Pair& pair) { return ConsoleText(keysInCzech ? pair.czech : pair.english); }
 
 std::string Format(const std::string& format, const std::string& a) {
   char line[256];
@@ -61,7 +61,7 @@ std::string Format(const std::string& format, const std::string& a) {
 std::string Current(int player, int action) {
   const int key = settings.extra.keys[player][action];
   if (key != 0) return KeyName(key);
-  return Format(Text(TEXT_USUAL), UsualKeysText(player, action));
+  return Format(KeyText(TEXT_USUAL), UsualKeysText(player, action));
 }
 
 // One action's key; false when the input gave up.
@@ -70,7 +70,7 @@ bool AskKey(int player, int action) {
   for (int refused = 0;; ++refused) {
     if (!fromTerminal && refused >= MAX_REFUSED_FROM_INPUT) return false;
     char prompt[512];
-    std::snprintf(prompt, sizeof prompt, Text(TEXT_PROMPT).c_str(), player + 1, Text(ACTIONS[action]).c_str(),
+    std::snprintf(prompt, sizeof prompt, KeyText(TEXT_PROMPT).c_str(), player + 1, KeyText(ACTIONS[action]).c_str(),
                   Current(player, action).c_str());
     fputs(prompt, stdout);
     const int byte = ReadKeyNoEcho();
@@ -88,11 +88,11 @@ bool AskKey(int player, int action) {
     int otherPlayer = -1, otherAction = -1;
     if (key < 0 || KeyClashes(settings.extra, player, action, key, &otherPlayer, &otherAction)) {
       if (key < 0 || otherPlayer < 0) {
-        fputs(("\n" + Text(TEXT_NOT_HERE)).c_str(), stdout);
+        fputs(("\n" + KeyText(TEXT_NOT_HERE)).c_str(), stdout);
       } else {
-        const std::string what = otherAction >= 0 ? Text(ACTIONS[otherAction]) : Text(TEXT_DIAGONAL);
+        const std::string what = otherAction >= 0 ? KeyText(ACTIONS[otherAction]) : KeyText(TEXT_DIAGONAL);
         char line[512];
-        std::snprintf(line, sizeof line, Text(TEXT_CLASH).c_str(), KeyName(key).c_str(), what.c_str(), otherPlayer + 1);
+        std::snprintf(line, sizeof line, KeyText(TEXT_CLASH).c_str(), KeyName(key).c_str(), what.c_str(), otherPlayer + 1);
         fputs(("\n" + std::string(line)).c_str(), stdout);
       }
       continue;
@@ -113,14 +113,14 @@ bool KeysAsked(int argc, char** argv) {
 
 int RunKeyDialogue() {
   keysInCzech = std::strcmp(settings.language, "Cestina") == 0;
-  fputs(Text(TEXT_QUESTION).c_str(), stdout);
-  const int answer = AskOption(Text(TEXT_OPTIONS).c_str(), 1, 3, 1);
+  fputs(KeyText(TEXT_QUESTION).c_str(), stdout);
+  const int answer = AskOption(KeyText(TEXT_OPTIONS).c_str(), 1, 3, 1);
   if (answer == 3) {
     for (auto& keys : settings.extra.keys)
       for (int32_t& key : keys) key = 0;
-    fputs(Text(TEXT_RESTORED).c_str(), stdout);
+    fputs(KeyText(TEXT_RESTORED).c_str(), stdout);
   } else if (answer == 2) {
-    fputs(Text(TEXT_HELP).c_str(), stdout);
+    fputs(KeyText(TEXT_HELP).c_str(), stdout);
     for (int player = 0; player < PLAYER_COUNT; ++player) {
       for (int action = 0; action < PLAYER_ACTION_COUNT; ++action) {
         if (!AskKey(player, action)) {
@@ -132,14 +132,14 @@ int RunKeyDialogue() {
   }
   int status = 0;
   if (SaveSettingsMerged(settingsPath)) {
-    printf(Text(TEXT_SAVED).c_str(), settingsPath);
+    printf(KeyText(TEXT_SAVED).c_str(), settingsPath);
   } else {
-    printf(Text(TEXT_NOT_SAVED).c_str(), settingsPath);
+    printf(KeyText(TEXT_NOT_SAVED).c_str(), settingsPath);
     status = 1;
   }
   free(settingsPath);
   settingsPath = nullptr;
-  fputs(Text(TEXT_CLOSE).c_str(), stdout);
+  fputs(KeyText(TEXT_CLOSE).c_str(), stdout);
   ReadKeyNoEcho();
   return status;
 }
