@@ -55,7 +55,12 @@ namespace {
 // Stamped with the step clock of the step that will see the press, as the keys are.
 int32_t Now() { return static_cast<int32_t>(StepClockMs(game.steps)); }
 
+// Which directions each pad holds, for the menus' one row a push: the control
+// slots keep a tap until a step has seen it, so they cannot tell a new push.
+bool padHeld[2][CONTROLS_PER_PLAYER];
+
 void SetSlot(int player, int control, bool pressed) {
+  padHeld[player][control] = pressed;
   SetControlSlotAt(player * CONTROLS_PER_PLAYER + control, pressed, Now());
 }
 
@@ -85,12 +90,11 @@ void Axis(int player, const SDL_JoyAxisEvent& motion) {
   } else {
     return;
   }
-  const int base = player * CONTROLS_PER_PLAYER;
   if (motion.value >= JOYSTICK_DEAD_ZONE) {
-    if (controlState[base + positive] == 0) MenuKeyFromPad(positiveKey);
+    if (!padHeld[player][positive]) MenuKeyFromPad(positiveKey);
     SetSlot(player, positive, true);
   } else if (motion.value <= -JOYSTICK_DEAD_ZONE) {
-    if (controlState[base + negative] == 0) MenuKeyFromPad(negativeKey);
+    if (!padHeld[player][negative]) MenuKeyFromPad(negativeKey);
     SetSlot(player, negative, true);
   } else {
     SetSlot(player, positive, false);
@@ -110,7 +114,7 @@ void Hat(int player, const SDL_JoyHatEvent& hat) {
                                    {SDL_HAT_RIGHT, CONTROL_RIGHT, SDLK_RIGHT}};
   for (const Direction& d : directions) {
     const bool on = (hat.value & d.bit) != 0;
-    if (on && controlState[player * CONTROLS_PER_PLAYER + d.control] == 0) MenuKeyFromPad(d.key);
+    if (on && !padHeld[player][d.control]) MenuKeyFromPad(d.key);
     SetSlot(player, d.control, on);
   }
 }

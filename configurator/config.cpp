@@ -7,12 +7,11 @@
 #include <string>
 #include <unistd.h>
 
+#include "configurator/ask_option.h"
 #include "configurator/key_questions.h"
 #include "platform/core/console.h"
 #include "platform/core/descriptors.h"
 #include "settings/settings.h"
-
-bool czechUi = false;   // every text after the language question is Czech
 
 namespace {
 
@@ -32,12 +31,6 @@ constexpr const char* USAGE =
     "  --keys  asks each player's keys instead, action by action\n"
     "Exit status: 0 when the settings were saved, 1 when they could not be, 2 for a wrong option.\n";
 
-// An English and a Czech form of one console text, UTF-8 in the source.
-struct ConsoleString {
-  const char* english;
-  const char* czech;
-};
-
 constexpr ConsoleString TEXT_RESOLUTION_QUESTION = {"Select resolution:", "Vyberte rozlišení:"};
 constexpr ConsoleString TEXT_RESOLUTION_OPTIONS = {
     "1: 640x480\n2: 800x600\n3: 1024x768\n4: 1280x1024",
@@ -51,23 +44,13 @@ constexpr ConsoleString TEXT_DEPTH_KEEP = {"\n3: Don't change (%d bits)", "\n3: 
 constexpr ConsoleString TEXT_FULLSCREEN_QUESTION = {"Play in full-screen?",
                                                     "Hrát v celoobrazovkovém režimu?"};
 constexpr ConsoleString TEXT_FULLSCREEN_OPTIONS = {"1: Yes\n2: No", "1: Ano\n2: Ne"};
-constexpr ConsoleString TEXT_PROMPT = {"\nEnter your option [%d]: ", "\nZadejte vaší volbu [%d]: "};
-constexpr ConsoleString TEXT_INVALID = {"INCORRECT OPTION! These are the correct options:",
-                                        "NEPLATNÁ VOLBA! Tady jsou spravné volby:"};
 constexpr ConsoleString TEXT_SAVED = {"The settings were saved successfully to:\n%s\n",
                                       "Nastavení se uložilo úspěšně do:\n%s\n"};
 constexpr ConsoleString TEXT_NOT_SAVED = {"Couldn't save settings to:\n%s",
                                           "Nepodařilo se uložit nastavení do:\n%s"};
 constexpr ConsoleString TEXT_ERROR_LINE = {"ERROR: %s\n", "CHYBA: %s\n"};
-constexpr ConsoleString TEXT_GIVE_UP = {
-    "\nToo many incorrect options in a row from input that is not a terminal; nothing was saved.\n",
-    "\nPříliš mnoho neplatných voleb za sebou ze vstupu, který není terminál; nic se neuložilo.\n"};
 constexpr ConsoleString TEXT_CLOSE = {"\nPress any key to close", "\nStiskem libovolné klávesy ukončete"};
 
-// The form for the chosen language, in the terminal's character set.
-std::string Text(const ConsoleString& text) { return ConsoleText(czechUi ? text.czech : text.english); }
-
-void Print(const std::string& text) { fputs(text.c_str(), stdout); }
 
 struct Resolution {
   int32_t width;    // pixels
@@ -75,35 +58,9 @@ struct Resolution {
 };
 constexpr Resolution RESOLUTIONS[4] = {{640, 480}, {800, 600}, {1024, 768}, {1280, 1024}};
 
-// Input that is not a terminal (a file, a pipe, /dev/zero) may never give a
-// valid answer; after this many wrong ones in a row the program gives up.
-constexpr int MAX_INVALID_FROM_INPUT = 20;
 
 }  // namespace
 
-// Asks until a number from lowest to highest is pressed; Enter takes the default.
-int AskOption(const char* options, int lowest, int highest, int defaultNumber) {
-  Print("\n");
-  const bool fromTerminal = isatty(STDIN_FILENO) != 0;
-  for (int invalid = 0;; ++invalid) {
-    if (!fromTerminal && invalid >= MAX_INVALID_FROM_INPUT) {
-      Print(Text(TEXT_GIVE_UP));
-      fflush(stdout);
-      exit(1);
-    }
-    Print(options);
-    printf(Text(TEXT_PROMPT).c_str(), defaultNumber);
-    int key = ReadKeyNoEcho();
-    // A terminal sends CR or LF for Enter depending on its mode.
-    int number = (key == KEY_ENTER || key == '\n') ? defaultNumber : key - '0';
-    printf("%d\n", number);
-    if (number >= lowest && number <= highest) {
-      Print("\n");
-      return number;
-    }
-    Print(Text(TEXT_INVALID) + "\n");
-  }
-}
 
 // Prints the error line and the closing prompt, and waits for a key.
 void ReportError(const char* format, const char* argument) {

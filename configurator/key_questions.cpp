@@ -7,10 +7,9 @@
 #include <string>
 #include <unistd.h>
 
+#include "configurator/ask_option.h"
 #include "platform/core/console.h"
 #include "settings/settings.h"
-
-int AskOption(const char* options, int lowest, int highest, int defaultNumber);
 
 namespace {
 

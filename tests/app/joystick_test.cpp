@@ -6,6 +6,7 @@
 
 #include "app/controls.h"
 #include "app/joysticks.h"
+#include "sim/step_input.h"
 #include "app/main_loop.h"
 #include "flow/game_state.h"
 #include "flow/options_page.h"
@@ -104,18 +105,22 @@ TEST_F(JoystickEvents, EachPlayerHasTheJoystickHeChose) {
   EXPECT_EQ(0, JoystickPlayer(0));
 }
 
+// A step runs between the hat's moves, as play would: a direction let go
+// before any step saw it would still reach that step.
 TEST_F(JoystickEvents, HatFollowsItsWholeState) {
   settings.assignjoy = 1;
   Hat(0, SDL_HAT_RIGHTUP);
   EXPECT_EQ(1, controlState[CONTROL_RIGHT]);
   EXPECT_EQ(1, controlState[CONTROL_UP]);
+  PromoteControls();
   Hat(0, SDL_HAT_RIGHT);   // up let go, right still held
   EXPECT_EQ(0, controlState[CONTROL_UP]);
-  EXPECT_EQ(1, controlState[CONTROL_RIGHT]);
+  EXPECT_EQ(2, controlState[CONTROL_RIGHT]);
   Hat(0, SDL_HAT_LEFTDOWN);
   EXPECT_EQ(0, controlState[CONTROL_RIGHT]);
   EXPECT_EQ(1, controlState[CONTROL_LEFT]);
   EXPECT_EQ(1, controlState[CONTROL_DOWN]);
+  PromoteControls();
   Hat(0, SDL_HAT_CENTERED);
   for (int slot = 0; slot < CONTROL_SLOT_COUNT; ++slot) EXPECT_EQ(0, controlState[slot]) << slot;
 }
@@ -136,11 +141,12 @@ TEST_F(JoystickEvents, ButtonsThePlayerChose) {
   int pressed = 0;
   for (int slot = 0; slot < CONTROL_SLOT_COUNT; ++slot) pressed += controlState[slot] != 0;
   EXPECT_EQ(3, pressed);
-  // The pause button pauses play and resumes it, as Space does.
+  // The pause button is Space for the next step, as the key is.
+  pendingPlayKeys.count = 0;
   Button(0, 11);
-  EXPECT_TRUE(paused);
-  Button(0, 11);
-  EXPECT_FALSE(paused);
+  ASSERT_EQ(1, pendingPlayKeys.count);
+  EXPECT_EQ(SDLK_SPACE, pendingPlayKeys.keys[0]);
+  pendingPlayKeys.count = 0;
 }
 
 TEST_F(JoystickEvents, MenusFromThePad) {

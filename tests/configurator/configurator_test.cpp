@@ -696,7 +696,7 @@ TEST_F(Configurator, OptionsAndVersion) {
   const std::string version = std::string("Korvath Dunmarrow Configurator ") + DUNMARROW_VERSION + "\n";
   const Case cases[] = {
       {{"--version"}, 0, version.c_str()},
-      {{"--help"}, 0, "Usage: dunmarrow-config [--help] [--version]\n"},
+      {{"--help"}, 0, "Usage: dunmarrow-config [--help] [--version] [--keys]\n"},
       {{"--bogus"}, 2, "dunmarrow-config: unknown option \"--bogus\"\nUsage: dunmarrow-config"},
       {{"-x", "--help"}, 2, "unknown option \"-x\""},
       {{"extra"}, 2, "unknown option \"extra\""},
