@@ -167,7 +167,9 @@ void EnemyLogic(Actor* e, bool heldInPlace) {
   const float headTop = t->z + t->height;
   const bool onTarget = headTop - 0.0001f < e->z && e->z < headTop + 0.0001f;
   const bool isKnight = e->kind == KIND_KNIGHT;
-  const bool targetDown = t->state == STATE_DOWN || t->life <= 0;
+  // Nor does a blow start at a hero still getting up: one timed to land as he
+  // stands would knock him down again before he can act, over and over.
+  const bool targetDown = t->state == STATE_DOWN || t->state == STATE_GET_UP || t->life <= 0;
 
   if (onTarget && e->state == STATE_STAND && e->stateTime > 0.6f) {
     // Pick a way off the head; FallOrSlide does the pushing.

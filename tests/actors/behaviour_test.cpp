@@ -408,21 +408,24 @@ TEST_F(BehaviourTest, AnEnemyInReachAttacksWhenReady) {
     int kind;
     int previousState;
     float stateTime;   // before the frame
-    bool targetDown;
+    int targetState;   // the hero's
     bool attacks;
   } cases[] = {
-      {"a knight after half a second", KIND_KNIGHT, STATE_STAND, 0.5f, false, true},
-      {"a raider after half a second", KIND_RAIDER1, STATE_STAND, 0.5f, false, true},
-      {"a raider too soon", KIND_RAIDER2, STATE_STAND, 0.1f, false, false},
-      {"at once after getting up", KIND_RAIDER1, STATE_GET_UP, 0.0f, false, true},
-      {"a knight at once after a flinch", KIND_KNIGHT, STATE_HURT, 0.0f, false, true},
-      {"not at a hero on the ground", KIND_KNIGHT, STATE_STAND, 0.5f, true, false},
+      {"a knight after half a second", KIND_KNIGHT, STATE_STAND, 0.5f, STATE_STAND, true},
+      {"a raider after half a second", KIND_RAIDER1, STATE_STAND, 0.5f, STATE_STAND, true},
+      {"a raider too soon", KIND_RAIDER2, STATE_STAND, 0.1f, STATE_STAND, false},
+      {"at once after getting up", KIND_RAIDER1, STATE_GET_UP, 0.0f, STATE_STAND, true},
+      {"a knight at once after a flinch", KIND_KNIGHT, STATE_HURT, 0.0f, STATE_STAND, true},
+      {"not at a hero on the ground", KIND_KNIGHT, STATE_STAND, 0.5f, STATE_DOWN, false},
+      // A blow timed to land as he stands would knock him down again for good.
+      {"not at a hero getting up", KIND_KNIGHT, STATE_STAND, 0.5f, STATE_GET_UP, false},
+      {"nor a raider at one", KIND_RAIDER1, STATE_STAND, 0.5f, STATE_GET_UP, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ResetSoundRequests();
     Actor* hero = PlaceHero(0, 20.5f, 5.5f);
-    if (c.targetDown) hero->state = STATE_DOWN;
+    hero->state = c.targetState;
     Actor* enemy = PlaceEnemy(2, c.kind, 21.8f, 5.5f);
     SetTarget(enemy, hero);
     enemy->previousState = c.previousState;
@@ -437,7 +440,7 @@ TEST_F(BehaviourTest, AnEnemyInReachAttacksWhenReady) {
     if (c.attacks && c.kind == KIND_KNIGHT) {
       EXPECT_EQ(enemy->state, STATE_ATTACK1);
     }
-    if (c.targetDown) {
+    if (c.targetState != STATE_STAND) {
       EXPECT_EQ(enemy->state, STATE_STAND);
     }
   }
