@@ -13,31 +13,26 @@
 
 namespace {
 
-struct Pair {
-  const char* english;
-  const char* czech;
-};
-
-constexpr Pair TEXT_QUESTION = {"Change the controls?", "Změnit ovládání?"};
-constexpr Pair TEXT_OPTIONS = {"1: No\n2: Yes, key by key\n3: Restore the usual keys",
+constexpr ConsoleString TEXT_QUESTION = {"Change the controls?", "Změnit ovládání?"};
+constexpr ConsoleString TEXT_OPTIONS = {"1: No\n2: Yes, key by key\n3: Restore the usual keys",
                                "1: Ne\n2: Ano, klávesu po klávese\n3: Obnovit výchozí klávesy"};
-constexpr Pair TEXT_HELP = {
+constexpr ConsoleString TEXT_HELP = {
     "Press the new key of each action: Enter keeps it, Backspace gives the usual keys.\n"
     "Letters, digits and signs are taken here; the game's options page (F8) takes any key.\n",
     "Stiskněte novou klávesu každé akce: Enter ji ponechá, Backspace vrátí výchozí.\n"
     "Zde lze zadat písmena, číslice a znaky; nastavení ve hře (F8) přijme jakoukoli klávesu.\n"};
-constexpr Pair TEXT_PROMPT = {"Player %d, %s [%s]: ", "Hráč %d, %s [%s]: "};
-constexpr Pair TEXT_USUAL = {"usual: %s", "výchozí: %s"};
-constexpr Pair TEXT_CLASH = {"%s already serves %s of player %d; choose another key.\n",
+constexpr ConsoleString TEXT_PROMPT = {"Player %d, %s [%s]: ", "Hráč %d, %s [%s]: "};
+constexpr ConsoleString TEXT_USUAL = {"usual: %s", "výchozí: %s"};
+constexpr ConsoleString TEXT_CLASH = {"%s already serves %s of player %d; choose another key.\n",
                              "%s už slouží pro: %s, hráč %d; zvolte jinou klávesu.\n"};
-constexpr Pair TEXT_DIAGONAL = {"a diagonal", "úhlopříčku"};
-constexpr Pair TEXT_NOT_HERE = {"That key can't be given here; choose another key.\n",
+constexpr ConsoleString TEXT_DIAGONAL = {"a diagonal", "úhlopříčku"};
+constexpr ConsoleString TEXT_NOT_HERE = {"That key can't be given here; choose another key.\n",
                                 "Tuto klávesu zde nelze zadat; zvolte jinou.\n"};
-constexpr Pair TEXT_SAVED = {"The settings were saved successfully to:\n%s\n", "Nastavení se uložilo úspěšně do:\n%s\n"};
-constexpr Pair TEXT_NOT_SAVED = {"ERROR: Couldn't save settings to:\n%s\n", "CHYBA: Nepodařilo se uložit nastavení do:\n%s\n"};
-constexpr Pair TEXT_CLOSE = {"\nPress any key to close", "\nStiskem libovolné klávesy ukončete"};
-constexpr Pair TEXT_RESTORED = {"The usual keys are back.\n", "Výchozí klávesy jsou zpět.\n"};
-constexpr Pair ACTIONS[PLAYER_ACTION_COUNT] = {
+constexpr ConsoleString TEXT_SAVED = {"The settings were saved successfully to:\n%s\n", "Nastavení se uložilo úspěšně do:\n%s\n"};
+constexpr ConsoleString TEXT_NOT_SAVED = {"ERROR: Couldn't save settings to:\n%s\n", "CHYBA: Nepodařilo se uložit nastavení do:\n%s\n"};
+constexpr ConsoleString TEXT_CLOSE = {"\nPress any key to close", "\nStiskem libovolné klávesy ukončete"};
+constexpr ConsoleString TEXT_RESTORED = {"The usual keys are back.\n", "Výchozí klávesy jsou zpět.\n"};
+constexpr ConsoleString ACTIONS[PLAYER_ACTION_COUNT] = {
     {"up", "nahoru"},    {"down", "dolů"}, {"left", "vlevo"},      {"right", "vpravo"},
     {"attack", "útok"}, {"jump", "skok"}, {"potion", "lektvar"},
 };
@@ -46,10 +41,6 @@ constexpr int KEY_BACKSPACE = 127;
 constexpr int KEY_CONTROL_H = 8;
 // As the other questions: input that is not a terminal gives up after so many refusals.
 constexpr int MAX_REFUSED_FROM_INPUT = 20;
-
-bool keysInCzech = false;
-
-std::string KeyText(const Pair& pair) { return ConsoleText(keysInCzech ? pair.czech : pair.english); }
 
 std::string Format(const std::string& format, const std::string& a) {
   char line[256];
@@ -60,7 +51,7 @@ std::string Format(const std::string& format, const std::string& a) {
 std::string Current(int player, int action) {
   const int key = settings.extra.keys[player][action];
   if (key != 0) return KeyName(key);
-  return Format(KeyText(TEXT_USUAL), UsualKeysText(player, action));
+  return Format(Text(TEXT_USUAL), UsualKeysText(player, action));
 }
 
 // One action's key; false when the input gave up.
@@ -69,7 +60,7 @@ bool AskKey(int player, int action) {
   for (int refused = 0;; ++refused) {
     if (!fromTerminal && refused >= MAX_REFUSED_FROM_INPUT) return false;
     char prompt[512];
-    std::snprintf(prompt, sizeof prompt, KeyText(TEXT_PROMPT).c_str(), player + 1, KeyText(ACTIONS[action]).c_str(),
+    std::snprintf(prompt, sizeof prompt, Text(TEXT_PROMPT).c_str(), player + 1, Text(ACTIONS[action]).c_str(),
                   Current(player, action).c_str());
     fputs(prompt, stdout);
     const int byte = ReadKeyNoEcho();
@@ -87,11 +78,11 @@ bool AskKey(int player, int action) {
     int otherPlayer = -1, otherAction = -1;
     if (key < 0 || KeyClashes(settings.extra, player, action, key, &otherPlayer, &otherAction)) {
       if (key < 0 || otherPlayer < 0) {
-        fputs(("\n" + KeyText(TEXT_NOT_HERE)).c_str(), stdout);
+        fputs(("\n" + Text(TEXT_NOT_HERE)).c_str(), stdout);
       } else {
-        const std::string what = otherAction >= 0 ? KeyText(ACTIONS[otherAction]) : KeyText(TEXT_DIAGONAL);
+        const std::string what = otherAction >= 0 ? Text(ACTIONS[otherAction]) : Text(TEXT_DIAGONAL);
         char line[512];
-        std::snprintf(line, sizeof line, KeyText(TEXT_CLASH).c_str(), KeyName(key).c_str(), what.c_str(), otherPlayer + 1);
+        std::snprintf(line, sizeof line, Text(TEXT_CLASH).c_str(), KeyName(key).c_str(), what.c_str(), otherPlayer + 1);
         fputs(("\n" + std::string(line)).c_str(), stdout);
       }
       continue;
@@ -111,15 +102,15 @@ bool KeysAsked(int argc, char** argv) {
 }
 
 int RunKeyDialogue() {
-  keysInCzech = std::strcmp(settings.language, "Cestina") == 0;
-  fputs(KeyText(TEXT_QUESTION).c_str(), stdout);
-  const int answer = AskOption(KeyText(TEXT_OPTIONS).c_str(), 1, 3, 1);
+  czechUi = std::strcmp(settings.language, "Cestina") == 0;
+  fputs(Text(TEXT_QUESTION).c_str(), stdout);
+  const int answer = AskOption(Text(TEXT_OPTIONS).c_str(), 1, 3, 1);
   if (answer == 3) {
     for (auto& keys : settings.extra.keys)
       for (int32_t& key : keys) key = 0;
-    fputs(KeyText(TEXT_RESTORED).c_str(), stdout);
+    fputs(Text(TEXT_RESTORED).c_str(), stdout);
   } else if (answer == 2) {
-    fputs(KeyText(TEXT_HELP).c_str(), stdout);
+    fputs(Text(TEXT_HELP).c_str(), stdout);
     for (int player = 0; player < PLAYER_COUNT; ++player) {
       for (int action = 0; action < PLAYER_ACTION_COUNT; ++action) {
         if (!AskKey(player, action)) {
@@ -131,14 +122,14 @@ int RunKeyDialogue() {
   }
   int status = 0;
   if (SaveSettingsMerged(settingsPath)) {
-    printf(KeyText(TEXT_SAVED).c_str(), settingsPath);
+    printf(Text(TEXT_SAVED).c_str(), settingsPath);
   } else {
-    printf(KeyText(TEXT_NOT_SAVED).c_str(), settingsPath);
+    printf(Text(TEXT_NOT_SAVED).c_str(), settingsPath);
     status = 1;
   }
   free(settingsPath);
   settingsPath = nullptr;
-  fputs(KeyText(TEXT_CLOSE).c_str(), stdout);
+  fputs(Text(TEXT_CLOSE).c_str(), stdout);
   ReadKeyNoEcho();
   return status;
 }
