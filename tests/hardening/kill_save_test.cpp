@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -103,6 +104,15 @@ TEST(KillDuringSave, EveryFileIsTheOldOrTheNewOneWhole) {
   SaveVersion(contents, 0);
   const int rounds = SanitizerBuild() ? 60 : 200;
   std::mt19937 random(20261218);
+  // The kills must land while both files are being saved: a round of saves
+  // (each synced to the disk) takes longer on a busy machine, so the window
+  // follows what one takes here.
+  const auto timed = std::chrono::steady_clock::now();
+  for (int k = 0; k < 4; ++k) SaveVersion(contents, k & 1);
+  SaveVersion(contents, 0);
+  const long roundMicros = static_cast<long>(
+      std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - timed).count() / 5);
+  const long windowMicros = std::max(20000L, 4 * roundMicros);
   int sawBoth[2][2] = {};   // [file][version]: the kills did land between saves of both versions
   for (int round = 0; round < rounds; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
@@ -111,7 +121,7 @@ TEST(KillDuringSave, EveryFileIsTheOldOrTheNewOneWhole) {
     if (child == 0) {
       for (int version = round & 1;; version ^= 1) SaveVersion(contents, version);
     }
-    std::this_thread::sleep_for(std::chrono::microseconds(200 + random() % 20000));
+    std::this_thread::sleep_for(std::chrono::microseconds(200 + static_cast<long>(random() % windowMicros)));
     kill(child, SIGKILL);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);

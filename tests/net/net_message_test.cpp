@@ -66,8 +66,15 @@ TEST(NetMessage, EveryKindComesBackAsItWasSent) {
     NetMessage got;
     ASSERT_TRUE(DecodeNetMessage(bytes.data(), bytes.size(), &got)) << "kind " << int(sent.kind);
     EXPECT_EQ(got.kind, sent.kind);
-    EXPECT_EQ(std::memcmp(&got.identity, &sent.identity, sizeof got.identity), 0);
-    EXPECT_EQ(std::memcmp(&got.setup, &sent.setup, sizeof got.setup), 0);
+    // Field by field: the records have padding, which a copy need not keep.
+    EXPECT_EQ(got.identity.protocol, sent.identity.protocol);
+    EXPECT_STREQ(got.identity.version, sent.identity.version);
+    EXPECT_EQ(got.identity.dataHash, sent.identity.dataHash);
+    EXPECT_EQ(got.identity.stepMicros, sent.identity.stepMicros);
+    EXPECT_EQ(got.setup.seed, sent.setup.seed);
+    EXPECT_EQ(got.setup.difficulty, sent.setup.difficulty);
+    EXPECT_EQ(got.setup.firstStage, sent.setup.firstStage);
+    EXPECT_EQ(got.setup.inputDelay, sent.setup.inputDelay);
     EXPECT_EQ(got.refusal, sent.refusal);
     EXPECT_EQ(got.inputs.ackStep, sent.inputs.ackStep);
     EXPECT_EQ(got.inputs.firstStep, sent.inputs.firstStep);
