@@ -1,0 +1,32 @@
+// A network game in the window: hosting or joining, the wait for a partner,
+// play through the rollback session, and the way out when it ends. The menu
+// and the command line ask for one; the main loop runs its frames.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+enum NetGamePhase {
+  NET_GAME_NONE = 0,   // no network game: the menu and local play as usual
+  NET_GAME_WAITING,    // hosting and no partner yet, or joining and not yet accepted
+  NET_GAME_PLAYING,    // the two games step together
+};
+
+struct NetRequest {
+  bool host = false;
+  uint16_t port = 0;       // host: the port to wait on (0: the default port)
+  std::string address;     // join: "host", "host:port" or "[v6]:port"
+};
+
+// Starts to host or join; the window then shows what it waits for. False with
+// the reason in *error (a malformed address, a port in use) and nothing started.
+bool AskForNetworkGame(const NetRequest& request, std::string* error);
+// Escape while waiting: the link is closed and the menu is back.
+void CancelNetworkGame();
+NetGamePhase NetworkGamePhase();
+// One line for the window while waiting: what it waits for and that Esc cancels.
+std::string NetworkGameStatus();
+// Why the last network game ended or could not start, for the menu to show
+// until the player moves on; empty when there is nothing to say.
+std::string NetworkGameMessage();
+void ClearNetworkGameMessage();
