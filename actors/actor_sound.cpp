@@ -3,6 +3,7 @@
 #include <SDL_mixer.h>
 
 #include "scene/camera.h"
+#include "sim/step.h"
 
 int32_t soundRequests[SOUND_COUNT];
 
@@ -35,7 +36,7 @@ void PlaySoundAt(Mix_Chunk* chunk, float x, float /*y*/, float /*z*/) {
 }
 
 void PlayActorSound(int soundId, float x, float y, float z) {
-  if (soundId < 0 || soundId >= SOUND_COUNT) return;
+  if (soundId < 0 || soundId >= SOUND_COUNT || rerunningSteps) return;
   ++soundRequests[soundId];
   PlaySoundAt(soundChunks[soundId], x, y, z);
 }

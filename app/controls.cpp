@@ -35,8 +35,14 @@ void ResetControls() {
 
 void SetControlAt(int key, bool pressed, int32_t ticks) { SetControlSlotAt(ControlSlotForKey(key), pressed, ticks); }
 
+void (*controlSlotDivert)(int slot, bool pressed) = nullptr;
+
 void SetControlSlotAt(int slot, bool pressed, int32_t ticks) {
   if (slot < 0 || slot >= CONTROL_SLOT_COUNT) return;
+  if (controlSlotDivert) {
+    controlSlotDivert(slot, pressed);
+    return;
+  }
   if (!pressed) {
     // A slot is released even if another of its keys is still down.
     if (controlState[slot] == 1)

@@ -27,6 +27,11 @@ extern int32_t (&pressTicks)[CONTROL_SLOT_COUNT];          // step-clock ms, lat
 extern int32_t (&previousPressTicks)[CONTROL_SLOT_COUNT];  // step-clock ms, the press before it
 extern int32_t& difficulty;                                // 0 easy, 1 normal, 2 hard; not saved
 
+// While a network game runs, this machine's keys and pads drive its player's
+// pad, which the network carries to both games, instead of the slots: a slot
+// given here goes there (null otherwise).
+extern void (*controlSlotDivert)(int slot, bool pressed);
+
 void ResetControls();         // all released, press times -20000
 void SetControl(int key, bool pressed);   // key: an SDLKey; stamped with the step clock
 // SetControl with the press time given, so that timing rules can be checked without a clock.

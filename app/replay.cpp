@@ -255,6 +255,30 @@ double Percentile(std::vector<double> values, double fraction) {
 
 uint32_t GameStateHash() { return HashGameRecord(game); }
 
+void MarkRecorder(RecorderMark* mark) {
+  mark->active = recorder.active;
+  mark->codec = recorder.codec;
+  mark->pending = recorder.pending;
+  mark->stepCount = recorder.replay.stepCount;
+  mark->stepBytes = recorder.replay.steps.size();
+  mark->checkpoints = recorder.replay.checkpoints.size();
+  mark->lastHash = recorder.lastHash;
+  mark->finalTotal = recorder.replay.finalTotal;
+}
+
+void RestoreRecorder(const RecorderMark& mark) {
+  if (!recorder.active || !mark.active) return;
+  Replay& replay = recorder.replay;
+  if (mark.stepBytes > replay.steps.size() || mark.checkpoints > replay.checkpoints.size()) return;
+  recorder.codec = mark.codec;
+  recorder.pending = mark.pending;
+  replay.stepCount = mark.stepCount;
+  replay.steps.resize(mark.stepBytes);
+  replay.checkpoints.resize(mark.checkpoints);
+  recorder.lastHash = mark.lastHash;
+  replay.finalTotal = mark.finalTotal;
+}
+
 bool ReplayStepBegins(PlayKeys* keys) {
   if (replayMode == REPLAY_RECORD) {
     RecordStepBegins(*keys);

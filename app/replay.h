@@ -53,6 +53,21 @@ void ReplayStepEnds();
 // During playback every key and joystick event ends here: Escape stops,
 // Space pauses, F11 and F12 keep their use; true when it took the event.
 bool ReplayTakesEvent(const SDL_Event& event);
+// Where the recording of the game in progress stands after a step, so that
+// rollback can take back steps it runs again: what they recorded goes.
+struct RecorderMark {
+  bool active;
+  ReplayCodec codec;
+  ReplayInputs pending;
+  uint32_t stepCount;
+  size_t stepBytes;
+  size_t checkpoints;
+  uint32_t lastHash;
+  int32_t finalTotal;
+};
+void MarkRecorder(RecorderMark* mark);
+// Back to the mark. A recording finished since (the game ended) stays finished.
+void RestoreRecorder(const RecorderMark& mark);
 // Writes the recording of the game in progress, if any (every exit runs it).
 void SaveRecording();
 

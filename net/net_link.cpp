@@ -266,3 +266,22 @@ void CloseNetLink(NetLink* link) {
   }
   *link = NetLink{};
 }
+
+void CloseNetLinkGently(NetLink* link, uint32_t waitMs) {
+  if (link->host && link->peer && link->state == NET_LINK_READY) {
+    enet_peer_disconnect_later(link->peer, 0);
+    const uint32_t start = enet_time_get();
+    ENetEvent event;
+    bool gone = false;
+    while (!gone && enet_time_get() - start < waitMs) {
+      while (!gone && enet_host_service(link->host, &event, 10) > 0) {
+        if (event.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(event.packet);
+        if (event.type == ENET_EVENT_TYPE_DISCONNECT && event.peer == link->peer) gone = true;
+      }
+    }
+    if (gone) link->peer = nullptr;   // nothing left to say goodbye to
+  }
+  CloseNetLink(link);
+}
+
+uint32_t NetLinkRoundTripMs(const NetLink& link) { return link.peer ? link.peer->roundTripTime : 0u; }

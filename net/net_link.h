@@ -48,6 +48,8 @@ bool OpenNetJoin(NetLink* link, const NetIdentity& self, const std::string& host
 // The port the host is bound to (after OpenNetHost with port 0).
 uint16_t NetLinkPort(const NetLink& link);
 
+// ENet's estimate of the round trip to the partner, ms; 0 without one.
+uint32_t NetLinkRoundTripMs(const NetLink& link);
 // Sends a message to the partner on the channel its kind belongs to.
 void SendNetMessage(NetLink* link, const NetMessage& message);
 
@@ -57,5 +59,7 @@ void SendNetMessage(NetLink* link, const NetMessage& message);
 // or stays silent for NET_SILENCE_LIMIT_MS.
 bool PollNetLink(NetLink* link, uint32_t waitMs, NetMessage* message);
 
+// Disconnects once what was sent has arrived (at most waitMs), then frees everything.
+void CloseNetLinkGently(NetLink* link, uint32_t waitMs);
 // Says goodbye when connected and frees everything; safe on a closed link.
 void CloseNetLink(NetLink* link);

@@ -1,5 +1,7 @@
 #include "scene/hit_sparks.h"
 
+#include "sim/step.h"
+
 HitSpark hitSparks[HIT_SPARK_COUNT];
 
 namespace {
@@ -7,6 +9,7 @@ unsigned sparksRecorded = 0;   // also the turn of the next spark: no draw of th
 }
 
 void RecordHitSpark(float x, float y, float z, float scale) {
+  if (rerunningSteps) return;   // shown when the step first ran
   HitSpark* oldest = &hitSparks[0];
   for (HitSpark& spark : hitSparks)
     if (spark.age > oldest->age) oldest = &spark;

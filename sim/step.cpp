@@ -14,8 +14,14 @@
 #include "sim/game_record.h"
 
 double stepTimeOwed = 0.0;
+bool rerunningSteps = false;
+void (*playKeyDivert)(int key) = nullptr;
 
 void QueuePlayKey(int key) {
+  if (playKeyDivert) {
+    playKeyDivert(key);
+    return;
+  }
   if (pendingPlayKeys.count < MAX_PLAY_KEYS) pendingPlayKeys.keys[pendingPlayKeys.count++] = key;
 }
 

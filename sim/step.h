@@ -12,6 +12,12 @@ struct Replay;
 // Whole run; outside the game record, since it is real time, not play.
 extern double stepTimeOwed;   // seconds of play real time owes, below one step after a frame
 
+// True while rollback runs past steps again: what they did was seen and
+// heard the first time, so no sound, spark or shake comes of them.
+extern bool rerunningSteps;
+// While a network game runs, Space and Escape go to this machine's pad (null otherwise).
+extern void (*playKeyDivert)(int key);
+
 // A Space or Escape press during play: it reaches play in the next step.
 void QueuePlayKey(int key);
 // One step: its input (taken for the recording, or set from a playback), the

@@ -103,6 +103,10 @@ bool HarnessLoadStage(int number) {
 void HarnessFreeStage() { FreeStage(&stage); }
 
 void HarnessPress(int slot) {
+  if (controlSlotDivert) {   // a network game: the bot's keys go to this machine's pad
+    controlSlotDivert(slot, true);
+    return;
+  }
   // The same bookkeeping as a key press, on the harness clock.
   if (controlState[slot] != 0) return;
   controlState[slot] = 1;
@@ -110,7 +114,13 @@ void HarnessPress(int slot) {
   pressTicks[slot] = static_cast<int32_t>(harnessTicks);
 }
 
-void HarnessRelease(int slot) { controlState[slot] = 0; }
+void HarnessRelease(int slot) {
+  if (controlSlotDivert) {
+    controlSlotDivert(slot, false);
+    return;
+  }
+  controlState[slot] = 0;
+}
 
 void HarnessReleaseAll() {
   for (int slot = 0; slot < CONTROL_SLOT_COUNT; ++slot) controlState[slot] = 0;

@@ -10,6 +10,7 @@
 #include "actors/actor.h"
 #include "bot.h"
 #include "harness.h"
+#include "harness_net.h"
 #include "harness_replay.h"
 #include "platform/core/paths.h"
 #include "scene/camera.h"
@@ -38,10 +39,19 @@ void PrintHelp() {
       "                  its replay to FILE\n"
       "  --replay FILE   play a replay back and check every checkpoint; exit 3 when\n"
       "                  it diverges, naming the frame\n"
+      "  --host PORT     host a network game on PORT (0: a free port, printed as\n"
+      "                  \"hosting on port N\"); this bot plays hero 1 of --stage N\n"
+      "                  (default 1), waiting --seconds for a partner, then giving\n"
+      "                  the stage up after --seconds of play\n"
+      "  --join H:PORT   join the network game hosted at H:PORT; this bot plays\n"
+      "                  hero 2, and --seconds is the wait for the host\n"
+      "  --delay N       host: steps of input delay (default 2, at most 8)\n"
       "  --help          this text\n\n"
       "Exit status: 0 every stage played was cleared, 2 one was not, 1 an error;\n"
       "with --replay: 0 every checkpoint matched, 3 it diverged, 1 a bad file;\n"
-      "with --idle: 0 no hero was hit in the seconds played, 2 one was, 1 an error.\n");
+      "with --idle: 0 no hero was hit in the seconds played, 2 one was, 1 an error;\n"
+      "with --host or --join: 0 the stage was cleared, 2 not, 1 no game (nobody\n"
+      "joined, nobody to join, refused, the partner lost, or the games disagreed).\n");
 }
 
 bool ParseInt(const char* text, int* out) {
@@ -109,6 +119,8 @@ int main(int argc, char** argv) {
   bool trace = false;
   std::string recordFile, replayFile;
   bool idle = false;
+  HarnessNetOptions net;
+  bool network = false;
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
     const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -140,6 +152,17 @@ int main(int argc, char** argv) {
       recordFile = value;
     } else if (std::strcmp(arg, "--replay") == 0) {
       replayFile = value;
+    } else if (std::strcmp(arg, "--host") == 0 && ParseInt(value, &number) && number >= 0 && number <= 65535) {
+      network = true;
+      net.host = true;
+      net.port = static_cast<uint16_t>(number);
+    } else if (std::strcmp(arg, "--join") == 0) {
+      network = true;
+      net.address = value;
+    } else if (std::strcmp(arg, "--delay") == 0 && ParseInt(value, &number) && number >= 0 && number <= 8) {
+      net.inputDelay = static_cast<uint32_t>(number);
+    } else if (std::strcmp(arg, "--claim-version") == 0) {
+      net.version = value;   // tests: a game of another version
     } else if (std::strcmp(arg, "--stage") == 0 && ParseInt(value, &number) && number >= 1 && number <= 4) {
       onlyStage = number;
     } else if (std::strcmp(arg, "--players") == 0 && ParseInt(value, &number) && (number == 1 || number == 2)) {
@@ -171,6 +194,12 @@ int main(int argc, char** argv) {
   }
 
   if (!replayFile.empty()) return HarnessPlayReplay(replayFile);
+  if (network) {
+    net.stage = onlyStage ? onlyStage : 1;
+    net.seconds = seconds;
+    net.recordFile = recordFile;
+    return HarnessNetworkGame(options, net);
+  }
   if (!recordFile.empty()) return HarnessRecordGame(options, onlyStage ? onlyStage : 1, seconds, recordFile);
 
   HarnessBegin(options);

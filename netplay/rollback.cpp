@@ -1,0 +1,336 @@
+#include "netplay/rollback.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "actors/actor.h"
+#include "app/controls.h"
+#include "app/frame_timer.h"
+#include "flow/game_state.h"
+#include "net/data_hash.h"
+#include "settings/settings.h"
+#include "sim/pose_history.h"
+#include "sim/step.h"
+
+namespace {
+
+// The session this machine's keys go to while it runs.
+RollbackSession* divertTo = nullptr;
+
+void DivertSlot(int slot, bool pressed) {
+  if (divertTo) NetPadSlot(&divertTo->pad, slot, pressed);
+}
+void DivertPlayKey(int key) {
+  if (divertTo) NetPadPlayKey(&divertTo->pad, key);
+}
+
+uint32_t Snapshot(uint32_t step) { return step & (NET_SNAPSHOTS - 1); }
+uint32_t HashSlot(uint32_t step) { return (step / NET_HASH_STEPS) % NET_HASHES_KEPT; }
+
+void Send(RollbackSession* s, const NetMessage& message) {
+  if (s->link && s->link->state == NET_LINK_READY) SendNetMessage(s->link, message);
+}
+
+void SendInputs(RollbackSession* s) {
+  NetMessage message;
+  if (BuildInputsMessage(s->exchange, &message)) Send(s, message);
+}
+
+void Fail(RollbackSession* s, RollbackEnd end, const std::string& why) {
+  if (s->end != ROLLBACK_RUNNING) return;
+  s->end = end;
+  s->failure = why;
+}
+
+void CheckHash(RollbackSession* s, uint32_t slot) {
+  if (s->ownHashStep[slot] == 0 || s->ownHashStep[slot] != s->partnerHashStep[slot]) return;
+  if (s->ownHash[slot] != s->partnerHash[slot]) {
+    Fail(s, ROLLBACK_DESYNC,
+         "The two games no longer agree (at second " + std::to_string((s->ownHashStep[slot] - 1) / NET_HASH_STEPS) +
+             " of play): the game was stopped on both sides.");
+    return;
+  }
+  ++s->hashesMatched;
+  s->ownHashStep[slot] = 0;
+  s->partnerHashStep[slot] = 0;
+}
+
+// Steps below upTo ran with both real inputs: the records at checkpoint
+// steps among them are final, and their hashes go to the partner.
+void Confirm(RollbackSession* s, uint32_t upTo) {
+  for (uint32_t k = s->confirmed + 1; k <= upTo; ++k) {
+    if (k % NET_HASH_STEPS != 0) continue;
+    const GameRecord& record = k == s->present ? game : s->saved[Snapshot(k)];
+    const uint32_t hash = HashGameRecord(record);
+    const uint32_t slot = HashSlot(k);
+    s->ownHash[slot] = hash;
+    s->ownHashStep[slot] = k + 1;
+    NetMessage message{};
+    message.kind = NET_HASH;
+    message.step = k;
+    message.hash = hash;
+    Send(s, message);
+    CheckHash(s, slot);
+  }
+  s->confirmed = std::max(s->confirmed, upTo);
+}
+
+// The game is over at step n: the partner needs our inputs up to it to get there too.
+void EndPlay(RollbackSession* s, uint32_t n) {
+  s->gameEnded = true;
+  s->endStep = n;
+  if (s->end == ROLLBACK_RUNNING) s->end = ROLLBACK_GAME_OVER;
+}
+
+// Runs network step n (== present) with the inputs known or guessed.
+void RunOne(RollbackSession* s, bool rerun) {
+  const uint32_t n = s->present;
+  const uint32_t slot = Snapshot(n);
+  s->saved[slot] = game;
+  MarkRecorder(&s->marks[slot]);
+  uint32_t partner = 0;
+  if (!PartnerInputAt(s->exchange, n, &partner)) partner = GuessPartnerInput(partner);
+  s->partnerUsed[slot] = partner;
+  const uint32_t local = s->exchange.localInputs[n & (NET_INPUT_HISTORY - 1)];
+  PlayKeys keys{};
+  ApplyNetPadInput(0, s->localPlayer == 0 ? local : partner, game.steps, &keys);
+  ApplyNetPadInput(1, s->localPlayer == 0 ? partner : local, game.steps, &keys);
+  pendingPlayKeys = keys;
+  rerunningSteps = rerun;
+  RunStep();
+  rerunningSteps = false;
+  ++s->present;
+  // Only a step outside play ends a game, and those run on known inputs only.
+  if (stepEvents.gameEnded) EndPlay(s, n);
+}
+
+// Outside play a step may load or free a stage or end the game, which no
+// rollback could take back: such a step waits for the partner's real input.
+bool MustWaitForPartner(const RollbackSession& s) {
+  return gameState != GAME_PLAY && s.present >= s.exchange.partnerCount;
+}
+
+bool AdvanceOne(RollbackSession* s) {
+  if (s->gameEnded) return false;
+  if (s->present + s->inputDelay >= s->exchange.localCount) {
+    if (!CanAddLocalInput(s->exchange)) return false;
+    if (s->beforeLocalInput) s->beforeLocalInput();
+    AddLocalInput(&s->exchange, TakeNetPadInput(&s->pad));
+  }
+  if (MustWaitForPartner(*s)) {
+    if (s->partnerLeft) Fail(s, ROLLBACK_LINK_LOST, "Your partner left the game.");
+    return false;
+  }
+  // Every step before this one ran on known inputs (or it would wait): where
+  // the owner wants play to stop, both games stop alike.
+  if (gameState != GAME_PLAY && s->stopBefore && s->stopBefore()) {
+    Confirm(s, s->present);
+    EndPlay(s, s->present);
+    return false;
+  }
+  RunOne(s, false);
+  Confirm(s, std::min(s->present, s->exchange.partnerCount));
+  return true;
+}
+
+void TakeMessage(RollbackSession* s, const NetMessage& message) {
+  switch (message.kind) {
+    case NET_INPUTS:
+      TakeInputsMessage(&s->exchange, message.inputs);
+      break;
+    case NET_HASH: {
+      // Only checkpoints, and none far beyond what the partner's inputs reach.
+      if (message.step == 0 || message.step % NET_HASH_STEPS != 0) break;
+      if (message.step > s->exchange.partnerCount + NET_ROLLBACK_WINDOW + NET_INPUTS_MAX) break;
+      const uint32_t slot = HashSlot(message.step);
+      s->partnerHash[slot] = static_cast<uint32_t>(message.hash);
+      s->partnerHashStep[slot] = message.step + 1;
+      CheckHash(s, slot);
+      break;
+    }
+    case NET_CONTROL:
+      // Gone, having played to message.step: we may still play up to there on the inputs we hold.
+      if (message.control == NET_CONTROL_LEAVE) {
+        s->partnerLeft = true;
+        s->partnerLeftAt = message.step;
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+bool OwnNetIdentity(const std::string& dataRoot, NetIdentity* identity, std::string* error) {
+  *identity = NetIdentity{};
+  identity->protocol = NET_PROTOCOL;
+  SetNetVersion(identity, DUNMARROW_VERSION);
+  identity->stepMicros = 1000000u / STEPS_PER_SECOND;
+  return HashDataFolder(dataRoot, &identity->dataHash, error);
+}
+
+uint32_t GuessPartnerInput(uint32_t lastKnown) {
+  uint32_t guess = 0;
+  for (int slot = 0; slot < CONTROLS_PER_PLAYER; ++slot) {
+    const uint32_t code = (lastKnown >> (2 * slot)) & 3u;
+    // Still down after a fresh press; up again after a tap.
+    if (code == 1 || code == 2) guess |= 2u << (2 * slot);
+  }
+  return guess;
+}
+
+void BeginNetworkGameRecord(const NetGameSetup& setup) {
+  game.steps = 0;
+  SeedGameRandom(&game.random, setup.seed);
+  ResetControls();
+  for (Actor& actor : actors) actor = Actor{};
+  InitHeroes();
+  FlowRecord& flow = game.flow;
+  flow.gameState = GAME_MENU_FADE_OUT;
+  flow.gameStateTime = 4.0f;   // the fade is over: the first step starts the game
+  flow.stageNumber = setup.firstStage;
+  flow.paused = false;
+  flow.quitRequested = false;
+  flow.quitRequestTime = 0.0f;
+  flow.playTime = 0.0f;
+  flow.firstStage = setup.firstStage;
+  flow.difficulty = setup.difficulty;
+  flow.gameAbandoned = false;
+  game.camera = CameraRecord{};
+  settings.numplayers = 2;
+  gameSource = GameSource{};
+  pendingPlayKeys.count = 0;
+  stepTimeOwed = 0.0;
+  ForgetPreviousPoses();
+}
+
+void BeginRollback(RollbackSession* session, NetLink* link, int localPlayer, uint32_t inputDelay) {
+  RollbackSession& s = *session;
+  s.link = link;
+  s.localPlayer = localPlayer == 1 ? 1 : 0;
+  s.inputDelay = std::min(inputDelay, NET_INPUT_DELAY_MAX);
+  ResetInputExchange(&s.exchange);
+  ResetNetPad(&s.pad);
+  s.baseStep = game.steps;
+  s.present = 0;
+  s.confirmed = 0;
+  s.owed = 0.0;
+  std::memset(s.partnerUsed, 0, sizeof s.partnerUsed);
+  for (uint32_t k = 0; k < NET_HASHES_KEPT; ++k) s.ownHashStep[k] = s.partnerHashStep[k] = 0;
+  s.hashesMatched = 0;
+  s.stepsSinceSend = 0;
+  s.gameEnded = false;
+  s.endStep = 0;
+  s.end = ROLLBACK_RUNNING;
+  s.failure.clear();
+  s.stats = RollbackStats{};
+  s.beforeLocalInput = nullptr;
+  s.partnerLeft = false;
+  s.partnerLeftAt = 0;
+  s.stopBefore = nullptr;
+  // The first steps have no key of anybody's in them: the delay's own.
+  for (uint32_t k = 0; k < s.inputDelay; ++k) AddLocalInput(&s.exchange, 0);
+  divertTo = session;
+  controlSlotDivert = DivertSlot;
+  playKeyDivert = DivertPlayKey;
+}
+
+void LeaveRollback(RollbackSession* session) {
+  RollbackSession& s = *session;
+  if (!s.link) return;
+  NetMessage message{};
+  message.kind = NET_CONTROL;
+  message.control = NET_CONTROL_LEAVE;
+  message.step = s.gameEnded ? s.endStep : s.present;
+  Send(&s, message);
+  CloseNetLinkGently(s.link, 1000);
+}
+
+void EndRollback(RollbackSession* session) {
+  if (divertTo == session) {
+    divertTo = nullptr;
+    controlSlotDivert = nullptr;
+    playKeyDivert = nullptr;
+  }
+}
+
+uint32_t CorrectGuesses(RollbackSession* session) {
+  RollbackSession& s = *session;
+  const uint32_t known = std::min(s.exchange.partnerCount, s.present);
+  uint32_t from = s.confirmed;
+  while (from < known && s.exchange.partnerInputs[from & (NET_INPUT_HISTORY - 1)] == s.partnerUsed[Snapshot(from)])
+    ++from;
+  if (from >= known) {
+    Confirm(&s, known);
+    return 0;
+  }
+  const uint32_t end = s.present;
+  game = s.saved[Snapshot(from)];
+  RestoreRecorder(s.marks[Snapshot(from)]);
+  s.present = from;
+  uint32_t rerun = 0;
+  // The corrected past may leave play sooner: it then waits like any step outside play.
+  while (s.present < end && !MustWaitForPartner(s)) {
+    RunOne(&s, true);
+    ++rerun;
+    if (s.gameEnded) break;
+  }
+  ++s.stats.rollbacks;
+  s.stats.stepsRerun += rerun;
+  s.stats.longestRerun = std::max(s.stats.longestRerun, rerun);
+  Confirm(&s, std::min(s.exchange.partnerCount, s.present));
+  return rerun;
+}
+
+void PumpRollback(RollbackSession* session) {
+  RollbackSession& s = *session;
+  NetMessage message;
+  while (s.end == ROLLBACK_RUNNING && s.link && PollNetLink(s.link, 0, &message)) TakeMessage(&s, message);
+  if (s.end == ROLLBACK_RUNNING && s.link && s.link->state == NET_LINK_FAILED && !s.gameEnded) {
+    if (!s.partnerLeft)
+      Fail(&s, ROLLBACK_LINK_LOST, s.link->failure);
+    else if (s.exchange.partnerCount <= s.partnerLeftAt || s.present > s.partnerLeftAt)
+      Fail(&s, ROLLBACK_LINK_LOST, "Your partner left the game.");
+  }
+  if (s.end == ROLLBACK_RUNNING) CorrectGuesses(&s);
+}
+
+bool RollbackDelivered(const RollbackSession& s) {
+  if (!s.gameEnded) return false;
+  return s.exchange.partnerHas > s.endStep || (s.link && s.link->state != NET_LINK_READY);
+}
+
+int RunRollbackFrame(RollbackSession* session, float frameSeconds) {
+  RollbackSession& s = *session;
+  PumpRollback(&s);
+  if (s.end != ROLLBACK_RUNNING && s.end != ROLLBACK_GAME_OVER) return 0;
+  const uint32_t before = s.present;
+  if (!s.gameEnded) {
+    double seconds = std::min(std::max(static_cast<double>(frameSeconds), 0.0), static_cast<double>(MAX_FRAME_DELTA));
+    // Ahead of the partner by more than the datagrams' flight explains: a
+    // little slower, until the two stand level.
+    const double oneWaySteps =
+        (s.link ? NetLinkRoundTripMs(*s.link) : 0u) * 0.5 * STEPS_PER_SECOND / 1000.0;
+    const double lead = static_cast<double>(s.exchange.localCount) - static_cast<double>(s.exchange.partnerCount) -
+                        oneWaySteps;
+    if (lead > 1.5) {
+      seconds *= 0.9;
+      ++s.stats.stepsSlowed;
+    }
+    s.owed += seconds;
+    while (s.owed >= STEP_SECONDS - 1e-6) {
+      if (!AdvanceOne(&s)) {
+        // Waiting: real time owes nothing meanwhile, or the game would race to catch up.
+        s.owed = std::min(s.owed, static_cast<double>(STEP_SECONDS));
+        ++s.stats.framesWaited;
+        break;
+      }
+      s.owed -= STEP_SECONDS;
+      if (s.gameEnded) break;
+    }
+    if (s.owed < 0.0) s.owed = 0.0;
+  }
+  SendInputs(&s);
+  return static_cast<int>(s.present - before);
+}

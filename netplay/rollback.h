@@ -1,0 +1,108 @@
+// Rollback on the game record: both games step at once, each with its own
+// player's real input (a few steps late: the input delay) and the partner's
+// guessed from the last one known. When the partner's real input for a step
+// differs from the guess, the record of that step is restored and the steps
+// since are run again, muted, within the same frame.
+//
+// Steps that may load or free a stage, or end the game (every state but
+// play), run only with both inputs known, so that nothing outside the
+// record ever needs taking back. A game that runs ahead of its partner slows
+// a little until the two agree; past the rollback window it waits.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "app/replay.h"
+#include "net/input_exchange.h"
+#include "net/net_link.h"
+#include "netplay/net_pad.h"
+#include "sim/game_record.h"
+
+constexpr uint32_t NET_INPUT_DELAY_DEFAULT = 2;
+constexpr uint32_t NET_INPUT_DELAY_MAX = 8;
+constexpr uint32_t NET_SNAPSHOTS = 32;   // records kept: more than the rollback window; a power of two
+constexpr uint32_t NET_HASH_STEPS = STEPS_PER_SECOND;   // the record's hash is traded once a second
+constexpr uint32_t NET_HASHES_KEPT = 8;
+static_assert(NET_SNAPSHOTS > NET_ROLLBACK_WINDOW + 1 && (NET_SNAPSHOTS & (NET_SNAPSHOTS - 1)) == 0);
+
+enum RollbackEnd : uint8_t {
+  ROLLBACK_RUNNING = 0,
+  ROLLBACK_GAME_OVER,    // the game ended on both sides, as any game ends
+  ROLLBACK_LINK_LOST,    // the partner left, refused or went silent: failure says which
+  ROLLBACK_DESYNC,       // the two records differed at a checkpoint
+};
+
+struct RollbackStats {
+  uint64_t rollbacks = 0;       // corrections of a guess
+  uint64_t stepsRerun = 0;
+  uint32_t longestRerun = 0;    // steps
+  uint64_t framesWaited = 0;    // frames that ran no step for want of the partner's input
+  uint64_t stepsSlowed = 0;     // steps held back because this game ran ahead
+};
+
+// Lives for one network game; large (the kept records): give it static storage.
+struct RollbackSession {
+  NetLink* link;
+  int localPlayer;              // 0 the host (hero 1), 1 the joiner (hero 2)
+  uint32_t inputDelay;
+  InputExchange exchange;
+  NetPad pad;
+  uint32_t baseStep;            // game.steps at the network game's step 0
+  uint32_t present;             // network steps run
+  uint32_t confirmed;           // steps 0 .. confirmed - 1 ran with both real inputs
+  double owed;                  // seconds of play real time owes
+  GameRecord saved[NET_SNAPSHOTS];        // the record as step n began, at n % NET_SNAPSHOTS
+  RecorderMark marks[NET_SNAPSHOTS];      // the recording as step n began
+  uint32_t partnerUsed[NET_SNAPSHOTS];    // the partner input step n ran with
+  uint32_t ownHash[NET_HASHES_KEPT];      // of the record as step k began, at (k / NET_HASH_STEPS) % kept
+  uint32_t ownHashStep[NET_HASHES_KEPT];  // k + 1; 0 when none
+  uint32_t partnerHash[NET_HASHES_KEPT];
+  uint32_t partnerHashStep[NET_HASHES_KEPT];
+  uint32_t hashesMatched;
+  uint32_t stepsSinceSend;
+  bool gameEnded;               // play is over, on both sides alike
+  uint32_t endStep;             // the partner needs our inputs up to this step
+  RollbackEnd end;
+  std::string failure;          // for the player, when the end is not a game over
+  RollbackStats stats;
+  // The owner's say, both optional: called as this machine's input for the
+  // next step is taken (a bot decides there), and before a step outside play,
+  // with every step before it confirmed, to stop play there (true).
+  void (*beforeLocalInput)();
+  bool partnerLeft;            // the partner said it left, having played to partnerLeftAt
+  uint32_t partnerLeftAt;
+  bool (*stopBefore)();
+};
+
+// What this game tells a partner it is: the protocol, the game's version, the
+// data folder's hash and the step. False with error when the data cannot be read.
+bool OwnNetIdentity(const std::string& dataRoot, NetIdentity* identity, std::string* error);
+
+// A network game's record, the same on both sides: the step clock at 0, the
+// generator seeded from the setup, the controls released, the roster empty,
+// and the state machine at the end of the menu's fade-out, so that the first
+// step starts the game with the setup's difficulty and first stage.
+void BeginNetworkGameRecord(const NetGameSetup& setup);
+// The session over a READY link, with the game record just begun.
+void BeginRollback(RollbackSession* session, NetLink* link, int localPlayer, uint32_t inputDelay);
+// Tells the partner this game goes, having played to where it stands, and
+// closes the link once that has arrived (at most a second).
+void LeaveRollback(RollbackSession* session);
+// The keys go back to the control slots.
+void EndRollback(RollbackSession* session);
+// One frame: the partner's datagrams taken, any wrong guess corrected, the
+// steps real time owes run (fewer when this game is ahead, none while waiting),
+// own inputs and hashes sent. Returns the steps the present moved by.
+int RunRollbackFrame(RollbackSession* session, float frameSeconds);
+// The partner's datagrams and any correction, without stepping on: what a
+// game that has ended still does while its last inputs reach the partner.
+void PumpRollback(RollbackSession* session);
+// True once the partner has every input of ours up to the game's end (or is gone).
+bool RollbackDelivered(const RollbackSession& session);
+// Runs the steps from the earliest wrong guess again; exposed for measuring.
+// Returns the steps run again.
+uint32_t CorrectGuesses(RollbackSession* session);
+// The partner's input the game guesses for a step it does not know yet: the
+// last known one held, without its fresh presses and play keys.
+uint32_t GuessPartnerInput(uint32_t lastKnown);

@@ -1,0 +1,183 @@
+#include "harness_net.h"
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "actors/actor.h"
+#include "app/controls.h"
+#include "app/frame_timer.h"
+#include "app/replay.h"
+#include "bot.h"
+#include "flow/game_state.h"
+#include "netplay/rollback.h"
+#include "settings/settings.h"
+#include "sim/game_record.h"
+#include "sim/step.h"
+#include "world/stage.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+RollbackSession session;   // large: the kept records
+BotState bot;
+bool botReady = false;
+int stageToPlay = 1;
+uint32_t playSteps = 0;      // the host gives up after this many steps
+uint32_t firstPlayStep = 0;  // the network step at which the stage's play began
+int enemiesAtStart = 0;
+bool playBegan = false;
+
+double SecondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The bot decides for the next step of its own hero; the host's, past the
+// limit, abandons the stage with Escape twice, as a player would.
+void BotTurn() {
+  if (!playBegan && gameState == GAME_PLAY) {
+    playBegan = true;
+    firstPlayStep = session.present;
+    enemiesAtStart = HarnessEnemiesLeft();
+    BotInit(&bot, session.localPlayer);
+    botReady = true;
+  }
+  if (!botReady) return;
+  harnessTicks = StepClockMs(game.steps);
+  // The bot sees its keys as they stand on the pad, which runs the input
+  // delay ahead of the record's slots.
+  const int base = session.localPlayer * CONTROLS_PER_PLAYER;
+  int32_t kept[CONTROLS_PER_PLAYER];
+  for (int k = 0; k < CONTROLS_PER_PLAYER; ++k) {
+    kept[k] = controlState[base + k];
+    controlState[base + k] = session.pad.state[k];
+  }
+  BotDecide(&bot);
+  for (int k = 0; k < CONTROLS_PER_PLAYER; ++k) controlState[base + k] = kept[k];
+  if (session.localPlayer == 0 && session.present >= firstPlayStep + playSteps && session.present % 8 == 0)
+    QueuePlayKey(27);
+}
+
+// Play stops where the stage's play is over, before anything of the next.
+bool StageOverBefore() {
+  return playBegan && (gameState == GAME_STAGE_FADE_OUT || stage == nullptr || stageNumber != stageToPlay);
+}
+
+bool WaitForLink(NetLink* link, double seconds) {
+  const Clock::time_point start = Clock::now();
+  NetMessage message;
+  while (link->state != NET_LINK_READY && link->state != NET_LINK_FAILED && SecondsSince(start) < seconds)
+    PollNetLink(link, 10, &message);
+  return link->state == NET_LINK_READY;
+}
+
+void PrintFinalLine(int number) {
+  const float played = static_cast<float>(session.endStep - firstPlayStep) / STEPS_PER_SECOND;
+  const bool cleared = HarnessEnemiesLeft() == 0 && (actors[0].active || actors[1].active);
+  std::printf("stage %d: %s after %.1f s, enemies %d of %d left", number, cleared ? "cleared" : "not cleared", played,
+              HarnessEnemiesLeft(), enemiesAtStart);
+  for (int slot = 0; slot < 2; ++slot) {
+    const Actor& h = actors[slot];
+    std::printf("; hero %d %s life %d lives %d potions %d score %d x %.1f", slot + 1, h.active ? "in play" : "out",
+                h.life, h.extraLives, h.potions, h.score, h.x);
+  }
+  std::printf("\n");
+}
+
+}  // namespace
+
+int HarnessNetworkGame(const HarnessOptions& options, const HarnessNetOptions& net) {
+  HarnessOptions local = options;
+  local.numPlayers = 2;
+  HarnessBegin(local);
+  if (!HarnessLoadActorModels()) return 1;
+  drawFrames = false;
+  headlessGame = true;
+  settings.enablemusic = false;
+
+  NetIdentity self;
+  std::string error;
+  if (!OwnNetIdentity(".", &self, &error)) {
+    std::fprintf(stderr, "dunmarrow-harness: %s\n", error.c_str());
+    return 1;
+  }
+  if (!net.version.empty()) SetNetVersion(&self, net.version);
+  NetLink link{};
+  if (net.host) {
+    NetGameSetup setup{};
+    setup.seed = options.seed;
+    setup.difficulty = static_cast<uint8_t>(options.difficulty);
+    setup.firstStage = static_cast<uint8_t>(net.stage);
+    setup.inputDelay = static_cast<uint8_t>(net.inputDelay);
+    if (!OpenNetHost(&link, self, setup, "", net.port, &error)) {
+      std::fprintf(stderr, "dunmarrow-harness: %s\n", error.c_str());
+      return 1;
+    }
+    std::printf("hosting on port %u\n", NetLinkPort(link));
+    std::fflush(stdout);
+    if (!WaitForLink(&link, net.seconds)) {
+      std::fprintf(stderr, "dunmarrow-harness: %s\n",
+                   link.state == NET_LINK_FAILED ? link.failure.c_str() : "nobody joined within the time given");
+      CloseNetLink(&link);
+      return 1;
+    }
+  } else {
+    std::string host;
+    uint16_t port = NET_DEFAULT_PORT;
+    if (!ParseNetAddress(net.address, &host, &port, &error) || !OpenNetJoin(&link, self, host, port, &error)) {
+      std::fprintf(stderr, "dunmarrow-harness: %s\n", error.c_str());
+      return 1;
+    }
+    if (!WaitForLink(&link, net.seconds)) {
+      std::fprintf(stderr, "dunmarrow-harness: %s\n",
+                   link.state == NET_LINK_FAILED ? link.failure.c_str() : "nobody answered within the time given");
+      CloseNetLink(&link);
+      return 1;
+    }
+  }
+
+  stageToPlay = link.setup.firstStage;
+  playSteps = static_cast<uint32_t>(net.seconds * STEPS_PER_SECOND);
+  replayMode = REPLAY_RECORD;
+  recordingPath = net.recordFile;
+  BeginNetworkGameRecord(link.setup);
+  BeginRollback(&session, &link, net.host ? 0 : 1, link.setup.inputDelay);
+  session.beforeLocalInput = BotTurn;
+  session.stopBefore = StageOverBefore;
+
+  // Frames of real time, as the game's loop runs them.
+  Clock::time_point last = Clock::now();
+  const auto frame = std::chrono::duration<double>(options.frameSeconds);
+  while (session.end == ROLLBACK_RUNNING) {
+    std::this_thread::sleep_until(last + std::chrono::duration_cast<Clock::duration>(frame));
+    const Clock::time_point now = Clock::now();
+    RunRollbackFrame(&session, static_cast<float>(std::chrono::duration<double>(now - last).count()));
+    last = now;
+  }
+  // Our last inputs must reach the partner before we go, or it would wait for them.
+  const Clock::time_point ended = Clock::now();
+  while (session.end == ROLLBACK_GAME_OVER && !RollbackDelivered(session) && SecondsSince(ended) < 3.0) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    RunRollbackFrame(&session, 0.0f);
+  }
+  LeaveRollback(&session);
+  EndRollback(&session);
+  int status = 1;
+  if (session.end == ROLLBACK_GAME_OVER) {
+    PrintFinalLine(stageToPlay);
+    const bool cleared = HarnessEnemiesLeft() == 0 && (actors[0].active || actors[1].active);
+    status = cleared ? 0 : 2;
+  } else {
+    std::fprintf(stderr, "dunmarrow-harness: %s\n", session.failure.c_str());
+  }
+  std::fprintf(stderr, "network: %u steps, %llu rollbacks, %llu steps run again (longest %u), %llu waits, %u hashes matched\n",
+               session.present, static_cast<unsigned long long>(session.stats.rollbacks),
+               static_cast<unsigned long long>(session.stats.stepsRerun), session.stats.longestRerun,
+               static_cast<unsigned long long>(session.stats.framesWaited), session.hashesMatched);
+  SaveRecording();
+  CloseNetLink(&link);
+  HarnessFreeStage();
+  HarnessFreeActorModels();
+  return status;
+}
