@@ -67,8 +67,11 @@ void HostHears(NetLink* link, const NetMessage& message) {
     answer.kind = NET_REFUSE;
     answer.refusal = refusal;
     Send(link, answer);
+    // That joiner goes; the host waits on for one that fits.
     enet_peer_disconnect_later(link->peer, 0);
-    Fail(link, DescribeRefusal(refusal, link->self, message.identity));
+    link->peer = nullptr;
+    link->state = NET_LINK_WAITING;
+    link->refused = DescribeRefusal(refusal, link->self, message.identity);
     return;
   }
   answer.kind = NET_WELCOME;
@@ -149,7 +152,8 @@ bool OpenNetHost(NetLink* link, const NetIdentity& self, const NetGameSetup& set
   if (!StartEnet(error)) return false;
   ENetAddress address;
   if (!Resolve(bindAddress, port, &address, error)) return false;
-  link->host = enet_host_create(&address, 1, CHANNEL_COUNT, 0, 0);
+  // A spare slot: a joiner turned away, or one too many, is still answered while it goes.
+  link->host = enet_host_create(&address, 2, CHANNEL_COUNT, 0, 0);
   if (!link->host) {
     *error = "Could not wait for a partner on port " + std::to_string(port) + ": the port is taken or not allowed.";
     return false;

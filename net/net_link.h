@@ -35,6 +35,7 @@ struct NetLink {
   NetGameSetup setup;         // chosen by the host, learnt by the joiner
   uint32_t lastHeardMs;       // enet_time_get() of the partner's last datagram
   std::string failure;        // why the link failed, in words for the player
+  std::string refused;        // host: why it last turned a joiner away (and waited on)
 };
 
 // Splits "host", "host:port" or "[v6]:port"; false with a message when malformed.

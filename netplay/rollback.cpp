@@ -110,6 +110,9 @@ bool MustWaitForPartner(const RollbackSession& s) {
   return gameState != GAME_PLAY && s.present >= s.exchange.partnerCount;
 }
 
+// Where the owner wants play to stop: only ever outside play, so only on known inputs.
+bool StopsHere(const RollbackSession& s) { return gameState != GAME_PLAY && s.stopBefore && s.stopBefore(); }
+
 bool AdvanceOne(RollbackSession* s) {
   if (s->gameEnded) return false;
   if (s->present + s->inputDelay >= s->exchange.localCount) {
@@ -123,7 +126,7 @@ bool AdvanceOne(RollbackSession* s) {
   }
   // Every step before this one ran on known inputs (or it would wait): where
   // the owner wants play to stop, both games stop alike.
-  if (gameState != GAME_PLAY && s->stopBefore && s->stopBefore()) {
+  if (StopsHere(*s)) {
     Confirm(s, s->present);
     EndPlay(s, s->present);
     return false;
@@ -272,6 +275,10 @@ uint32_t CorrectGuesses(RollbackSession* session) {
   uint32_t rerun = 0;
   // The corrected past may leave play sooner: it then waits like any step outside play.
   while (s.present < end && !MustWaitForPartner(s)) {
+    if (StopsHere(s)) {
+      EndPlay(&s, s.present);
+      break;
+    }
     RunOne(&s, true);
     ++rerun;
     if (s.gameEnded) break;

@@ -86,16 +86,25 @@ TEST(NetLink, TheSameGamesAgreeAndTheJoinerLearnsTheSetup) {
   EXPECT_EQ(heard[0].inputs.inputs[2], 0x5a5au);
 }
 
-TEST(NetLink, AnotherVersionIsRefusedOnBothSidesNamingBothVersions) {
+TEST(NetLink, AnotherVersionIsRefusedNamingBothVersionsAndTheHostWaitsOn) {
   Pair pair;
   ASSERT_TRUE(OpenPair(&pair, "1.1.0", "1.0.9"));
   ASSERT_TRUE(RunBoth(&pair.host, &pair.joiner, [&] {
-    return pair.host.state == NET_LINK_FAILED && pair.joiner.state == NET_LINK_FAILED;
+    return !pair.host.refused.empty() && pair.joiner.state == NET_LINK_FAILED;
   }));
-  for (const NetLink* link : {&pair.host, &pair.joiner}) {
-    EXPECT_NE(link->failure.find("1.1.0"), std::string::npos) << link->failure;
-    EXPECT_NE(link->failure.find("1.0.9"), std::string::npos) << link->failure;
+  EXPECT_EQ(pair.host.state, NET_LINK_WAITING);
+  for (const std::string& said : {pair.host.refused, pair.joiner.failure}) {
+    EXPECT_NE(said.find("1.1.0"), std::string::npos) << said;
+    EXPECT_NE(said.find("1.0.9"), std::string::npos) << said;
   }
+  // A joiner that fits is taken after the one refused.
+  NetLink second{};
+  std::string error;
+  ASSERT_TRUE(OpenNetJoin(&second, Identity("1.1.0"), "127.0.0.1", NetLinkPort(pair.host), &error)) << error;
+  EXPECT_TRUE(RunBoth(&pair.host, &second, [&] {
+    return pair.host.state == NET_LINK_READY && second.state == NET_LINK_READY;
+  }));
+  CloseNetLink(&second);
 }
 
 TEST(NetLink, NobodyToJoinIsSaidWithinTheSilenceLimit) {

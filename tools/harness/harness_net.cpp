@@ -119,6 +119,7 @@ int HarnessNetworkGame(const HarnessOptions& options, const HarnessNetOptions& n
     if (!WaitForLink(&link, net.seconds)) {
       std::fprintf(stderr, "dunmarrow-harness: %s\n",
                    link.state == NET_LINK_FAILED ? link.failure.c_str() : "nobody joined within the time given");
+      if (!link.refused.empty()) std::fprintf(stderr, "dunmarrow-harness: turned away: %s\n", link.refused.c_str());
       CloseNetLink(&link);
       return 1;
     }

@@ -1,0 +1,255 @@
+// Two harnesses play one network game, each its own process: whatever the
+// path between them does to the datagrams, both end on the same step in the
+// same state, print the same final line and write the same replay.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "net/net_message.h"
+#include "tests/net/datagram_relay.h"
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The line that starts with prefix, or "".
+std::string LineStarting(const std::string& text, const std::string& prefix) {
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);)
+    if (line.compare(0, prefix.size(), prefix) == 0) return line;
+  return "";
+}
+
+struct Harness {
+  pid_t pid = -1;
+  std::string out, err;
+};
+
+// The harness with stdout and stderr into files of the scratch folder.
+Harness Start(const std::string& folder, const std::string& name, std::vector<std::string> args) {
+  Harness h;
+  h.out = folder + "/" + name + ".out";
+  h.err = folder + "/" + name + ".err";
+  std::vector<std::string> all = {DM_HARNESS, "--data", std::string(std::getenv("DUNMARROW_BIN_DIR"))};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, h.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, h.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (posix_spawn(&h.pid, DM_HARNESS, &actions, nullptr, argv.data(), environ) != 0) h.pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return h;
+}
+
+// The exit status, or -1 when it had to be killed after seconds.
+int Wait(Harness* h, double seconds) {
+  const Clock::time_point start = Clock::now();
+  int status = 0;
+  while (waitpid(h->pid, &status, WNOHANG) == 0) {
+    if (std::chrono::duration<double>(Clock::now() - start).count() > seconds) {
+      kill(h->pid, SIGKILL);
+      waitpid(h->pid, &status, 0);
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The host's port, once it has said it ("hosting on port N").
+uint16_t HostPort(const Harness& host) {
+  for (int k = 0; k < 500; ++k) {
+    const std::string line = LineStarting(ReadFile(host.out), "hosting on port ");
+    if (!line.empty()) return static_cast<uint16_t>(std::atoi(line.c_str() + 16));
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return 0;
+}
+
+class NetworkGame : public testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/dm-netgame-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    folder = pattern;
+  }
+  void TearDown() override { std::system(("rm -rf " + folder).c_str()); }
+  std::string folder;
+};
+
+struct PathCase {
+  const char* name;
+  RelayFaults faults;
+};
+
+class NetworkGameThroughRelay : public NetworkGame, public testing::WithParamInterface<PathCase> {};
+
+TEST_P(NetworkGameThroughRelay, BothSidesEndAlikeAndTheirReplaysPlayBack) {
+  const PathCase& c = GetParam();
+  Harness host = Start(folder, "host", {"--host", "0", "--seconds", "6", "--seed", "5", "--stage", "1", "--record",
+                                        folder + "/host.replay"});
+  ASSERT_GT(host.pid, 0);
+  const uint16_t port = HostPort(host);
+  ASSERT_NE(port, 0) << ReadFile(host.err);
+  DatagramRelay relay;
+  ASSERT_TRUE(StartRelay(&relay, port, c.faults));
+  Harness joiner = Start(folder, "join", {"--join", "127.0.0.1:" + std::to_string(relay.port), "--record",
+                                          folder + "/join.replay"});
+  const int joinStatus = Wait(&joiner, 90);
+  const int hostStatus = Wait(&host, 30);
+  StopRelay(&relay);
+  const std::string hostOut = ReadFile(host.out), joinOut = ReadFile(joiner.out);
+  SCOPED_TRACE("host: " + hostOut + ReadFile(host.err) + "\njoiner: " + joinOut + ReadFile(joiner.err));
+  // Six seconds of play are not enough to clear a stage: both give it up alike.
+  EXPECT_EQ(hostStatus, 2);
+  EXPECT_EQ(joinStatus, 2);
+  const std::string line = LineStarting(hostOut, "stage 1: ");
+  ASSERT_FALSE(line.empty());
+  EXPECT_NE(line.find("hero 2"), std::string::npos);
+  EXPECT_EQ(line, LineStarting(joinOut, "stage 1: "));
+  const std::string hostReplay = ReadFile(folder + "/host.replay");
+  ASSERT_FALSE(hostReplay.empty());
+  EXPECT_TRUE(hostReplay == ReadFile(folder + "/join.replay")) << "the two replays differ";
+  // The hashes traded once a second all agreed (a mismatch would have stopped the game).
+  EXPECT_EQ(ReadFile(host.err).find(" 0 hashes matched"), std::string::npos);
+  Harness playback = Start(folder, "playback", {"--replay", folder + "/host.replay"});
+  EXPECT_EQ(Wait(&playback, 60), 0) << ReadFile(playback.out) << ReadFile(playback.err);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, NetworkGameThroughRelay,
+                         testing::Values(PathCase{"Direct", {0, 0, 0, 0, 1}},
+                                         PathCase{"Delay50Drop5", {50, 20, 5, 5, 2}},
+                                         PathCase{"Delay150Drop10", {150, 30, 10, 10, 3}}),
+                         [](const testing::TestParamInfo<PathCase>& info) { return std::string(info.param.name); });
+
+// A third address sends junk at the host's port the whole game long: random
+// bytes, truncated and forged game messages. Nothing of it reaches the game.
+TEST_F(NetworkGame, JunkFromAThirdAddressChangesNothing) {
+  Harness host = Start(folder, "host", {"--host", "0", "--seconds", "5", "--seed", "7", "--record",
+                                        folder + "/host.replay"});
+  const uint16_t port = HostPort(host);
+  ASSERT_NE(port, 0);
+  std::atomic<bool> stop{false};
+  std::atomic<int> sent{0};
+  std::thread junk([&] {
+    const int sock = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::mt19937 random(11);
+    while (!stop) {
+      std::vector<uint8_t> bytes(1 + random() % 300);
+      for (uint8_t& b : bytes) b = static_cast<uint8_t>(random());
+      switch (sent % 3) {
+        case 1:   // looks like an inputs message
+          bytes.resize(std::max<size_t>(bytes.size(), 12));
+          bytes[0] = 'D';
+          bytes[1] = 'M';
+          bytes[2] = NET_INPUTS;
+          break;
+        case 2:   // an ENet header with random commands
+          bytes[0] = 0;
+          break;
+      }
+      sendto(sock, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+      ++sent;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    close(sock);
+  });
+  Harness joiner = Start(folder, "join", {"--join", "127.0.0.1:" + std::to_string(port), "--record",
+                                          folder + "/join.replay"});
+  const int joinStatus = Wait(&joiner, 60);
+  const int hostStatus = Wait(&host, 30);
+  stop = true;
+  junk.join();
+  SCOPED_TRACE(ReadFile(host.out) + ReadFile(host.err) + ReadFile(joiner.out) + ReadFile(joiner.err));
+  EXPECT_GT(sent, 1000);
+  EXPECT_EQ(hostStatus, 2);
+  EXPECT_EQ(joinStatus, 2);
+  EXPECT_EQ(LineStarting(ReadFile(host.out), "stage 1: "), LineStarting(ReadFile(joiner.out), "stage 1: "));
+  EXPECT_TRUE(ReadFile(folder + "/host.replay") == ReadFile(folder + "/join.replay"));
+}
+
+// The joiner killed mid-game: the host says its partner went silent and ends,
+// with its replay written; it does not hang.
+TEST_F(NetworkGame, APartnerKilledMidGameEndsTheOtherWithAMessage) {
+  Harness host = Start(folder, "host", {"--host", "0", "--seconds", "60", "--record", folder + "/host.replay"});
+  const uint16_t port = HostPort(host);
+  ASSERT_NE(port, 0);
+  Harness joiner = Start(folder, "join", {"--join", "127.0.0.1:" + std::to_string(port)});
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  kill(joiner.pid, SIGKILL);
+  Wait(&joiner, 5);
+  const Clock::time_point killed = Clock::now();
+  EXPECT_EQ(Wait(&host, 20), 1);
+  const double took = std::chrono::duration<double>(Clock::now() - killed).count();
+  EXPECT_LT(took, 10.0);
+  EXPECT_NE(ReadFile(host.err).find("silent"), std::string::npos) << ReadFile(host.err);
+  Harness playback = Start(folder, "playback", {"--replay", folder + "/host.replay"});
+  EXPECT_EQ(Wait(&playback, 60), 0) << ReadFile(playback.out) << ReadFile(playback.err);
+}
+
+TEST_F(NetworkGame, AnotherVersionIsRefusedNamingBoth) {
+  Harness host = Start(folder, "host", {"--host", "0", "--seconds", "3"});
+  const uint16_t port = HostPort(host);
+  ASSERT_NE(port, 0);
+  Harness joiner = Start(folder, "join", {"--join", "127.0.0.1:" + std::to_string(port), "--claim-version", "0.0.1"});
+  EXPECT_EQ(Wait(&joiner, 20), 1);
+  const std::string said = ReadFile(joiner.err);
+  EXPECT_NE(said.find("0.0.1"), std::string::npos) << said;
+  EXPECT_NE(said.find(DUNMARROW_VERSION), std::string::npos) << said;
+  // The host refused and went on waiting, for nobody.
+  EXPECT_EQ(Wait(&host, 20), 1);
+  EXPECT_NE(ReadFile(host.err).find("nobody joined"), std::string::npos) << ReadFile(host.err);
+}
+
+TEST_F(NetworkGame, NobodyThereIsSaidAndEndsNonZero) {
+  // A port with nobody on it: bound, read, closed.
+  const int sock = socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof at;
+  ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+  getsockname(sock, reinterpret_cast<sockaddr*>(&at), &size);
+  close(sock);
+  Harness joiner = Start(folder, "join", {"--join", "127.0.0.1:" + std::to_string(ntohs(at.sin_port))});
+  Harness host = Start(folder, "host", {"--host", "0", "--seconds", "1"});
+  EXPECT_EQ(Wait(&joiner, 20), 1);
+  EXPECT_FALSE(ReadFile(joiner.err).empty());
+  EXPECT_EQ(Wait(&host, 20), 1);
+  EXPECT_NE(ReadFile(host.err).find("nobody joined"), std::string::npos) << ReadFile(host.err);
+}
+
+}  // namespace
