@@ -13,6 +13,7 @@
 #include "app/startup.h"
 #include "flow/game_state.h"
 #include "flow/options_page.h"
+#include "netplay/net_game.h"
 #include "scene/interpolation.h"
 #include "settings/settings.h"
 #include "sim/step.h"
@@ -24,8 +25,9 @@ void DispatchEvent(const SDL_Event& event) {
       if (event.active.gain != 0 && event.active.state == SDL_APPMOUSEFOCUS && refreshFixEnabled) {
         RestoreRefreshRate(static_cast<unsigned int>(desktopRefreshRate));
       }
-      // Through the pause key, so that a recording holds the pause like any other.
-      if (FocusLossPauses(event.active)) QueuePlayKey(SDLK_SPACE);
+      // Through the pause key, so that a recording holds the pause like any other;
+      // never in a network game, where it would stop the partner's game too.
+      if (NetworkGamePhase() != NET_GAME_PLAYING && FocusLossPauses(event.active)) QueuePlayKey(SDLK_SPACE);
       break;
     case SDL_MOUSEMOTION:
       ShowPointerOverMenus();
@@ -40,6 +42,14 @@ void DispatchEvent(const SDL_Event& event) {
         RequestScreenshot();
       } else if (key == SDLK_F11) {
         showFps = !showFps;
+      } else if (NetworkGamePhase() == NET_GAME_WAITING && key == SDLK_ESCAPE) {
+        CancelNetworkGame();
+      } else if (NetworkGamePhase() == NET_GAME_PLAYING) {
+        // Every key is this player's: Space and Escape reach both games' play.
+        if (key == SDLK_ESCAPE || key == SDLK_SPACE)
+          QueuePlayKey(key);
+        else
+          SetControl(key, true);
       } else if (gameState == GAME_PLAY && (key == SDLK_ESCAPE || key == SDLK_SPACE)) {
         QueuePlayKey(key);   // part of the next step's input
       } else if (gameState == GAME_MENU || key == SDLK_ESCAPE || key == SDLK_SPACE) {
@@ -74,7 +84,10 @@ void RunFrame() {
   MeasureFrame();
   const float frameSeconds = frameDelta;
   const bool held = PlaybackPaused();   // nothing moves: the pace rests
-  if (PlaybackTimesFrames()) {
+  const bool network = RunNetworkFrame(frameSeconds);
+  if (network) {
+    // The network game stepped play.
+  } else if (PlaybackTimesFrames()) {
     // A timedemo times the drawing: one step a frame, as fast as it draws.
     if (!RunStep()) return;
   } else {
@@ -82,6 +95,6 @@ void RunFrame() {
   }
   // What drawing animates by itself (the title scene, sparks) runs in real time.
   frameDelta = frameSeconds;
-  DrawBlendedFrame(PlaybackTimesFrames() ? 1.0f : StepBlend());
+  DrawBlendedFrame(network ? NetworkStepBlend() : PlaybackTimesFrames() ? 1.0f : StepBlend());
   PaceFrame(!held);
 }

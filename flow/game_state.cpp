@@ -14,6 +14,7 @@
 #include "app/controls.h"
 #include "app/errors.h"
 #include "app/frame_timer.h"
+#include "app/replay.h"
 #include "flow/high_scores.h"
 #include "flow/menu.h"
 #include "flow/music.h"
@@ -149,6 +150,16 @@ bool GameEnds() {
   return !gameSource.recorded && !headlessGame;
 }
 
+void EndGameFromOutsideImpl() {
+  FreeStage(&stage);
+  paused = false;
+  quitRequested = false;
+  if (headlessGame)
+    ChangeState(GAME_START);
+  else
+    ShowMenu(MENU_PAGE_MAIN);
+}
+
 void StartNewGame() {
   // The generator is seeded before anything of the game is set: with the
   // recorded seed in a playback, else with a number drawn from it (start-up
@@ -278,4 +289,9 @@ void GameStep() {
     UpdateCamera();
     AdvanceQuitPrompt();
   }
+}
+
+void EndGameFromOutside() {
+  SaveRecording();
+  EndGameFromOutsideImpl();
 }

@@ -38,6 +38,9 @@ extern bool headlessGame;
 // The stage a new game starts on: 1, except for a replay recorded from a later one.
 extern int32_t& firstStage;
 
+// A game cut short from outside play (a network game whose partner has
+// gone): the recording is written, the stage freed and the main menu shown.
+void EndGameFromOutside();
 // One step of the state machine and of play; no GL call but the fades and lamps.
 void GameStep();
 // Whether the state shows a stage (its fade-in, play, its fade-out) rather than the menu.

@@ -1,16 +1,167 @@
 #include "netplay/net_game.h"
 
-// The session behind these is being built; until then no network game starts.
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+#include <unistd.h>
+
+#include "app/controls.h"
+#include "flow/game_state.h"
+#include "net/lan_discovery.h"
+#include "net/net_link.h"
+#include "netplay/rollback.h"
+#include "settings/settings.h"
+#include "sim/game_record.h"
+#include "sim/step.h"
+
 namespace {
-std::string lastMessage;
+
+constexpr double LINGER_SECONDS = 3.0;   // an ended game's last inputs on their way
+
+NetGamePhase phase = NET_GAME_NONE;
+NetLink netLink;
+RollbackSession session;   // large: the kept records
+DiscoveryAnswerer answerer = {-1, 0, {}};
+bool lingering = false;     // the game is over here; the partner may still need our last inputs
+uint32_t lingerStartMs = 0;
+int32_t ownPlayers = 1;     // the player's own setting, put back when the network game ends
+std::string status;
+std::string message;
+bool exitHandlerSet = false;
+
+uint32_t NowMs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<uint32_t>(now.tv_sec * 1000u + now.tv_nsec / 1000000u);
 }
 
-bool AskForNetworkGame(const NetRequest&, std::string* error) {
-  *error = "online play is not available in this build";
-  return false;
+void CloseAll() {
+  CloseNetLink(&netLink);
+  CloseDiscoveryAnswerer(&answerer);
+  phase = NET_GAME_NONE;
+  lingering = false;
 }
-void CancelNetworkGame() {}
-NetGamePhase NetworkGamePhase() { return NET_GAME_NONE; }
-std::string NetworkGameStatus() { return std::string(); }
-std::string NetworkGameMessage() { return lastMessage; }
-void ClearNetworkGameMessage() { lastMessage.clear(); }
+
+void FinishSession() {
+  LeaveRollback(&session);
+  EndRollback(&session);
+  settings.numplayers = ownPlayers;
+  CloseAll();
+}
+
+// Leaving the program in a network game (Alt+F4, a signal's exit): the
+// partner is told, and the settings keep the player's own number of players.
+void AtExit() {
+  if (phase == NET_GAME_PLAYING || lingering) FinishSession();
+  CloseAll();
+}
+
+void StartPlay() {
+  ownPlayers = settings.numplayers;
+  BeginNetworkGameRecord(netLink.setup);
+  BeginRollback(&session, &netLink, netLink.isHost ? 0 : 1, netLink.setup.inputDelay);
+  CloseDiscoveryAnswerer(&answerer);   // the game is no longer open to join
+  phase = NET_GAME_PLAYING;
+  status.clear();
+}
+
+}  // namespace
+
+bool AskForNetworkGame(const NetRequest& request, std::string* error) {
+  if (phase != NET_GAME_NONE || lingering) {
+    *error = "A network game is already under way.";
+    return false;
+  }
+  NetIdentity self;
+  if (!OwnNetIdentity(".", &self, error)) return false;
+  if (request.host) {
+    NetGameSetup setup{};
+    setup.seed = static_cast<uint32_t>(std::time(nullptr)) ^ (static_cast<uint32_t>(getpid()) << 16);
+    setup.difficulty = static_cast<uint8_t>(difficulty);
+    setup.firstStage = 1;
+    setup.inputDelay = NET_INPUT_DELAY_DEFAULT;
+    const uint16_t port = request.port ? request.port : NET_DEFAULT_PORT;
+    if (!OpenNetHost(&netLink, self, setup, "", port, error)) return false;
+    // Found on the local network too; a second host on this machine simply is not.
+    char name[64] = "";
+    gethostname(name, sizeof name - 1);
+    DiscoveryAnswer answer{};
+    answer.protocol = NET_PROTOCOL;
+    answer.gamePort = NetLinkPort(netLink);
+    std::snprintf(answer.version, sizeof answer.version, "%s", self.version);
+    std::snprintf(answer.name, sizeof answer.name, "%s", DiscoveryName(name).c_str());
+    std::string ignored;
+    OpenDiscoveryAnswerer(&answerer, "", NET_DISCOVERY_PORT, answer, &ignored);
+    status = "Waiting for a partner on port " + std::to_string(NetLinkPort(netLink)) + "... (Esc cancels)";
+  } else {
+    std::string host;
+    uint16_t port = NET_DEFAULT_PORT;
+    if (!ParseNetAddress(request.address, &host, &port, error)) return false;
+    if (!OpenNetJoin(&netLink, self, host, port, error)) return false;
+    status = "Joining " + request.address + "... (Esc cancels)";
+  }
+  if (!exitHandlerSet) {
+    std::atexit(AtExit);
+    exitHandlerSet = true;
+  }
+  message.clear();
+  phase = NET_GAME_WAITING;
+  return true;
+}
+
+void CancelNetworkGame() {
+  if (phase != NET_GAME_WAITING) return;
+  CloseAll();
+  status.clear();
+}
+
+NetGamePhase NetworkGamePhase() { return phase; }
+std::string NetworkGameStatus() { return phase == NET_GAME_WAITING ? status : std::string(); }
+std::string NetworkGameMessage() { return message; }
+void ClearNetworkGameMessage() { message.clear(); }
+
+bool RunNetworkFrame(float frameSeconds) {
+  if (lingering) {
+    PumpRollback(&session);
+    RunRollbackFrame(&session, 0.0f);
+    if (RollbackDelivered(session) || NowMs() - lingerStartMs > LINGER_SECONDS * 1000) FinishSession();
+    return false;
+  }
+  if (phase == NET_GAME_WAITING) {
+    AnswerDiscoveryProbes(&answerer);
+    NetMessage ignored;
+    while (PollNetLink(&netLink, 0, &ignored)) {
+    }
+    if (netLink.state == NET_LINK_READY) {
+      StartPlay();
+    } else if (netLink.state == NET_LINK_FAILED) {
+      message = netLink.failure;
+      CloseAll();
+    }
+    return phase == NET_GAME_PLAYING;
+  }
+  if (phase != NET_GAME_PLAYING) return false;
+  RunRollbackFrame(&session, frameSeconds);
+  if (session.end == ROLLBACK_GAME_OVER) {
+    // The game ended as games end, its menu already shown; the keys are the menu's again.
+    EndRollback(&session);
+    settings.numplayers = ownPlayers;
+    phase = NET_GAME_NONE;
+    lingering = true;
+    lingerStartMs = NowMs();
+    return true;
+  }
+  if (session.end != ROLLBACK_RUNNING) {
+    message = session.failure;
+    EndRollback(&session);
+    EndGameFromOutside();
+    FinishSession();
+  }
+  return true;
+}
+
+float NetworkStepBlend() {
+  const double blend = session.owed / STEP_SECONDS;
+  return static_cast<float>(blend < 0.0 ? 0.0 : blend > 1.0 ? 1.0 : blend);
+}

@@ -30,3 +30,10 @@ std::string NetworkGameStatus();
 // until the player moves on; empty when there is nothing to say.
 std::string NetworkGameMessage();
 void ClearNetworkGameMessage();
+
+// The main loop's frame while a network game is asked for or under way: the
+// link served, and play stepped by the rollback session. True when this
+// frame's play was the network game's (no local steps are to be run).
+bool RunNetworkFrame(float frameSeconds);
+// How far real time stands between the network game's last step and its next: 0..1.
+float NetworkStepBlend();
