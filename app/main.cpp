@@ -32,8 +32,8 @@ static void AnswerCommandLine(int argc, char** argv) {
           "Every game is recorded into $XDG_DATA_HOME/dunmarrow/replays (the last 20 are kept).\n"
           "Settings: $XDG_CONFIG_HOME/dunmarrow/Dunmarrow.cfg (change them with dunmarrow-config).\n"
           "Keys: F1 start, F2 players, F3 difficulty, F4 joystick, F5-F7 pages, F8 options,\n"
-          "Esc back or quit, Space pause, F11 frame rate, F12 screenshot, Alt+Enter full screen,\n"
-          "Alt+F4 quit.\n");
+          "F9 play online, Esc back or quit, Space pause, F11 frame rate, F12 screenshot,\n"
+          "Alt+Enter full screen, Alt+F4 quit.\n");
       std::exit(0);
     }
     if (std::strcmp(argv[i], "--version") == 0) {

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "app/controls.h"
 #include "app/errors.h"
@@ -20,6 +21,7 @@
 #include "assets/texture.h"
 #include "flow/menu_page.h"
 #include "flow/high_scores.h"
+#include "flow/online_page.h"
 #include "flow/options_page.h"
 #include "scene/camera.h"
 #include "scene/screen_area.h"
@@ -53,6 +55,11 @@ constexpr char CREDITS[] = "(c) 2026 Hollow Lantern\nhollowlantern.example";
 // The title's lettering is set around the gap between its two quads, left of
 // the quads' own middle: both move right by this, so the word is centred.
 constexpr float TITLE_SHIFT = 32.0f;
+// The main page's ten lines, high enough that the last stays clear of the bottles.
+constexpr float MAIN_FIRST_LINE_Y = 373.0f;
+constexpr float MAIN_LINE_SPACING = 23.0f;
+// Where the other pages show what a network game waits for: under the title.
+constexpr float NETWORK_LINE_Y = 402.0f;
 
 const char* Text(int index) {
   return texts[index] ? texts[index] : "";
@@ -145,12 +152,14 @@ void BuildMenuPage(int page, float alpha, OverlayList* list) {
                             difficultyText,      joyText,
                             TEXT_MENU_LINE16,    TEXT_MENU_LINE17,
                             TEXT_MENU_LINE18,    TEXT_MENU_LINE19};
-      // The options item (F8) goes before Esc, which moves one line down.
+      // The options (F8) and online (F9) items go before Esc, which moves down below them.
+      auto lineY = [](int line) { return MAIN_FIRST_LINE_Y - MAIN_LINE_SPACING * static_cast<float>(line); };
       for (int i = 0; i < 8; ++i) {
         const float x = i == 7 ? 278.0f : 290.0f;
-        AddText(list, x, 350.0f - 23.0f * (i == 7 ? 8 : i), Text(items[i]), f, f, 0.8f * f, a);
+        AddText(list, x, lineY(i == 7 ? 9 : i), Text(items[i]), f, f, 0.8f * f, a);
       }
-      AddText(list, 290.0f, 350.0f - 23.0f * 7, OptionsMenuItem(), f, f, 0.8f * f, a);
+      AddText(list, 290.0f, lineY(7), OptionsMenuItem(), f, f, 0.8f * f, a);
+      AddText(list, 290.0f, lineY(8), OnlineMenuItem(), f, f, 0.8f * f, a);
       break;
     }
     case MENU_PAGE_START:
@@ -184,9 +193,14 @@ void BuildMenuPage(int page, float alpha, OverlayList* list) {
     case MENU_PAGE_OPTIONS:
       BuildOptionsPage(alpha, list);
       break;
+    case MENU_PAGE_ONLINE:
+      BuildOnlinePage(alpha, list);   // with the network game's line in its own place
+      return;
     default:
-      break;
+      return;
   }
+  const std::string network = NetworkGameLine();
+  if (!network.empty()) AddText(list, 10, NETWORK_LINE_Y, network.c_str(), f, f, f, alpha);
 }
 
 void LoadMenuScene() {

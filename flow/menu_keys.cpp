@@ -6,6 +6,7 @@
 
 #include "app/controls.h"
 #include "flow/game_state.h"
+#include "flow/online_page.h"
 #include "flow/options_page.h"
 #include "settings/settings.h"
 
@@ -34,11 +35,12 @@ static void MainPageKey(int key) {
     case SDLK_F6: SetMenuPage(MENU_PAGE_INFO1, true); break;
     case SDLK_F7: SetMenuPage(MENU_PAGE_INFO2, true); break;
     case SDLK_F8: SetMenuPage(MENU_PAGE_OPTIONS, true); break;
+    case SDLK_F9: EnterOnlinePage(); break;
     default: break;
   }
 }
 
-static void MenuKey(int key) {
+static void MenuKey(int key, char typed) {
   bool confirm = key == SDLK_RETURN || key == SDLK_SPACE;
   switch (menuPage) {
     case MENU_PAGE_MAIN:
@@ -57,6 +59,9 @@ static void MenuKey(int key) {
       break;
     case MENU_PAGE_OPTIONS:
       OptionsPageKey(key);
+      break;
+    case MENU_PAGE_ONLINE:
+      OnlinePageKey(key, typed);
       break;
     default:
       break;
@@ -82,17 +87,23 @@ static void PlayKey(int key) {
   }
 }
 
-void HandleMenuKey(int key) {
+static void MenuKeyPressed(int key, char typed) {
   // Escape while start-up still loads, before the first frame shows the menu
   // (a slow start is seconds of it): there is nothing to fade out, the game ends.
   if (gameState == GAME_START && key == SDLK_ESCAPE) std::exit(0);
   // The menu shows while it fades in, and that takes as long as its first
   // frames do: a key pressed then (Escape to quit) is the menu's, not lost.
   if (gameState == GAME_MENU || gameState == GAME_MENU_FADE_IN) {
-    MenuKey(key);
+    if (!NetworkGameTakesKey(key)) MenuKey(key, typed);
   } else if (gameState == GAME_PLAY) {
     PlayKey(key);
   }
+}
+
+void HandleMenuKey(int key) { MenuKeyPressed(key, TypedAddressCharacter(key, SDL_GetModState(), 0)); }
+
+void HandleMenuKey(const SDL_keysym& keysym) {
+  MenuKeyPressed(keysym.sym, TypedAddressCharacter(keysym.sym, keysym.mod, keysym.unicode));
 }
 
 void PlayKeyReachesPlay(int key) {

@@ -81,8 +81,8 @@ TEST_F(MenuPage, MainPagePulses) {
   for (const Case& c : cases) {
     menuPulseTime = c.time;
     Page(MENU_PAGE_MAIN, 0.8f);
-    ASSERT_EQ(list.count, 9);
-    for (int i = 0; i < 9; ++i) EXPECT_NEAR(list.items[i].alpha, 0.8f * c.pulse, 1e-5) << "time " << c.time;
+    ASSERT_EQ(list.count, 10);
+    for (int i = 0; i < 10; ++i) EXPECT_NEAR(list.items[i].alpha, 0.8f * c.pulse, 1e-5) << "time " << c.time;
   }
 }
 
@@ -101,17 +101,18 @@ TEST_F(MenuPage, MainPageItemsFollowTheSettings) {
     difficulty = c.level;
     settings.assignjoy = c.joy;
     Page(MENU_PAGE_MAIN, 1.0f);
-    ASSERT_EQ(list.count, 9);
+    ASSERT_EQ(list.count, 10);
     EXPECT_STREQ(list.items[0].text, "text 7");
     EXPECT_STREQ(list.items[1].text, c.second);
     EXPECT_STREQ(list.items[2].text, c.third);
     EXPECT_STREQ(list.items[3].text, c.fourth);
     EXPECT_STREQ(list.items[7].text, "text 19");
     EXPECT_STREQ(list.items[8].text, "F8  Options");
-    // F1 to F7 as they were; the options item takes Esc's line and Esc moves one down.
-    const float lineOf[9] = {0, 1, 2, 3, 4, 5, 6, 8, 7};
-    for (int i = 0; i < 9; ++i) {
-      EXPECT_FLOAT_EQ(list.items[i].y0, 350 - 23 * lineOf[i]);
+    EXPECT_STREQ(list.items[9].text, "F9  Play online");
+    // F1 to F7 in order, then the options and online items, then Esc.
+    const float lineOf[10] = {0, 1, 2, 3, 4, 5, 6, 9, 7, 8};
+    for (int i = 0; i < 10; ++i) {
+      EXPECT_FLOAT_EQ(list.items[i].y0, 373 - 23 * lineOf[i]);
       EXPECT_FLOAT_EQ(list.items[i].x0, i == 7 ? 278 : 290);
       EXPECT_FLOAT_EQ(list.items[i].blue, 0.8f);
     }
@@ -140,7 +141,7 @@ TEST_F(MenuPage, TextPages) {
 }
 
 TEST_F(MenuPage, PagesOutsideTheRangeDrawNothing) {
-  for (int page : {-1, 7, 1000}) EXPECT_EQ(Page(page, 1.0f).count, 0) << "page " << page;
+  for (int page : {-1, 8, 1000}) EXPECT_EQ(Page(page, 1.0f).count, 0) << "page " << page;
 }
 
 TEST_F(MenuPage, HighScoreRows) {
