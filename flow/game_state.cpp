@@ -295,3 +295,20 @@ void EndGameFromOutside() {
   SaveRecording();
   EndGameFromOutsideImpl();
 }
+
+bool NextStepReachesBeyondTheRecord() {
+  switch (gameState) {
+    case GAME_STAGE_FADE_IN:   // into play: the fade and the lamps, set again by any step after
+    case GAME_PLAY:
+      return false;
+    case GAME_STAGE_FADE_OUT:
+    case GAME_MENU_FADE_OUT: {
+      // The step's own clock: it ends the fade exactly when this says so.
+      float time = gameStateTime;
+      if (time < STATE_CLOCK_STOP) time += frameDelta;
+      return time > FADE_SECONDS;
+    }
+    default:
+      return true;
+  }
+}

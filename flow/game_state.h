@@ -38,6 +38,10 @@ extern bool headlessGame;
 // The stage a new game starts on: 1, except for a replay recorded from a later one.
 extern int32_t& firstStage;
 
+// Whether the next step may reach beyond the game record: end a fade that
+// starts or ends a game or loads or frees a stage, or act in the menu. Such a
+// step is never run on a guess of a network partner's input.
+bool NextStepReachesBeyondTheRecord();
 // A game cut short from outside play (a network game whose partner has
 // gone): the recording is written, the stage freed and the main menu shown.
 void EndGameFromOutside();

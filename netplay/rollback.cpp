@@ -104,14 +104,19 @@ void RunOne(RollbackSession* s, bool rerun) {
   if (stepEvents.gameEnded) EndPlay(s, n);
 }
 
-// Outside play a step may load or free a stage or end the game, which no
-// rollback could take back: such a step waits for the partner's real input.
+// A step that ends a fade may load or free a stage, or start or end the game,
+// which no rollback could take back: it waits for the partner's real input.
 bool MustWaitForPartner(const RollbackSession& s) {
-  return gameState != GAME_PLAY && s.present >= s.exchange.partnerCount;
+  frameDelta = STEP_SECONDS;   // the clock the step will run on
+  return NextStepReachesBeyondTheRecord() && s.present >= s.exchange.partnerCount;
 }
 
-// Where the owner wants play to stop: only ever outside play, so only on known inputs.
-bool StopsHere(const RollbackSession& s) { return gameState != GAME_PLAY && s.stopBefore && s.stopBefore(); }
+// Where the owner wants play to stop: asked only before a step that waits for
+// known inputs, so that both games ask it of the same record.
+bool StopsHere(const RollbackSession& s) {
+  frameDelta = STEP_SECONDS;
+  return NextStepReachesBeyondTheRecord() && s.stopBefore && s.stopBefore();
+}
 
 bool AdvanceOne(RollbackSession* s) {
   if (s->gameEnded) return false;

@@ -4,9 +4,9 @@
 // differs from the guess, the record of that step is restored and the steps
 // since are run again, muted, within the same frame.
 //
-// Steps that may load or free a stage, or end the game (every state but
-// play), run only with both inputs known, so that nothing outside the
-// record ever needs taking back. A game that runs ahead of its partner slows
+// Steps that may load or free a stage, or start or end the game (the last
+// step of a fade out), run only with both inputs known, so that nothing
+// outside the record ever needs taking back. A game that runs ahead of its partner slows
 // a little until the two agree; past the rollback window it waits.
 #pragma once
 
@@ -67,8 +67,9 @@ struct RollbackSession {
   std::string failure;          // for the player, when the end is not a game over
   RollbackStats stats;
   // The owner's say, both optional: called as this machine's input for the
-  // next step is taken (a bot decides there), and before a step outside play,
-  // with every step before it confirmed, to stop play there (true).
+  // next step is taken (a bot decides there), and before a step that waits
+  // for known inputs (the end of a fade), every step before it confirmed, to
+  // stop play there (true).
   void (*beforeLocalInput)();
   bool partnerLeft;            // the partner said it left, having played to partnerLeftAt
   uint32_t partnerLeftAt;

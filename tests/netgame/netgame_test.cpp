@@ -141,6 +141,9 @@ TEST_P(NetworkGameThroughRelay, BothSidesEndAlikeAndTheirReplaysPlayBack) {
   EXPECT_TRUE(hostReplay == ReadFile(folder + "/join.replay")) << "the two replays differ";
   // The hashes traded once a second all agreed (a mismatch would have stopped the game).
   EXPECT_EQ(ReadFile(host.err).find(" 0 hashes matched"), std::string::npos);
+  // What rollback did on this path, for the record (bench/README.md).
+  std::printf("%s: host %s", c.name, LineStarting(ReadFile(host.err), "network:").c_str());
+  std::printf("\n%s: joiner %s\n", c.name, LineStarting(ReadFile(joiner.err), "network:").c_str());
   Harness playback = Start(folder, "playback", {"--replay", folder + "/host.replay"});
   EXPECT_EQ(Wait(&playback, 60), 0) << ReadFile(playback.out) << ReadFile(playback.err);
 }
@@ -218,6 +221,28 @@ TEST_F(NetworkGame, APartnerKilledMidGameEndsTheOtherWithAMessage) {
   EXPECT_NE(ReadFile(host.err).find("silent"), std::string::npos) << ReadFile(host.err);
   Harness playback = Start(folder, "playback", {"--replay", folder + "/host.replay"});
   EXPECT_EQ(Wait(&playback, 60), 0) << ReadFile(playback.out) << ReadFile(playback.err);
+}
+
+// One side's game made to differ: the hashes traded once a second tell, and
+// both stop with a message, each with its replay kept.
+TEST_F(NetworkGame, GamesThatDisagreeStopOnBothSidesKeepingBothReplays) {
+  Harness host = Start(folder, "host", {"--host", "0", "--seconds", "30", "--record", folder + "/host.replay"});
+  const uint16_t port = HostPort(host);
+  ASSERT_NE(port, 0);
+  Harness joiner = Start(folder, "join", {"--join", "127.0.0.1:" + std::to_string(port), "--desync-at", "150",
+                                          "--record", folder + "/join.replay"});
+  EXPECT_EQ(Wait(&joiner, 30), 1);
+  EXPECT_EQ(Wait(&host, 30), 1);
+  for (const Harness* h : {&host, &joiner}) {
+    const std::string said = ReadFile(h->err);
+    EXPECT_NE(said.find("no longer agree"), std::string::npos) << said;
+  }
+  // Each replay is that machine's game as it went, and plays back as such.
+  for (const char* name : {"host", "join"}) {
+    Harness playback = Start(folder, std::string("playback-") + name, {"--replay", folder + "/" + name + ".replay"});
+    EXPECT_EQ(Wait(&playback, 60), name == std::string("host") ? 0 : 3)
+        << name << ": " << ReadFile(playback.out) << ReadFile(playback.err);
+  }
 }
 
 TEST_F(NetworkGame, AnotherVersionIsRefusedNamingBoth) {

@@ -161,6 +161,8 @@ int main(int argc, char** argv) {
       net.address = value;
     } else if (std::strcmp(arg, "--delay") == 0 && ParseInt(value, &number) && number >= 0 && number <= 8) {
       net.inputDelay = static_cast<uint32_t>(number);
+    } else if (std::strcmp(arg, "--desync-at") == 0 && ParseInt(value, &number) && number >= 0) {
+      net.desyncAt = number;   // tests: a fault that makes this side's game differ
     } else if (std::strcmp(arg, "--claim-version") == 0) {
       net.version = value;   // tests: a game of another version
     } else if (std::strcmp(arg, "--stage") == 0 && ParseInt(value, &number) && number >= 1 && number <= 4) {

@@ -28,6 +28,7 @@ uint32_t playSteps = 0;      // the host gives up after this many steps
 uint32_t firstPlayStep = 0;  // the network step at which the stage's play began
 int enemiesAtStart = 0;
 bool playBegan = false;
+int64_t desyncAt = -1;
 
 double SecondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
@@ -44,6 +45,11 @@ void BotTurn() {
     botReady = true;
   }
   if (!botReady) return;
+  // A fault of this side's only: the two games no longer agree from here on.
+  if (desyncAt >= 0 && session.present >= desyncAt && session.confirmed == session.present) {
+    actors[0].life -= 1;
+    desyncAt = -1;
+  }
   harnessTicks = StepClockMs(game.steps);
   // The bot sees its keys as they stand on the pad, which runs the input
   // delay ahead of the record's slots.
@@ -59,7 +65,7 @@ void BotTurn() {
     QueuePlayKey(27);
 }
 
-// Play stops where the stage's play is over, before anything of the next.
+// Play stops at the end of the stage's fade-out, before anything of the next.
 bool StageOverBefore() {
   return playBegan && (gameState == GAME_STAGE_FADE_OUT || stage == nullptr || stageNumber != stageToPlay);
 }
@@ -139,6 +145,7 @@ int HarnessNetworkGame(const HarnessOptions& options, const HarnessNetOptions& n
   }
 
   stageToPlay = link.setup.firstStage;
+  desyncAt = net.desyncAt;
   playSteps = static_cast<uint32_t>(net.seconds * STEPS_PER_SECOND);
   replayMode = REPLAY_RECORD;
   recordingPath = net.recordFile;

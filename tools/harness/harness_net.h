@@ -17,6 +17,7 @@ struct HarnessNetOptions {
   uint32_t inputDelay = 2;      // host: steps
   std::string recordFile;       // the game's replay, when given
   std::string version;          // tests: the version to claim instead of this game's
+  int64_t desyncAt = -1;        // tests: this side's game is changed at this step, as a fault would
 };
 
 // Exit status as the harness's: 0 cleared, 2 not cleared, 1 no game (nobody
