@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -26,9 +27,11 @@
 #include "flow/game_state.h"
 #include "flow/high_scores.h"
 #include "flow/menu.h"
+#include "flow/online_page.h"
 #include "scene/camera.h"
 #include "settings/settings.h"
 #include "settings/texts.h"
+#include "tests/menus/fake_net_game.h"
 
 namespace {
 
@@ -269,6 +272,46 @@ TEST_F(TitleScene, PagesDrawOverTheSceneInBothLanguages) {
       EXPECT_TRUE(SavePicture(page, path)) << path;
     }
   }
+  UseLanguage("English");
+}
+
+// The online page with games found and a wait under way, in both languages;
+// its texts keep above the still life's bottles and the logos.
+TEST_F(TitleScene, OnlinePageDrawsInBothLanguages) {
+  LoadMenuScene();
+  UseFakeNetGame();
+  fakeNetGame.phase = NET_GAME_WAITING;
+  fakeNetGame.status = "Joining 192.168.1.20:27461 - Esc cancels";
+  for (const char* language : {"English", "Cestina"}) {
+    UseLanguage(language);
+    onlinePage = OnlinePageState{};
+    std::snprintf(settings.language, sizeof settings.language, "%s", language);
+    onlinePage.address = "192.168.1.20";
+    onlinePage.looked = true;
+    const char* const names[] = {"cellar", "kestrel-laptop"};
+    for (int i = 0; i < 2; ++i) {
+      DiscoveredGame game;
+      game.address = "192.168.1." + std::to_string(20 + i);
+      game.answer = DiscoveryAnswer{};
+      game.answer.gamePort = NET_DEFAULT_PORT;
+      std::snprintf(game.answer.version, sizeof game.answer.version, "%s", i == 0 ? DUNMARROW_VERSION : "0.9.0");
+      std::snprintf(game.answer.name, sizeof game.answer.name, "%s", names[i]);
+      onlinePage.games.push_back(game);
+    }
+    onlinePage.row = ONLINE_ROW_FIRST_GAME;
+    menuScene->waterTime = 3.0f;
+    menuScene->swayAngle = 1.0f;
+    frameDelta = 0.0f;
+    const Picture bare = DrawFrame(-1);
+    const Picture page = DrawFrame(MENU_PAGE_ONLINE);
+    EXPECT_GT(DifferentPixels(bare, page, 10, 250, 600, 420), 2000) << language;
+    EXPECT_EQ(DifferentPixels(bare, page, 0, 0, WIDTH, 150), 0) << language;
+    const std::string path = std::string(MENU_SHOT_DIR) + "/menu_online_" + language + ".bmp";
+    EXPECT_TRUE(SavePicture(page, path)) << path;
+  }
+  UseRealNetGame();
+  onlinePage = OnlinePageState{};
+  settings = Settings();
   UseLanguage("English");
 }
 
