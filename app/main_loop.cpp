@@ -53,7 +53,7 @@ void DispatchEvent(const SDL_Event& event) {
       } else if (gameState == GAME_PLAY && (key == SDLK_ESCAPE || key == SDLK_SPACE)) {
         QueuePlayKey(key);   // part of the next step's input
       } else if (gameState == GAME_MENU || key == SDLK_ESCAPE || key == SDLK_SPACE) {
-        HandleMenuKey(key);
+        HandleMenuKey(event.key.keysym);
       } else {
         SetControl(key, true);
       }

@@ -11,9 +11,13 @@
 #include "net/lan_discovery.h"
 #include "net/net_link.h"
 #include "netplay/rollback.h"
+#include "settings/player_keys.h"
 #include "settings/settings.h"
 #include "sim/game_record.h"
 #include "sim/step.h"
+
+static_assert(NET_INPUT_DELAY_DEFAULT == DEFAULT_NET_DELAY && NET_INPUT_DELAY_MAX == MAX_NET_DELAY,
+              "the setting's range is the session's");
 
 namespace {
 
@@ -80,7 +84,7 @@ bool AskForNetworkGame(const NetRequest& request, std::string* error) {
     setup.seed = static_cast<uint32_t>(std::time(nullptr)) ^ (static_cast<uint32_t>(getpid()) << 16);
     setup.difficulty = static_cast<uint8_t>(difficulty);
     setup.firstStage = 1;
-    setup.inputDelay = NET_INPUT_DELAY_DEFAULT;
+    setup.inputDelay = static_cast<uint8_t>(settings.extra.netdelay);
     const uint16_t port = request.port ? request.port : NET_DEFAULT_PORT;
     if (!OpenNetHost(&netLink, self, setup, "", port, error)) return false;
     // Found on the local network too; a second host on this machine simply is not.

@@ -45,12 +45,13 @@ constexpr UsualKey USUAL_KEYS[] = {
 // Keys the game keeps for itself in every state: they can't be given to an action.
 constexpr int RESERVED_KEYS[] = {SDLK_ESCAPE, SDLK_SPACE, SDLK_F11, SDLK_F12, SDLK_F4, SDLK_LALT, SDLK_RALT};
 
-// Extra keys in file order: maxfps, the volumes, 14 player keys, 2 joysticks, 8 buttons.
+// Extra keys in file order: maxfps, the volumes, 14 player keys, 2 joysticks, 8 buttons, the network delay.
 constexpr int EXTRA_PLAIN = 3;
 constexpr int EXTRA_KEYS_FIRST = EXTRA_PLAIN;
 constexpr int EXTRA_JOY_FIRST = EXTRA_KEYS_FIRST + PLAYER_COUNT * PLAYER_ACTION_COUNT;
 constexpr int EXTRA_BUTTONS_FIRST = EXTRA_JOY_FIRST + PLAYER_COUNT;
-constexpr int EXTRA_COUNT = EXTRA_BUTTONS_FIRST + PLAYER_COUNT * JOY_BUTTON_ROLE_COUNT;
+constexpr int EXTRA_NET_DELAY = EXTRA_BUTTONS_FIRST + PLAYER_COUNT * JOY_BUTTON_ROLE_COUNT;
+constexpr int EXTRA_COUNT = EXTRA_NET_DELAY + 1;
 constexpr const char* PLAIN_NAMES[EXTRA_PLAIN] = {"maxfps", "musicvolume", "soundvolume"};
 
 // As the other integer settings: base detection, out-of-range values saturated.
@@ -68,6 +69,7 @@ std::string ExtraName(int index) {
     return ActionKeyName(k / PLAYER_ACTION_COUNT, k % PLAYER_ACTION_COUNT);
   }
   if (index < EXTRA_BUTTONS_FIRST) return "joy" + std::to_string(index - EXTRA_JOY_FIRST + 1);
+  if (index == EXTRA_NET_DELAY) return "netdelay";
   const int k = index - EXTRA_BUTTONS_FIRST;
   return "joy" + std::to_string(k / JOY_BUTTON_ROLE_COUNT + 1) + ROLE_FILE_NAMES[k % JOY_BUTTON_ROLE_COUNT];
 }
@@ -81,6 +83,7 @@ int* ExtraField(ExtraSettings* extra, int index) {
     return &extra->keys[k / PLAYER_ACTION_COUNT][k % PLAYER_ACTION_COUNT];
   }
   if (index < EXTRA_BUTTONS_FIRST) return &extra->joy[index - EXTRA_JOY_FIRST];
+  if (index == EXTRA_NET_DELAY) return &extra->netdelay;
   const int k = index - EXTRA_BUTTONS_FIRST;
   return &extra->joybuttons[k / JOY_BUTTON_ROLE_COUNT][k % JOY_BUTTON_ROLE_COUNT];
 }
@@ -133,6 +136,8 @@ void ApplyExtraSetting(ExtraSettings* extra, int key, const char* value) {
     valid = number == 0 || (number > 0 && number < KEY_NUMBER_LIMIT && !Reserved(number));
   } else if (key < EXTRA_BUTTONS_FIRST) {
     valid = number >= 0 && number <= 16;
+  } else if (key == EXTRA_NET_DELAY) {
+    valid = number >= 0 && number <= MAX_NET_DELAY;
   } else {
     valid = number >= 0 && number < JOY_BUTTON_LIMIT;
   }

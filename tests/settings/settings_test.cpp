@@ -44,7 +44,8 @@ constexpr const char* DEFAULT_FILE_TEXT =
     "set p2up 0\nset p2down 0\nset p2left 0\nset p2right 0\nset p2attack 0\nset p2jump 0\nset p2potion 0\n"
     "set joy1 0\nset joy2 0\n"
     "set joy1attack 0\nset joy1jump 1\nset joy1potion 2\nset joy1pause 9\n"
-    "set joy2attack 0\nset joy2jump 1\nset joy2potion 2\nset joy2pause 9\n";
+    "set joy2attack 0\nset joy2jump 1\nset joy2potion 2\nset joy2pause 9\n"
+    "set netdelay 2\n";
 
 void ExpectSameSettings(const Settings& expected, const Settings& actual) {
   EXPECT_STREQ(expected.language, actual.language);
@@ -580,6 +581,9 @@ TEST_F(SettingsFile, ExtraKeysAreCheckedAndDefaultWhenAbsent) {
       {"set maxfps 144 set musicvolume 0 set soundvolume 35",
        [](ExtraSettings& e) { e.maxfps = 144; e.musicvolume = 0; e.soundvolume = 35; }},
       {"set maxfps 0", [](ExtraSettings& e) { e.maxfps = 0; }},
+      {"set netdelay 5", [](ExtraSettings& e) { e.netdelay = 5; }},
+      {"set netdelay 9", [](ExtraSettings&) {}},
+      {"set netdelay -1", [](ExtraSettings&) {}},
       {"set maxfps -1 set musicvolume 101 set soundvolume -5", [](ExtraSettings&) {}},
       {"set maxfps 1001", [](ExtraSettings&) {}},
       {"set maxfps fast", [](ExtraSettings& e) { e.maxfps = 0; }},   // a non-number reads as 0, as for the other keys
