@@ -111,29 +111,14 @@ bool MustWaitForPartner(const RollbackSession& s) {
   return NextStepReachesBeyondTheRecord() && s.present >= s.exchange.partnerCount;
 }
 
-// Where the owner wants play to stop: asked only before a step that waits for
-// known inputs, so that both games ask it of the same record.
-bool StopsHere(const RollbackSession& s) {
-  frameDelta = STEP_SECONDS;
-  return NextStepReachesBeyondTheRecord() && s.stopBefore && s.stopBefore();
-}
-
 bool AdvanceOne(RollbackSession* s) {
   if (s->gameEnded) return false;
   if (s->present + s->inputDelay >= s->exchange.localCount) {
     if (!CanAddLocalInput(s->exchange)) return false;
-    if (s->beforeLocalInput) s->beforeLocalInput();
     AddLocalInput(&s->exchange, TakeNetPadInput(&s->pad));
   }
   if (MustWaitForPartner(*s)) {
     if (s->partnerLeft) Fail(s, ROLLBACK_LINK_LOST, "Your partner left the game.");
-    return false;
-  }
-  // Every step before this one ran on known inputs (or it would wait): where
-  // the owner wants play to stop, both games stop alike.
-  if (StopsHere(*s)) {
-    Confirm(s, s->present);
-    EndPlay(s, s->present);
     return false;
   }
   RunOne(s, false);
@@ -233,10 +218,8 @@ void BeginRollback(RollbackSession* session, NetLink* link, int localPlayer, uin
   s.end = ROLLBACK_RUNNING;
   s.failure.clear();
   s.stats = RollbackStats{};
-  s.beforeLocalInput = nullptr;
   s.partnerLeft = false;
   s.partnerLeftAt = 0;
-  s.stopBefore = nullptr;
   // The first steps have no key of anybody's in them: the delay's own.
   for (uint32_t k = 0; k < s.inputDelay; ++k) AddLocalInput(&s.exchange, 0);
   divertTo = session;
@@ -279,11 +262,9 @@ uint32_t CorrectGuesses(RollbackSession* session) {
   s.present = from;
   uint32_t rerun = 0;
   // The corrected past may leave play sooner: it then waits like any step outside play.
-  while (s.present < end && !MustWaitForPartner(s)) {
-    if (StopsHere(s)) {
-      EndPlay(&s, s.present);
-      break;
-    }
+  // A re-run stops short of the end of a fade: that step is run, and an owner
+  // may stop play before it, only as the present reaches it.
+  while (s.present < end && !NextStepReachesBeyondTheRecord()) {
     RunOne(&s, true);
     ++rerun;
     if (s.gameEnded) break;
@@ -313,36 +294,66 @@ bool RollbackDelivered(const RollbackSession& s) {
   return s.exchange.partnerHas > s.endStep || (s.link && s.link->state != NET_LINK_READY);
 }
 
-int RunRollbackFrame(RollbackSession* session, float frameSeconds) {
+bool RollbackNeedsLocalInput(const RollbackSession& s) {
+  return !s.gameEnded && s.present + s.inputDelay >= s.exchange.localCount && CanAddLocalInput(s.exchange);
+}
+
+bool RollbackAtSharedPoint(const RollbackSession& s) {
+  frameDelta = STEP_SECONDS;
+  return !s.gameEnded && s.end == ROLLBACK_RUNNING && NextStepReachesBeyondTheRecord() &&
+         s.present < s.exchange.partnerCount && s.confirmed == s.present;
+}
+
+void StopRollback(RollbackSession* session) {
+  RollbackSession& s = *session;
+  if (s.gameEnded) return;
+  // The partner needs our input for this step to reach it and stop here too.
+  while (s.exchange.localCount <= s.present && CanAddLocalInput(s.exchange))
+    AddLocalInput(&s.exchange, TakeNetPadInput(&s.pad));
+  EndPlay(&s, s.present);
+}
+
+void BeginRollbackFrame(RollbackSession* session, float frameSeconds) {
   RollbackSession& s = *session;
   PumpRollback(&s);
-  if (s.end != ROLLBACK_RUNNING && s.end != ROLLBACK_GAME_OVER) return 0;
-  const uint32_t before = s.present;
-  if (!s.gameEnded) {
-    double seconds = std::min(std::max(static_cast<double>(frameSeconds), 0.0), static_cast<double>(MAX_FRAME_DELTA));
-    // Ahead of the partner by more than the datagrams' flight explains: a
-    // little slower, until the two stand level.
-    const double oneWaySteps =
-        (s.link ? NetLinkRoundTripMs(*s.link) : 0u) * 0.5 * STEPS_PER_SECOND / 1000.0;
-    const double lead = static_cast<double>(s.exchange.localCount) - static_cast<double>(s.exchange.partnerCount) -
-                        oneWaySteps;
-    if (lead > 1.5) {
-      seconds *= 0.9;
-      ++s.stats.stepsSlowed;
-    }
-    s.owed += seconds;
-    while (s.owed >= STEP_SECONDS - 1e-6) {
-      if (!AdvanceOne(&s)) {
-        // Waiting: real time owes nothing meanwhile, or the game would race to catch up.
-        s.owed = std::min(s.owed, static_cast<double>(STEP_SECONDS));
-        ++s.stats.framesWaited;
-        break;
-      }
-      s.owed -= STEP_SECONDS;
-      if (s.gameEnded) break;
-    }
-    if (s.owed < 0.0) s.owed = 0.0;
+  if (s.end != ROLLBACK_RUNNING || s.gameEnded) return;
+  double seconds = std::min(std::max(static_cast<double>(frameSeconds), 0.0), static_cast<double>(MAX_FRAME_DELTA));
+  // Ahead of the partner by more than the datagrams' flight explains: a
+  // little slower, until the two stand level.
+  const double oneWaySteps = (s.link ? NetLinkRoundTripMs(*s.link) : 0u) * 0.5 * STEPS_PER_SECOND / 1000.0;
+  const double lead =
+      static_cast<double>(s.exchange.localCount) - static_cast<double>(s.exchange.partnerCount) - oneWaySteps;
+  if (lead > 1.5) {
+    seconds *= 0.9;
+    ++s.stats.stepsSlowed;
   }
-  SendInputs(&s);
+  s.owed += seconds;
+}
+
+bool RollbackStepDue(const RollbackSession& s) {
+  return s.end == ROLLBACK_RUNNING && !s.gameEnded && s.owed >= STEP_SECONDS - 1e-6;
+}
+
+bool RunRollbackStep(RollbackSession* session) {
+  RollbackSession& s = *session;
+  if (!AdvanceOne(&s)) {
+    // Waiting: real time owes nothing meanwhile, or the game would race to catch up.
+    s.owed = std::min(s.owed, static_cast<double>(STEP_SECONDS));
+    ++s.stats.framesWaited;
+    return false;
+  }
+  s.owed = std::max(s.owed - STEP_SECONDS, 0.0);
+  return true;
+}
+
+void EndRollbackFrame(RollbackSession* session) { SendInputs(session); }
+
+int RunRollbackFrame(RollbackSession* session, float frameSeconds) {
+  RollbackSession& s = *session;
+  const uint32_t before = s.present;
+  BeginRollbackFrame(&s, frameSeconds);
+  while (RollbackStepDue(s) && RunRollbackStep(&s)) {
+  }
+  EndRollbackFrame(&s);
   return static_cast<int>(s.present - before);
 }

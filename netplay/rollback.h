@@ -66,14 +66,8 @@ struct RollbackSession {
   RollbackEnd end;
   std::string failure;          // for the player, when the end is not a game over
   RollbackStats stats;
-  // The owner's say, both optional: called as this machine's input for the
-  // next step is taken (a bot decides there), and before a step that waits
-  // for known inputs (the end of a fade), every step before it confirmed, to
-  // stop play there (true).
-  void (*beforeLocalInput)();
   bool partnerLeft;            // the partner said it left, having played to partnerLeftAt
   uint32_t partnerLeftAt;
-  bool (*stopBefore)();
 };
 
 // What this game tells a partner it is: the protocol, the game's version, the
@@ -96,6 +90,21 @@ void EndRollback(RollbackSession* session);
 // steps real time owes run (fewer when this game is ahead, none while waiting),
 // own inputs and hashes sent. Returns the steps the present moved by.
 int RunRollbackFrame(RollbackSession* session, float frameSeconds);
+// The same frame in its parts, for an owner that acts between the steps (a
+// bot deciding, a harness stopping play):
+//   BeginRollbackFrame; while (RollbackStepDue) { ...; if (!RunRollbackStep) break; } EndRollbackFrame.
+void BeginRollbackFrame(RollbackSession* session, float frameSeconds);
+bool RollbackStepDue(const RollbackSession& session);
+// False when the step waits (for the partner, or at the rollback window).
+bool RunRollbackStep(RollbackSession* session);
+void EndRollbackFrame(RollbackSession* session);
+// The next step takes this machine's input now: what the pad holds goes.
+bool RollbackNeedsLocalInput(const RollbackSession& session);
+// The next step ends a fade and every step before it ran on known inputs:
+// both games stand at this very record, so play may stop here alike.
+bool RollbackAtSharedPoint(const RollbackSession& session);
+// Play is over here, on both sides alike (at a shared point).
+void StopRollback(RollbackSession* session);
 // The partner's datagrams and any correction, without stepping on: what a
 // game that has ended still does while its last inputs reach the partner.
 void PumpRollback(RollbackSession* session);

@@ -130,7 +130,6 @@ TEST_F(Rollback, LateAndWrongGuessesEndInTheStraightRunsGame) {
     recordingPath = replay;
     BeginNetworkGameRecord(SETUP);
     BeginRollback(&session, nullptr, 0, 0);
-    session.beforeLocalInput = PadFromScript;
     std::vector<uint32_t> hashes;
     uint32_t frames = 0;
     while (session.present < STEPS && frames < 20 * STEPS) {
@@ -139,7 +138,12 @@ TEST_F(Rollback, LateAndWrongGuessesEndInTheStraightRunsGame) {
       const uint32_t lag = lagSteps == 0 ? 0 : (frames * 7) % (lagSteps + 1);
       DeliverPartnerUpTo(session.present > lag ? session.present - lag : 0);
       const uint32_t before = session.present;
-      RunRollbackFrame(&session, STEP_SECONDS * 1.001f);
+      BeginRollbackFrame(&session, STEP_SECONDS * 1.001f);
+      while (RollbackStepDue(session)) {
+        if (RollbackNeedsLocalInput(session)) PadFromScript();
+        if (!RunRollbackStep(&session)) break;
+      }
+      EndRollbackFrame(&session);
       if (session.present == before) DeliverPartnerUpTo(session.present + 1);   // a step outside play waits
     }
     ASSERT_EQ(session.present, STEPS);

@@ -151,8 +151,6 @@ int HarnessNetworkGame(const HarnessOptions& options, const HarnessNetOptions& n
   recordingPath = net.recordFile;
   BeginNetworkGameRecord(link.setup);
   BeginRollback(&session, &link, net.host ? 0 : 1, link.setup.inputDelay);
-  session.beforeLocalInput = BotTurn;
-  session.stopBefore = StageOverBefore;
 
   // Frames of real time, as the game's loop runs them.
   Clock::time_point last = Clock::now();
@@ -160,7 +158,16 @@ int HarnessNetworkGame(const HarnessOptions& options, const HarnessNetOptions& n
   while (session.end == ROLLBACK_RUNNING) {
     std::this_thread::sleep_until(last + std::chrono::duration_cast<Clock::duration>(frame));
     const Clock::time_point now = Clock::now();
-    RunRollbackFrame(&session, static_cast<float>(std::chrono::duration<double>(now - last).count()));
+    BeginRollbackFrame(&session, static_cast<float>(std::chrono::duration<double>(now - last).count()));
+    while (RollbackStepDue(session)) {
+      if (RollbackAtSharedPoint(session) && StageOverBefore()) {
+        StopRollback(&session);
+        break;
+      }
+      if (RollbackNeedsLocalInput(session)) BotTurn();
+      if (!RunRollbackStep(&session)) break;
+    }
+    EndRollbackFrame(&session);
     last = now;
   }
   // Our last inputs must reach the partner before we go, or it would wait for them.
