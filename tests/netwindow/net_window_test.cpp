@@ -188,6 +188,7 @@ Picture TakeScreenshot(Player& player, const std::string& label) {
   Picture picture;
   const std::set<std::string> before = ScreenshotsBesideTheProgram();
   if (!player.Key("F12")) return picture;
+  // The game writes under another name and renames the file when whole, so what shows is complete.
   std::string path;
   PollUntil(20, [&] {
     for (const std::string& name : ScreenshotsBesideTheProgram())
@@ -195,7 +196,6 @@ Picture TakeScreenshot(Player& player, const std::string& label) {
     return !path.empty();
   });
   if (path.empty()) return picture;
-  // Written under another name and renamed when whole, so what shows is complete.
   if (const char* keep = std::getenv("DUNMARROW_TEST_PICTURES")) {
     std::error_code ignored;
     fs::copy_file(path, std::string(keep) + "/" + label + ".bmp", fs::copy_options::overwrite_existing, ignored);
