@@ -1,0 +1,418 @@
+// Online co-op between two real games in real windows: the host on the test's
+// display, the joiner on a second Xvfb of its own (as on a second machine),
+// each with its own settings and data folders, driven with xdotool. The two
+// games must show the same paused picture, each window must move only its own
+// hero, and both must record the same replay, which plays back whole.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/replay_file.h"
+#include "settings/player_keys.h"
+#include "tests/program/game_process.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+bool PollUntil(int timeoutSeconds, const std::function<bool()>& done) {
+  const auto deadline = Clock::now() + std::chrono::seconds(timeoutSeconds);
+  while (Clock::now() < deadline) {
+    if (done()) return true;
+    Sleep(100);
+  }
+  return done();
+}
+
+// A port nobody holds now: the system picks it for a socket that is closed again.
+uint16_t FreeUdpPort() {
+  const int s = socket(AF_INET, SOCK_DGRAM, 0);
+  if (s < 0) return 0;
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = 0;
+  socklen_t length = sizeof address;
+  uint16_t port = 0;
+  if (bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+      getsockname(s, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+    port = ntohs(address.sin_port);
+  close(s);
+  return port;
+}
+
+// A second Xvfb for the joiner. Without a window manager, a second game on
+// the same display has been seen to hang in its SDL_SetVideoMode; a display
+// of its own is also what a partner on another machine has, keyboard focus
+// included, so both windows can hold a key at once.
+struct SecondDisplay {
+  pid_t pid = -1;
+  std::string name;   // ":N", as Xvfb chose it
+
+  bool Start() {
+    int ends[2];
+    if (pipe(ends) != 0) return false;
+    fcntl(ends[0], F_SETFD, FD_CLOEXEC);   // the games started later need not hold it
+    pid = fork();
+    if (pid == 0) {
+      close(ends[0]);
+      const int quiet = open("/dev/null", O_WRONLY);
+      if (quiet >= 0) {
+        dup2(quiet, STDOUT_FILENO);
+        dup2(quiet, STDERR_FILENO);
+      }
+      const std::string fd = std::to_string(ends[1]);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "+extension", "GLX",
+             "-noreset", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(ends[1]);
+    if (pid < 0) {
+      close(ends[0]);
+      return false;
+    }
+    // The display number arrives once the server takes connections.
+    std::string number;
+    const auto deadline = Clock::now() + std::chrono::seconds(30);
+    while (Clock::now() < deadline && number.find('\n') == std::string::npos) {
+      pollfd wait = {ends[0], POLLIN, 0};
+      if (poll(&wait, 1, 200) <= 0) continue;
+      char buffer[32];
+      const ssize_t count = read(ends[0], buffer, sizeof buffer);
+      if (count <= 0) break;
+      number.append(buffer, count);
+    }
+    close(ends[0]);
+    if (number.empty() || number.find('\n') == std::string::npos) return false;
+    name = ":" + number.substr(0, number.find('\n'));
+    return true;
+  }
+
+  ~SecondDisplay() {
+    if (pid > 0) {
+      kill(pid, SIGTERM);
+      waitpid(pid, nullptr, 0);
+    }
+  }
+};
+
+// xdotool on a chosen display; its exit code.
+int Xdo(const std::string& display, std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin(), {"env", "DISPLAY=" + display, "xdotool"});
+  int code = -1;
+  RunProgram(arguments, 10, &code);
+  return code;
+}
+
+std::string FindWindow(const std::string& display, GameRun& game, int timeoutSeconds = 60) {
+  std::string window;
+  PollUntil(timeoutSeconds, [&] {
+    if (!game.Running()) return true;
+    int code = -1;
+    const std::string found = RunProgram(
+        {"env", "DISPLAY=" + display, "xdotool", "search", "--onlyvisible", "--pid", std::to_string(game.pid)}, 10,
+        &code);
+    if (code == 0 && !found.empty()) window = found.substr(0, found.find('\n'));
+    return !window.empty();
+  });
+  return window;
+}
+
+// One game of the pair: its display, its own folders, its window.
+struct Player {
+  std::string display;
+  ScratchFolder scratch;
+  GameRun game;
+  std::string window;
+
+  bool Focus() { return Xdo(display, {"windowfocus", "--sync", window}) == 0; }
+  bool Key(const std::string& key) { return Focus() && Xdo(display, {"key", "--delay", "30", key}) == 0; }
+  std::vector<std::string> Replays() const {
+    std::vector<std::string> found;
+    const fs::path folder = game.home + "/data/dunmarrow/replays";
+    std::error_code ignored;
+    for (const auto& entry : fs::directory_iterator(folder, ignored)) {
+      const std::string name = entry.path().filename().string();
+      if (name.rfind("game-", 0) == 0 && entry.path().extension() == ".replay") found.push_back(entry.path().string());
+    }
+    return found;
+  }
+};
+
+// A picture of one window, kept in memory; BGR rows from the top, as a 24-bit bitmap holds them.
+struct Picture {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> bgr;
+  bool Empty() const { return bgr.empty(); }
+  const uint8_t* At(int x, int y) const { return &bgr[(static_cast<size_t>(y) * width + x) * 3]; }
+};
+
+std::set<std::string> ScreenshotsBesideTheProgram() {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(BinFolder())) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("screenshot", 0) == 0 && entry.path().extension() == ".bmp") names.insert(entry.path().string());
+  }
+  return names;
+}
+
+// F12 in one window, then the picture it writes. Both games run from the
+// build's program folder, which is writable, so both write there: one
+// picture at a time, each taken away before the next is asked for. A copy
+// goes to DUNMARROW_TEST_PICTURES when that names a folder, to look at.
+Picture TakeScreenshot(Player& player, const std::string& label) {
+  Picture picture;
+  const std::set<std::string> before = ScreenshotsBesideTheProgram();
+  if (!player.Key("F12")) return picture;
+  // The game writes under another name and renames the file when whole, so what shows is complete.
+  std::string path;
+  PollUntil(20, [&] {
+    for (const std::string& name : ScreenshotsBesideTheProgram())
+      if (!before.count(name)) path = name;
+    return !path.empty();
+  });
+  if (path.empty()) return picture;
+  if (const char* keep = std::getenv("DUNMARROW_TEST_PICTURES")) {
+    std::error_code ignored;
+    fs::copy_file(path, std::string(keep) + "/" + label + ".bmp", fs::copy_options::overwrite_existing, ignored);
+  }
+  SDL_Surface* loaded = SDL_LoadBMP(path.c_str());
+  fs::remove(path);
+  if (!loaded) return picture;
+  SDL_Surface* bgr = SDL_CreateRGBSurface(SDL_SWSURFACE, loaded->w, loaded->h, 24, 0xFF0000, 0x00FF00, 0x0000FF, 0);
+  if (bgr && SDL_BlitSurface(loaded, nullptr, bgr, nullptr) == 0) {
+    picture.width = bgr->w;
+    picture.height = bgr->h;
+    picture.bgr.resize(static_cast<size_t>(bgr->w) * bgr->h * 3);
+    SDL_LockSurface(bgr);
+    for (int y = 0; y < bgr->h; ++y)
+      std::memcpy(&picture.bgr[static_cast<size_t>(y) * bgr->w * 3],
+                  static_cast<const uint8_t*>(bgr->pixels) + static_cast<size_t>(y) * bgr->pitch, bgr->w * 3);
+    SDL_UnlockSurface(bgr);
+  }
+  if (bgr) SDL_FreeSurface(bgr);
+  SDL_FreeSurface(loaded);
+  return picture;
+}
+
+// Share of the pixels, outside rows [skipTop, skipBottom), that differ in
+// any channel by more than a step of rounding.
+double DifferingShare(const Picture& a, const Picture& b, int skipTop = 0, int skipBottom = 0) {
+  if (a.width != b.width || a.height != b.height || a.Empty()) return 1.0;
+  long differing = 0, total = 0;
+  for (int y = 0; y < a.height; ++y) {
+    if (y >= skipTop && y < skipBottom) continue;
+    for (int x = 0; x < a.width; ++x) {
+      const uint8_t* p = a.At(x, y);
+      const uint8_t* q = b.At(x, y);
+      bool same = true;
+      for (int c = 0; c < 3; ++c) same = same && std::abs(p[c] - q[c]) <= 2;
+      differing += same ? 0 : 1;
+      total += 1;
+    }
+  }
+  return total ? static_cast<double>(differing) / total : 1.0;
+}
+
+// Pixels in a box (from the top left) that pass a colour test.
+int CountPixels(const Picture& picture, int x0, int y0, int x1, int y1,
+                const std::function<bool(int r, int g, int b)>& test) {
+  int count = 0;
+  for (int y = y0; y < y1 && y < picture.height; ++y)
+    for (int x = x0; x < x1 && x < picture.width; ++x) {
+      const uint8_t* p = picture.At(x, y);
+      count += test(p[2], p[1], p[0]) ? 1 : 0;
+    }
+  return count;
+}
+
+// The pause line of the heads-up display: orange text across the middle of a 640 x 480 window.
+constexpr int PAUSE_ROW_TOP = 325;
+constexpr int PAUSE_ROW_BOTTOM = 372;
+int PauseText(const Picture& picture) {
+  return CountPixels(picture, 140, 335, 500, 362,
+                     [](int r, int g, int b) { return r > 170 && g > 80 && g < 160 && b < 80; });
+}
+
+// The heads-up display of play: hero 1's red life flask at the bottom left.
+int LifeFlask(const Picture& picture) {
+  return CountPixels(picture, 0, 400, 70, 480, [](int r, int g, int b) { return r > 150 && g < 60 && b < 60; });
+}
+
+bool Gold(int r, int g, int b) { return r > 200 && g > 150 && b < 100 && r - b > 100; }
+// The stage's opening banner ("Stage 1" in gold across the middle); Space cuts it short instead of pausing.
+int StageBanner(const Picture& picture) { return CountPixels(picture, 200, 165, 440, 225, Gold); }
+// The menu's golden title across the top, which the play scene never has there.
+int MenuTitle(const Picture& picture) { return CountPixels(picture, 90, 10, 560, 55, Gold); }
+
+// Steps of the replay in which a control slot is down (pressed this step or held).
+int StepsDown(const std::vector<ReplayInputs>& steps, int slot) {
+  int count = 0;
+  for (const ReplayInputs& step : steps) count += step.controlState[slot] != 0 ? 1 : 0;
+  return count;
+}
+
+TEST(NetWindow, TwoWindowsPlayOneGameAndRecordTheSameReplay) {
+  const char* display = std::getenv("DISPLAY");
+  ASSERT_TRUE(display && *display) << "needs an X display (xvfb-run)";
+  SecondDisplay second;
+  ASSERT_TRUE(second.Start()) << "Xvfb did not start a second display";
+  const uint16_t port = FreeUdpPort();
+  ASSERT_NE(port, 0);
+
+  Player host, joiner;
+  host.display = display;
+  joiner.display = second.name;
+  for (Player* player : {&host, &joiner}) {
+    player->game.program = BinFolder() + "/Dunmarrow";
+    player->game.home = player->scratch.path;
+    player->game.startFolder = player->scratch.path;
+    player->game.WriteSettings();
+    player->game.extraEnvironment = {"DISPLAY=" + player->display};
+  }
+  host.game.arguments = {"--host", std::to_string(port)};
+  joiner.game.arguments = {"--join", "127.0.0.1:" + std::to_string(port)};
+  host.game.Start();
+  host.window = FindWindow(host.display, host.game);
+  ASSERT_FALSE(host.window.empty()) << host.game.Stderr();
+  joiner.game.Start();
+  joiner.window = FindWindow(joiner.display, joiner.game);
+  ASSERT_FALSE(joiner.window.empty()) << joiner.game.Stderr();
+
+  // The partner found, the stage fades in with the HUD and its opening
+  // banner, which Space would cut short instead of pausing: waited out.
+  Picture hostBefore, joinerBefore;
+  ASSERT_TRUE(PollUntil(60, [&] {
+    Sleep(500);
+    hostBefore = TakeScreenshot(host, "host-opening");
+    return LifeFlask(hostBefore) > 300 && StageBanner(hostBefore) == 0;
+  })) << "no play in the host's window\n" << host.game.Stderr() << joiner.game.Stderr();
+  Sleep(1500);   // the banner's last faint moments
+  hostBefore = TakeScreenshot(host, "host-before");
+  joinerBefore = TakeScreenshot(joiner, "joiner-before");
+  ASSERT_FALSE(hostBefore.Empty());
+  ASSERT_FALSE(joinerBefore.Empty());
+
+  // Player 1's keys in both windows at once: the host's hero walks right, the joiner's down.
+  ASSERT_TRUE(host.Focus());
+  ASSERT_TRUE(joiner.Focus());
+  ASSERT_EQ(Xdo(host.display, {"keydown", "Right"}), 0);
+  ASSERT_EQ(Xdo(joiner.display, {"keydown", "Down"}), 0);
+  Sleep(1000);
+  Xdo(host.display, {"keyup", "Right"});
+  Xdo(joiner.display, {"keyup", "Down"});
+  Sleep(500);
+
+  // Space in one window pauses both.
+  ASSERT_TRUE(joiner.Key("space"));
+  Sleep(1000);
+  Picture hostPaused = TakeScreenshot(host, "host-paused");
+  Picture joinerPaused = TakeScreenshot(joiner, "joiner-paused");
+  ASSERT_FALSE(hostPaused.Empty());
+  ASSERT_FALSE(joinerPaused.Empty());
+  // Both draw the same game state, so the pictures match but for rounding.
+  // Seen: 0% apart paused; two pictures of running play taken one after the other, 0.25%.
+  const double apart = DifferingShare(hostPaused, joinerPaused);
+  std::printf("paused pictures: %.4f%% of the pixels apart\n", apart * 100);
+  EXPECT_LT(apart, 0.001) << "the two paused pictures differ in " << apart * 100 << "% of their pixels";
+  for (const Picture* picture : {&hostBefore, &joinerBefore, &hostPaused, &joinerPaused}) {
+    EXPECT_GT(LifeFlask(*picture), 300) << "no play scene";
+    EXPECT_LT(MenuTitle(*picture), 20) << "the menu's title";
+  }
+  for (const Picture* paused : {&hostPaused, &joinerPaused}) EXPECT_GT(PauseText(*paused), 200);
+  EXPECT_LT(PauseText(hostBefore), 20);
+  EXPECT_LT(PauseText(joinerBefore), 20);
+  // Away from the pause line, walking shows: the heroes (and the view following them) moved.
+  // Seen: about 80% of the pixels; a hero standing still, well under 1%.
+  const std::pair<const Picture*, const Picture*> moved[] = {{&hostBefore, &hostPaused}, {&joinerBefore, &joinerPaused}};
+  for (const auto& [before, after] : moved) {
+    const double share = DifferingShare(*before, *after, PAUSE_ROW_TOP, PAUSE_ROW_BOTTOM);
+    std::printf("before the keys and paused: %.2f%% of the pixels apart\n", share * 100);
+    EXPECT_GT(share, 0.05) << "the heroes did not move";
+  }
+
+  // Unpaused, then abandoned from the host's window: both games end and go back to their menus.
+  ASSERT_TRUE(host.Key("space"));
+  Sleep(500);
+  ASSERT_TRUE(host.Key("Escape"));
+  Sleep(500);
+  ASSERT_TRUE(host.Key("Escape"));
+  EXPECT_TRUE(PollUntil(60, [&] { return host.Replays().size() == 1 && joiner.Replays().size() == 1; }))
+      << host.game.Stderr() << joiner.game.Stderr();
+  Picture hostMenu, joinerMenu;
+  EXPECT_TRUE(PollUntil(60, [&] {
+    Sleep(500);
+    hostMenu = TakeScreenshot(host, "host-menu");
+    joinerMenu = TakeScreenshot(joiner, "joiner-menu");
+    return MenuTitle(hostMenu) > 150 && MenuTitle(joinerMenu) > 150;
+  })) << "the games did not go back to their menus";
+  EXPECT_EQ(LifeFlask(hostMenu), 0);
+  EXPECT_EQ(LifeFlask(joinerMenu), 0);
+
+  for (Player* player : {&host, &joiner}) {
+    SCOPED_TRACE(player == &host ? "host" : "joiner");
+    EXPECT_TRUE(player->Key("alt+F4"));
+    EXPECT_TRUE(player->game.WaitForExit(30));
+    EXPECT_EQ(player->game.exitCode, 0) << player->game.Stderr();
+  }
+
+  const std::vector<std::string> hostReplays = host.Replays(), joinerReplays = joiner.Replays();
+  ASSERT_EQ(hostReplays.size(), 1u);
+  ASSERT_EQ(joinerReplays.size(), 1u);
+  const std::string hostBytes = ReadWholeFile(hostReplays[0]);
+  EXPECT_FALSE(hostBytes.empty());
+  EXPECT_TRUE(hostBytes == ReadWholeFile(joinerReplays[0])) << "the two games recorded different replays";
+
+  // Each window's keys drove its own hero only.
+  Replay replay;
+  std::string error;
+  ASSERT_TRUE(LoadReplayFile(hostReplays[0], &replay, &error)) << error;
+  EXPECT_EQ(replay.players, 2);
+  std::vector<ReplayInputs> steps;
+  ReplayCodec codec;
+  codec.firstStep = replay.firstStep;
+  size_t pos = 0;
+  for (uint32_t k = 0; k < replay.stepCount; ++k) {
+    ReplayInputs in;
+    ASSERT_TRUE(DecodeReplayStep(&codec, replay.steps, &pos, &in, &error)) << error;
+    steps.push_back(in);
+  }
+  EXPECT_GT(StepsDown(steps, ActionSlot(0, ACTION_RIGHT)), 30);
+  EXPECT_GT(StepsDown(steps, ActionSlot(1, ACTION_DOWN)), 30);
+  EXPECT_EQ(StepsDown(steps, ActionSlot(0, ACTION_DOWN)), 0);
+  EXPECT_EQ(StepsDown(steps, ActionSlot(1, ACTION_RIGHT)), 0);
+  std::vector<int> keys;
+  for (const ReplayInputs& step : steps) keys.insert(keys.end(), step.keys, step.keys + step.keyCount);
+  const std::vector<int> expected = {REPLAY_KEY_SPACE, REPLAY_KEY_SPACE, REPLAY_KEY_ESCAPE, REPLAY_KEY_ESCAPE};
+  EXPECT_EQ(keys, expected);
+
+  int code = -1;
+  const std::string output = RunProgram({DM_HARNESS, "--data", BinFolder(), "--replay", hostReplays[0]}, 90, &code);
+  EXPECT_EQ(code, 0) << output;
+}
+
+}  // namespace
