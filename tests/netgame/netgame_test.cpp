@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -163,8 +164,12 @@ TEST_F(NetworkGame, JunkFromAThirdAddressChangesNothing) {
   ASSERT_NE(port, 0);
   std::atomic<bool> stop{false};
   std::atomic<int> sent{0};
+  std::atomic<int> answers{0};
+  std::atomic<size_t> largestAnswer{0}, smallestSent{1000};
   std::thread junk([&] {
     const int sock = socket(AF_INET, SOCK_DGRAM, 0);
+    const timeval quick = {0, 1000};
+    setsockopt(sock, SOL_SOCKET, SO_RCVTIMEO, &quick, sizeof quick);
     sockaddr_in to{};
     to.sin_family = AF_INET;
     to.sin_port = htons(port);
@@ -185,7 +190,15 @@ TEST_F(NetworkGame, JunkFromAThirdAddressChangesNothing) {
           break;
       }
       sendto(sock, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+      smallestSent = std::min(smallestSent.load(), bytes.size());
       ++sent;
+      // Whatever the host answers a stranger must never be larger than what it was sent.
+      uint8_t answer[2048];
+      const ssize_t got = recv(sock, answer, sizeof answer, 0);
+      if (got > 0) {
+        ++answers;
+        largestAnswer = std::max(largestAnswer.load(), static_cast<size_t>(got));
+      }
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     close(sock);
@@ -197,7 +210,8 @@ TEST_F(NetworkGame, JunkFromAThirdAddressChangesNothing) {
   stop = true;
   junk.join();
   SCOPED_TRACE(ReadFile(host.out) + ReadFile(host.err) + ReadFile(joiner.out) + ReadFile(joiner.err));
-  EXPECT_GT(sent, 1000);
+  EXPECT_GT(sent, 500);
+  EXPECT_LE(largestAnswer, smallestSent) << answers << " answers";
   EXPECT_EQ(hostStatus, 2);
   EXPECT_EQ(joinStatus, 2);
   EXPECT_EQ(LineStarting(ReadFile(host.out), "stage 1: "), LineStarting(ReadFile(joiner.out), "stage 1: "));
