@@ -415,4 +415,66 @@ TEST(NetWindow, TwoWindowsPlayOneGameAndRecordTheSameReplay) {
   EXPECT_EQ(code, 0) << output;
 }
 
+// The joiner's game killed in the middle of play: the host's window goes
+// back to its menu on its own (no hang), with the player's own settings and
+// its replay of the game kept.
+TEST(NetWindow, APartnerGoneEndsTheGameAndKeepsTheSettings) {
+  const char* display = std::getenv("DISPLAY");
+  ASSERT_TRUE(display && *display) << "needs an X display (xvfb-run)";
+  SecondDisplay second;
+  ASSERT_TRUE(second.Start()) << "Xvfb did not start a second display";
+  const uint16_t port = FreeUdpPort();
+  ASSERT_NE(port, 0);
+  Player host, joiner;
+  host.display = display;
+  joiner.display = second.name;
+  for (Player* player : {&host, &joiner}) {
+    player->game.program = BinFolder() + "/Dunmarrow";
+    player->game.home = player->scratch.path;
+    player->game.startFolder = player->scratch.path;
+    player->game.WriteSettings("set numplayers 1\n");
+    player->game.extraEnvironment = {"DISPLAY=" + player->display};
+  }
+  const std::string settingsBefore = ReadWholeFile(host.game.SettingsPath());
+  ASSERT_NE(settingsBefore.find("set numplayers 1"), std::string::npos) << settingsBefore;
+  host.game.arguments = {"--host", std::to_string(port)};
+  joiner.game.arguments = {"--join", "127.0.0.1:" + std::to_string(port)};
+  host.game.Start();
+  host.window = FindWindow(host.display, host.game);
+  ASSERT_FALSE(host.window.empty()) << host.game.Stderr();
+  joiner.game.Start();
+  joiner.window = FindWindow(joiner.display, joiner.game);
+  ASSERT_FALSE(joiner.window.empty()) << joiner.game.Stderr();
+  ASSERT_TRUE(PollUntil(60, [&] {
+    Sleep(500);
+    return LifeFlask(TakeScreenshot(host, "host-play")) > 300;
+  })) << "no play in the host's window\n" << host.game.Stderr() << joiner.game.Stderr();
+
+  kill(joiner.game.pid, SIGKILL);
+  joiner.game.WaitForExit(10);
+  const auto killed = Clock::now();
+  Picture menu;
+  EXPECT_TRUE(PollUntil(30, [&] {
+    Sleep(500);
+    menu = TakeScreenshot(host, "host-menu");
+    return MenuTitle(menu) > 150;
+  })) << "the host's game did not go back to its menu\n" << host.game.Stderr();
+  // The silence limit is 5 s: the menu is back soon after it, not at some later time.
+  EXPECT_LT(std::chrono::duration<double>(Clock::now() - killed).count(), 15.0);
+  EXPECT_EQ(LifeFlask(menu), 0);
+  EXPECT_TRUE(host.game.Running());
+
+  EXPECT_TRUE(host.Key("alt+F4"));
+  EXPECT_TRUE(host.game.WaitForExit(30));
+  EXPECT_EQ(host.game.exitCode, 0) << host.game.Stderr();
+  // A network game is a two-player game, but the player's own setting stays his.
+  const std::string settingsAfter = ReadWholeFile(host.game.SettingsPath());
+  EXPECT_NE(settingsAfter.find("set numplayers 1"), std::string::npos) << settingsAfter;
+  const std::vector<std::string> replays = host.Replays();
+  ASSERT_EQ(replays.size(), 1u);
+  int code = -1;
+  const std::string output = RunProgram({DM_HARNESS, "--data", BinFolder(), "--replay", replays[0]}, 90, &code);
+  EXPECT_EQ(code, 0) << output;
+}
+
 }  // namespace
