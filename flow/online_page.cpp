@@ -16,7 +16,6 @@
 #include "scene/hud.h"
 #include "settings/settings.h"
 
-NetworkGameCalls networkGameCalls;
 OnlinePageState onlinePage;
 
 namespace {
@@ -111,7 +110,7 @@ std::string JoinAddress(const DiscoveredGame& game) {
 
 void Ask(const NetRequest& request) {
   std::string error;
-  if (networkGameCalls.ask(request, &error)) {
+  if (AskForNetworkGame(request, &error)) {
     onlinePage.message.clear();
   } else {
     onlinePage.message = error.empty() ? std::string("?") : error;
@@ -276,22 +275,22 @@ void OnlinePageKey(int key, char typed) {
 }
 
 bool NetworkGameTakesKey(int key) {
-  if (networkGameCalls.phase() == NET_GAME_WAITING) {
+  if (NetworkGamePhase() == NET_GAME_WAITING) {
     // Nothing else starts while a partner is awaited.
-    if (key == SDLK_ESCAPE) networkGameCalls.cancel();
+    if (key == SDLK_ESCAPE) CancelNetworkGame();
     return true;
   }
   // The key that puts the message away does nothing else: Escape on the main page would quit.
-  if (!networkGameCalls.message().empty()) {
-    networkGameCalls.clearMessage();
+  if (!NetworkGameMessage().empty()) {
+    ClearNetworkGameMessage();
     return true;
   }
   return false;
 }
 
 std::string NetworkGameLine() {
-  if (networkGameCalls.phase() == NET_GAME_WAITING) return networkGameCalls.status();
-  return networkGameCalls.message();
+  if (NetworkGamePhase() == NET_GAME_WAITING) return NetworkGameStatus();
+  return NetworkGameMessage();
 }
 
 void BuildOnlinePage(float alpha, OverlayList* list) {

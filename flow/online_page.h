@@ -23,18 +23,6 @@ enum OnlineRow {
   ONLINE_ROW_FIRST_GAME,    // then one row per game found
 };
 
-// The network game as the page reaches it. The game's own functions by
-// default; tests put a stand-in here, since the engine already defines them.
-struct NetworkGameCalls {
-  bool (*ask)(const NetRequest& request, std::string* error) = AskForNetworkGame;
-  void (*cancel)() = CancelNetworkGame;
-  NetGamePhase (*phase)() = NetworkGamePhase;
-  std::string (*status)() = NetworkGameStatus;
-  std::string (*message)() = NetworkGameMessage;
-  void (*clearMessage)() = ClearNetworkGameMessage;
-};
-extern NetworkGameCalls networkGameCalls;
-
 // Whole run: where the page stands; kept while the page is left and re-entered.
 struct OnlinePageState {
   int row = ONLINE_ROW_HOST;

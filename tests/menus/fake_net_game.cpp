@@ -1,13 +1,14 @@
+// Linked into the menu tests in place of the game's own network game
+// (netplay/net_game.cpp, which the linker then never takes from the engine's
+// library): every function the game calls is defined here.
 #include "tests/menus/fake_net_game.h"
-
-#include "flow/online_page.h"
 
 FakeNetGame fakeNetGame;
 
-namespace {
+void UseFakeNetGame() { fakeNetGame = FakeNetGame{}; }
 
 // A request that is taken waits for a partner, as the game's own does.
-bool Ask(const NetRequest& request, std::string* error) {
+bool AskForNetworkGame(const NetRequest& request, std::string* error) {
   fakeNetGame.requests.push_back(request);
   if (fakeNetGame.refuse) {
     *error = fakeNetGame.refusal;
@@ -16,28 +17,21 @@ bool Ask(const NetRequest& request, std::string* error) {
   fakeNetGame.phase = NET_GAME_WAITING;
   return true;
 }
-void Cancel() {
+
+void CancelNetworkGame() {
   ++fakeNetGame.cancels;
   fakeNetGame.phase = NET_GAME_NONE;
 }
-NetGamePhase Phase() { return fakeNetGame.phase; }
-std::string Status() { return fakeNetGame.status; }
-std::string Message() { return fakeNetGame.message; }
-void ClearMessage() {
+
+NetGamePhase NetworkGamePhase() { return fakeNetGame.phase; }
+std::string NetworkGameStatus() { return fakeNetGame.status; }
+std::string NetworkGameMessage() { return fakeNetGame.message; }
+
+void ClearNetworkGameMessage() {
   ++fakeNetGame.messagesCleared;
   fakeNetGame.message.clear();
 }
 
-}  // namespace
-
-void UseFakeNetGame() {
-  fakeNetGame = FakeNetGame{};
-  networkGameCalls.ask = Ask;
-  networkGameCalls.cancel = Cancel;
-  networkGameCalls.phase = Phase;
-  networkGameCalls.status = Status;
-  networkGameCalls.message = Message;
-  networkGameCalls.clearMessage = ClearMessage;
-}
-
-void UseRealNetGame() { networkGameCalls = NetworkGameCalls{}; }
+// The main loop's side: no network game ever plays here.
+bool RunNetworkFrame(float) { return false; }
+float NetworkStepBlend() { return 0.0f; }

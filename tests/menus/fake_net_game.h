@@ -21,6 +21,5 @@ struct FakeNetGame {
 };
 extern FakeNetGame fakeNetGame;
 
-// Puts the stand-in (cleared) behind the page, and the game's own functions back.
+// Clears what the stand-in recorded and answers.
 void UseFakeNetGame();
-void UseRealNetGame();

@@ -309,7 +309,6 @@ TEST_F(TitleScene, OnlinePageDrawsInBothLanguages) {
     const std::string path = std::string(MENU_SHOT_DIR) + "/menu_online_" + language + ".bmp";
     EXPECT_TRUE(SavePicture(page, path)) << path;
   }
-  UseRealNetGame();
   onlinePage = OnlinePageState{};
   settings = Settings();
   UseLanguage("English");

@@ -70,7 +70,6 @@ class OnlinePage : public ::testing::Test {
     difficulty = 1;
   }
   void TearDown() override {
-    UseRealNetGame();
     onlinePage = OnlinePageState{};
     SetMenuPage(MENU_PAGE_MAIN, false);
     gameState = GAME_MENU;
