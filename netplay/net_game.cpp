@@ -8,6 +8,7 @@
 
 #include "app/controls.h"
 #include "flow/game_state.h"
+#include "flow/menu_page.h"
 #include "net/lan_discovery.h"
 #include "net/net_link.h"
 #include "netplay/rollback.h"
@@ -30,6 +31,7 @@ DiscoveryAnswerer answerer = {-1, 0, {}};
 bool lingering = false;     // the game is over here; the partner may still need our last inputs
 uint32_t lingerStartMs = 0;
 int32_t ownPlayers = 1;     // the player's own setting, put back when the network game ends
+bool playersOwed = false;   // a network game's two-player table still shows: the setting comes back after it
 std::string status;
 std::string message;
 bool exitHandlerSet = false;
@@ -47,21 +49,36 @@ void CloseAll() {
   lingering = false;
 }
 
+void GivePlayersBack() {
+  settings.numplayers = ownPlayers;
+  playersOwed = false;
+}
+
 void FinishSession() {
   LeaveRollback(&session);
   EndRollback(&session);
-  settings.numplayers = ownPlayers;
   CloseAll();
 }
 
 // Leaving the program in a network game (Alt+F4, a signal's exit): the
 // partner is told, and the settings keep the player's own number of players.
 void AtExit() {
+  if (phase == NET_GAME_PLAYING) GivePlayersBack();
   if (phase == NET_GAME_PLAYING || lingering) FinishSession();
+  if (playersOwed) GivePlayersBack();
   CloseAll();
 }
 
+// The high-score page after a network game shows the two-player table, as
+// any two-player game's does: the player's own number of players comes back
+// once the menu has left it.
+void GivePlayersBackAfterTheTable() {
+  if (!playersOwed || gameState != GAME_MENU) return;
+  if (menuPage != MENU_PAGE_HIGH_SCORES && menuPage != MENU_PAGE_COMPLETED) GivePlayersBack();
+}
+
 void StartPlay() {
+  if (playersOwed) GivePlayersBack();
   ownPlayers = settings.numplayers;
   BeginNetworkGameRecord(netLink.setup);
   BeginRollback(&session, &netLink, netLink.isHost ? 0 : 1, netLink.setup.inputDelay);
@@ -126,6 +143,7 @@ std::string NetworkGameMessage() { return message; }
 void ClearNetworkGameMessage() { message.clear(); }
 
 bool RunNetworkFrame(float frameSeconds) {
+  GivePlayersBackAfterTheTable();
   if (lingering) {
     PumpRollback(&session);
     RunRollbackFrame(&session, 0.0f);
@@ -150,7 +168,7 @@ bool RunNetworkFrame(float frameSeconds) {
   if (session.end == ROLLBACK_GAME_OVER) {
     // The game ended as games end, its menu already shown; the keys are the menu's again.
     EndRollback(&session);
-    settings.numplayers = ownPlayers;
+    playersOwed = true;
     phase = NET_GAME_NONE;
     lingering = true;
     lingerStartMs = NowMs();
@@ -160,6 +178,7 @@ bool RunNetworkFrame(float frameSeconds) {
     message = session.failure;
     EndRollback(&session);
     EndGameFromOutside();
+    GivePlayersBack();
     FinishSession();
   }
   return true;

@@ -378,6 +378,9 @@ TEST(NetWindow, TwoWindowsPlayOneGameAndRecordTheSameReplay) {
     EXPECT_TRUE(player->Key("alt+F4"));
     EXPECT_TRUE(player->game.WaitForExit(30));
     EXPECT_EQ(player->game.exitCode, 0) << player->game.Stderr();
+    // The network game was a two-player game; the player's own setting stays one player.
+    const std::string settings = ReadWholeFile(player->game.SettingsPath());
+    EXPECT_NE(settings.find("set numplayers 1\n"), std::string::npos) << settings;
   }
 
   const std::vector<std::string> hostReplays = host.Replays(), joinerReplays = joiner.Replays();
