@@ -188,4 +188,43 @@ TEST_F(Rollback, APartnerFarBehindMakesTheGameWaitAtTheWindow) {
   EndRollback(&session);
 }
 
+// A partner whose inputs always come a few steps later than the path
+// explains is behind: this game slows a little instead of running on to the
+// window and rolling back ever further.
+TEST_F(Rollback, AGameAheadOfItsPartnerSlowsDown) {
+  struct PaceCase {
+    uint32_t behind;   // steps the partner's inputs trail ours
+    bool slows;
+  };
+  for (const PaceCase& c : {PaceCase{0, false}, PaceCase{6, true}}) {
+    SCOPED_TRACE(testing::Message() << "partner " << c.behind << " steps behind");
+    BeginNetworkGameRecord(SETUP);
+    BeginRollback(&session, nullptr, 0, 0);
+    for (int frame = 0; frame < 200 && gameState != GAME_PLAY; ++frame) {
+      DeliverPartnerUpTo(session.present + 1);
+      RunRollbackFrame(&session, STEP_SECONDS * 1.001f);
+    }
+    ASSERT_EQ(gameState, GAME_PLAY);
+    const uint32_t start = session.present;
+    constexpr int FRAMES = 240;
+    for (int frame = 0; frame < FRAMES; ++frame) {
+      const uint32_t local = session.exchange.localCount;
+      DeliverPartnerUpTo(local > c.behind ? local - c.behind : 0);
+      RunRollbackFrame(&session, STEP_SECONDS * 1.001f);
+    }
+    const uint32_t run = session.present - start;
+    if (c.slows) {
+      EXPECT_GT(session.stats.stepsSlowed, 0u);
+      EXPECT_LT(run, FRAMES * 0.97);   // a little slower,
+      EXPECT_GT(run, FRAMES * 0.8);    // not stopped
+      EXPECT_EQ(session.stats.framesWaited, 0u) << "it ran into the window";
+    } else {
+      EXPECT_EQ(session.stats.stepsSlowed, 0u);
+      EXPECT_GE(run, static_cast<uint32_t>(FRAMES - 1));
+    }
+    EndRollback(&session);
+    HarnessFreeStage();
+  }
+}
+
 }  // namespace
