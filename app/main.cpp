@@ -81,6 +81,12 @@ int main(int argc, char** argv) {
   AnswerCommandLine(argc, argv);
   NetRequest network;
   const bool networkAsked = AnswerNetworkArguments(argc, argv, &network);
+  for (int i = 1; networkAsked && i < argc; ++i) {
+    if (std::strcmp(argv[i], "--replay") == 0 || std::strcmp(argv[i], "--timedemo") == 0) {
+      std::fprintf(stderr, "Dunmarrow: %s plays a recording alone; it cannot be a network game too\n", argv[i]);
+      std::exit(1);
+    }
+  }
   // Error messages on stderr follow the terminal's character set; numbers
   // keep the C locale the data files are written in.
   std::setlocale(LC_CTYPE, "");

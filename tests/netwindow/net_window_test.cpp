@@ -480,4 +480,28 @@ TEST(NetWindow, APartnerGoneEndsTheGameAndKeepsTheSettings) {
   EXPECT_EQ(code, 0) << output;
 }
 
+// A network game asked for wrongly on the command line ends at once, with
+// what was wrong, before any window opens.
+TEST(NetWindow, BadNetworkArgumentsEndBeforeAnyWindow) {
+  struct ArgumentCase {
+    const char* arguments;
+    const char* said;
+  };
+  const ArgumentCase cases[] = {
+      {"--join", "--join needs HOST or HOST:PORT"},
+      {"--join '[::1'", "no closing bracket"},
+      {"--host 70000", "--host takes a port from 1 to 65535, not 70000"},
+      {"--host 0", "not 0"},
+      {"--host --replay nothing.replay", "cannot be a network game too"},
+  };
+  for (const ArgumentCase& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    int code = -1;
+    const std::string output = RunProgram(
+        {"sh", "-c", "DISPLAY= '" + BinFolder() + "/Dunmarrow' " + std::string(c.arguments) + " 2>&1"}, 30, &code);
+    EXPECT_EQ(code, 1) << output;
+    EXPECT_NE(output.find(c.said), std::string::npos) << output;
+  }
+}
+
 }  // namespace
