@@ -205,14 +205,12 @@ void BeginRollback(RollbackSession* session, NetLink* link, int localPlayer, uin
   s.inputDelay = std::min(inputDelay, NET_INPUT_DELAY_MAX);
   ResetInputExchange(&s.exchange);
   ResetNetPad(&s.pad);
-  s.baseStep = game.steps;
   s.present = 0;
   s.confirmed = 0;
   s.owed = 0.0;
   std::memset(s.partnerUsed, 0, sizeof s.partnerUsed);
   for (uint32_t k = 0; k < NET_HASHES_KEPT; ++k) s.ownHashStep[k] = s.partnerHashStep[k] = 0;
   s.hashesMatched = 0;
-  s.stepsSinceSend = 0;
   s.gameEnded = false;
   s.endStep = 0;
   s.end = ROLLBACK_RUNNING;

@@ -48,7 +48,6 @@ struct RollbackSession {
   uint32_t inputDelay;
   InputExchange exchange;
   NetPad pad;
-  uint32_t baseStep;            // game.steps at the network game's step 0
   uint32_t present;             // network steps run
   uint32_t confirmed;           // steps 0 .. confirmed - 1 ran with both real inputs
   double owed;                  // seconds of play real time owes
@@ -60,13 +59,12 @@ struct RollbackSession {
   uint32_t partnerHash[NET_HASHES_KEPT];
   uint32_t partnerHashStep[NET_HASHES_KEPT];
   uint32_t hashesMatched;
-  uint32_t stepsSinceSend;
   bool gameEnded;               // play is over, on both sides alike
   uint32_t endStep;             // the partner needs our inputs up to this step
   RollbackEnd end;
   std::string failure;          // for the player, when the end is not a game over
   RollbackStats stats;
-  bool partnerLeft;            // the partner said it left, having played to partnerLeftAt
+  bool partnerLeft;             // the partner said it left, having played to partnerLeftAt
   uint32_t partnerLeftAt;
 };
 
