@@ -118,7 +118,8 @@ constexpr const char* DEFAULTS_FILE =
     "set p2up 0\nset p2down 0\nset p2left 0\nset p2right 0\nset p2attack 0\nset p2jump 0\nset p2potion 0\n"
     "set joy1 0\nset joy2 0\n"
     "set joy1attack 0\nset joy1jump 1\nset joy1potion 2\nset joy1pause 9\n"
-    "set joy2attack 0\nset joy2jump 1\nset joy2potion 2\nset joy2pause 9\n";
+    "set joy2attack 0\nset joy2jump 1\nset joy2potion 2\nset joy2pause 9\n"
+    "set netdelay 2\n";
 
 std::string WithPath(std::string text, const std::string& path) {
   size_t at = text.find('@');
@@ -381,6 +382,7 @@ TEST_F(Configurator, UnaskedOptionsPassThrough) {
             "set joy1 0\nset joy2 2\n"
             "set joy1attack 0\nset joy1jump 1\nset joy1potion 2\nset joy1pause 9\n"
             "set joy2attack 0\nset joy2jump 1\nset joy2potion 2\nset joy2pause 9\n"
+            "set netdelay 2\n"
             "set mykey 5\n",
             ReadWholeFile(settingsPath));
 }

@@ -65,7 +65,7 @@ uint16_t FreeUdpPort() {
 }
 
 // A second Xvfb for the joiner. Without a window manager, a second game on
-// the same display has been seen to hang in its SDL_SetVideoMode; a display
+// the same display has been seen to hang while opening its window; a display
 // of its own is also what a partner on another machine has, keyboard focus
 // included, so both windows can hold a key at once.
 struct SecondDisplay {
