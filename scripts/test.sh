@@ -8,14 +8,23 @@ cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
 
 scripts/setup.sh --tests build
-scripts/setup.sh build-asan -DDUNMARROW_SANITIZE=ON -DDUNMARROW_BENCH=OFF
-scripts/setup.sh build-fuzz -DDUNMARROW_FUZZ=ON -DDUNMARROW_BENCH=OFF -DDUNMARROW_TESTS=OFF \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 
-export SDL_AUDIODRIVER=dummy LIBGL_ALWAYS_SOFTWARE=1 DUNMARROW_NO_DIALOG=1
 # Tests never touch the real user's files.
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
+
+# The sanitizer and fuzz trees build at the lowest priority while the normal
+# tree's tests run: most of those wait on windows and clocks, and the tests
+# keep every core they ask for.
+(
+  nice -n 19 scripts/setup.sh build-asan -DDUNMARROW_SANITIZE=ON -DDUNMARROW_BENCH=OFF &&
+  nice -n 19 scripts/setup.sh build-fuzz -DDUNMARROW_FUZZ=ON -DDUNMARROW_BENCH=OFF -DDUNMARROW_TESTS=OFF \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+) >"$scratch/other-builds.log" 2>&1 &
+other_builds=$!
+trap 'kill "$other_builds" 2>/dev/null || true; rm -rf "$scratch"' EXIT
+
+export SDL_AUDIODRIVER=dummy LIBGL_ALWAYS_SOFTWARE=1 DUNMARROW_NO_DIALOG=1
 export HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" XDG_DATA_HOME="$scratch/data"
 mkdir -p "$HOME"
 
@@ -43,18 +52,48 @@ if [ -e "$compat/libSDL-1.2.so.0" ]; then
 else
   echo "sdl12-compat is not installed: whole-program tests on it skipped"; status=1
 fi
+echo "== the sanitizer and fuzz builds =="
+if ! wait "$other_builds"; then
+  tail -60 "$scratch/other-builds.log"
+  echo "the sanitizer or fuzz build failed"
+  exit 1
+fi
+echo "built"
 echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer =="
 # The packages hold the normal build: testing them once there is enough.
 ASAN_OPTIONS=detect_leaks=1 run_ctest build-asan -E '^Install\.DebianPackages'
 echo "== fuzz targets, a short run each =="
-for fuzzer in build-fuzz/fuzz/fuzz_*; do
-  [ -x "$fuzzer" ] || continue
+# One target a core at a time, each for its full 15 s.
+fuzz_one() {
+  local fuzzer=$1 name corpus
   name=$(basename "$fuzzer")
   corpus="$scratch/corpus-$name"
   mkdir -p "$corpus"
-  dirs=("$corpus")
+  local dirs=("$corpus")
   [ -d "build-fuzz/fuzz/seeds/$name" ] && dirs+=("build-fuzz/fuzz/seeds/$name")
-  if ! "$fuzzer" -max_total_time=15 -timeout=5 -print_final_stats=1 "${dirs[@]}" >"$scratch/$name.log" 2>&1; then
+  if "$fuzzer" -max_total_time=15 -timeout=5 -print_final_stats=1 "${dirs[@]}" >"$scratch/$name.log" 2>&1; then
+    echo ok >"$scratch/$name.result"
+  else
+    echo failed >"$scratch/$name.result"
+  fi
+}
+fuzzers=()
+for fuzzer in build-fuzz/fuzz/fuzz_*; do
+  [ -x "$fuzzer" ] && fuzzers+=("$fuzzer")
+done
+running=0
+for fuzzer in "${fuzzers[@]}"; do
+  fuzz_one "$fuzzer" &
+  running=$((running + 1))
+  if [ "$running" -ge "$jobs" ]; then
+    wait -n || true
+    running=$((running - 1))
+  fi
+done
+wait
+for fuzzer in "${fuzzers[@]}"; do
+  name=$(basename "$fuzzer")
+  if [ "$(cat "$scratch/$name.result" 2>/dev/null)" != ok ]; then
     echo "$name: FAILED"; tail -40 "$scratch/$name.log"; status=1
   else
     echo "$name: $(grep -o 'number_of_executed_units: [0-9]*' "$scratch/$name.log") executions, no finding"
