@@ -13,23 +13,16 @@ scripts/setup.sh --tests build
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
-# The sanitizer tree builds at the lowest priority while the normal tree's
-# tests run, and the fuzz tree while the sanitizer tree's run: most tests wait
-# on windows and clocks, and they keep every core they ask for.
-nice -n 19 scripts/setup.sh build-asan -DDUNMARROW_SANITIZE=ON -DDUNMARROW_BENCH=OFF \
-  >"$scratch/asan-build.log" 2>&1 &
-asan_build=$!
-fuzz_build=
-trap 'kill $asan_build $fuzz_build 2>/dev/null || true; rm -rf "$scratch"' EXIT
-# Waits for a tree built in the background; its log's end when it failed.
-wait_for_build() {
-  local pid=$1 log=$2 what=$3
-  if ! wait "$pid"; then
-    tail -60 "$log"
-    echo "the $what build failed"
-    exit 1
-  fi
-}
+# The sanitizer and fuzz trees build at the lowest priority while the normal
+# tree's tests run: most of those wait on windows and clocks, and the tests
+# keep every core they ask for.
+(
+  nice -n 19 scripts/setup.sh build-asan -DDUNMARROW_SANITIZE=ON -DDUNMARROW_BENCH=OFF &&
+  nice -n 19 scripts/setup.sh build-fuzz -DDUNMARROW_FUZZ=ON -DDUNMARROW_BENCH=OFF -DDUNMARROW_TESTS=OFF \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+) >"$scratch/other-builds.log" 2>&1 &
+other_builds=$!
+trap 'kill "$other_builds" 2>/dev/null || true; rm -rf "$scratch"' EXIT
 
 export SDL_AUDIODRIVER=dummy LIBGL_ALWAYS_SOFTWARE=1 DUNMARROW_NO_DIALOG=1
 export HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" XDG_DATA_HOME="$scratch/data"
@@ -59,18 +52,16 @@ if [ -e "$compat/libSDL-1.2.so.0" ]; then
 else
   echo "sdl12-compat is not installed: whole-program tests on it skipped"; status=1
 fi
-echo "== the sanitizer build =="
-wait_for_build "$asan_build" "$scratch/asan-build.log" sanitizer
+echo "== the sanitizer and fuzz builds =="
+if ! wait "$other_builds"; then
+  tail -60 "$scratch/other-builds.log"
+  echo "the sanitizer or fuzz build failed"
+  exit 1
+fi
 echo "built"
-nice -n 19 scripts/setup.sh build-fuzz -DDUNMARROW_FUZZ=ON -DDUNMARROW_BENCH=OFF -DDUNMARROW_TESTS=OFF \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >"$scratch/fuzz-build.log" 2>&1 &
-fuzz_build=$!
 echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer =="
 # The packages hold the normal build: testing them once there is enough.
 ASAN_OPTIONS=detect_leaks=1 run_ctest build-asan -E '^Install\.DebianPackages'
-echo "== the fuzz build =="
-wait_for_build "$fuzz_build" "$scratch/fuzz-build.log" fuzz
-echo "built"
 echo "== fuzz targets, a short run each =="
 # One target a core at a time, each for its full 15 s.
 fuzz_one() {
