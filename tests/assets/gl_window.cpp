@@ -25,19 +25,6 @@ int PinModule(struct dl_phdr_info* info, size_t, void*) {
   return 0;
 }
 
-// After the last test, SDL is shut down: its audio thread and the driver's
-// rasterizer and cache threads end then, not during exit, when LeakSanitizer
-// stops every thread to look for leaks and one ending meanwhile has crashed
-// its tracer. The modules stay pinned, so nothing they allocated goes.
-class EndThreadsBeforeExit : public ::testing::Environment {
- public:
-  void TearDown() override {
-    if (SDL_WasInit(SDL_INIT_EVERYTHING) != 0) SDL_Quit();
-  }
-};
-[[maybe_unused]] ::testing::Environment* const endThreadsBeforeExit =
-    ::testing::AddGlobalTestEnvironment(new EndThreadsBeforeExit);
-
 }  // namespace
 
 bool OpenGlWindow(int width, int height, uint32_t extraSubsystems) {
