@@ -281,17 +281,17 @@ TEST_F(TitleScene, OnlinePageDrawsInBothLanguages) {
   LoadMenuScene();
   UseFakeNetGame();
   fakeNetGame.phase = NET_GAME_WAITING;
-  fakeNetGame.status = "Joining 192.168.1.20:27461 - Esc cancels";
+  fakeNetGame.status = "Joining 127.0.1.20:27461 - Esc cancels";
   for (const char* language : {"English", "Cestina"}) {
     UseLanguage(language);
     onlinePage = OnlinePageState{};
     std::snprintf(settings.language, sizeof settings.language, "%s", language);
-    onlinePage.address = "192.168.1.20";
+    onlinePage.address = "127.0.1.20";
     onlinePage.looked = true;
     const char* const names[] = {"cellar", "kestrel-laptop"};
     for (int i = 0; i < 2; ++i) {
       DiscoveredGame game;
-      game.address = "192.168.1." + std::to_string(20 + i);
+      game.address = "127.0.1." + std::to_string(20 + i);
       game.answer = DiscoveryAnswer{};
       game.answer.gamePort = NET_DEFAULT_PORT;
       std::snprintf(game.answer.version, sizeof game.answer.version, "%s", i == 0 ? DUNMARROW_VERSION : "0.9.0");

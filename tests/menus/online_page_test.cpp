@@ -224,7 +224,7 @@ TEST_F(OnlinePage, WhileWaitingOnlyEscapeCountsAndItCancels) {
 TEST_F(OnlinePage, TheMainPageShowsTheWaitAndEscapeCancelsRatherThanQuits) {
   SetMenuPage(MENU_PAGE_MAIN, false);
   fakeNetGame.phase = NET_GAME_WAITING;
-  fakeNetGame.status = "Joining 10.0.0.7:27461 - Esc cancels";
+  fakeNetGame.status = "Joining 127.0.0.7:27461 - Esc cancels";
   const std::vector<std::string> lines = Lines();
   EXPECT_EQ(lines.back(), fakeNetGame.status);
   Press({SDLK_F1});
@@ -318,11 +318,11 @@ TEST_F(OnlinePage, ALongListScrollsToTheChosenGame) {
 
 TEST_F(OnlinePage, AGameRowKeepsItsAddressWhateverTheNameAndVersion) {
   DiscoveredGame game;
-  game.address = "192.168.100.200";
+  game.address = "127.100.100.200";
   game.answer = Answer("0123456789012345678901234567890", "a-very-long-host-name-xyz", 65535);
   onlinePage.games.push_back(game);
   const std::string row = Lines().at(2 + ONLINE_ROW_FIRST_GAME);
-  EXPECT_NE(row.find("192.168.100.200:65535"), std::string::npos) << row;
+  EXPECT_NE(row.find("127.100.100.200:65535"), std::string::npos) << row;
   EXPECT_EQ(row.compare(0, 6, "a-very"), 0) << row;
   EXPECT_LE(row.size(), 48u) << row;
 }
