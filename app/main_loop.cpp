@@ -94,7 +94,8 @@ void RunFrame() {
     RunOwedSteps(frameSeconds);
   }
   // What drawing animates by itself (the title scene, sparks) runs in real time.
-  frameDelta = frameSeconds;
+  frameDelta = PlaybackDrawsOnStepClock() ? STEP_SECONDS : frameSeconds;
+  if (PlaybackShotDue()) RequestScreenshot();
   DrawBlendedFrame(network ? NetworkStepBlend() : PlaybackTimesFrames() ? 1.0f : StepBlend());
   PaceFrame(!held);
 }

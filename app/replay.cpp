@@ -427,6 +427,35 @@ bool PlaybackTimesFrames() { return playback.active && playback.mode == REPLAY_T
 
 bool PlaybackPaused() { return playback.active && playback.paused; }
 
+namespace {
+
+// The steps of DUNMARROW_TIMEDEMO_SHOTS, read once; empty when it is not set.
+const std::vector<uint32_t>& ShotSteps() {
+  static const std::vector<uint32_t> steps = [] {
+    std::vector<uint32_t> list;
+    const char* text = std::getenv("DUNMARROW_TIMEDEMO_SHOTS");
+    for (const char* at = text; at != nullptr && *at != '\0';) {
+      char* end = nullptr;
+      const unsigned long step = std::strtoul(at, &end, 10);
+      if (end == at) break;
+      list.push_back(static_cast<uint32_t>(step));
+      at = *end == ',' ? end + 1 : end;
+    }
+    return list;
+  }();
+  return steps;
+}
+
+}  // namespace
+
+bool PlaybackDrawsOnStepClock() { return PlaybackTimesFrames() && !ShotSteps().empty(); }
+
+bool PlaybackShotDue() {
+  if (!PlaybackDrawsOnStepClock()) return false;
+  const std::vector<uint32_t>& steps = ShotSteps();
+  return std::find(steps.begin(), steps.end(), playback.step) != steps.end();
+}
+
 int FinishPlayback() {
   Playback& p = playback;
   const uint32_t frames = p.step;

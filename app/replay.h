@@ -83,5 +83,10 @@ bool PlaybackRunning();
 // --timedemo: one step a frame, every frame timed.
 bool PlaybackTimesFrames();
 bool PlaybackPaused();
+// Tests: DUNMARROW_TIMEDEMO_SHOTS ("120,600") names the steps after whose frames a
+// timedemo takes a screenshot. With it the timedemo's drawing runs on the step
+// clock instead of the machine's, so its pictures depend on the recording alone.
+bool PlaybackDrawsOnStepClock();
+bool PlaybackShotDue();   // the frame about to be drawn is one of those steps'
 // 0 when every checkpoint matched, REPLAY_EXIT_DIVERGED otherwise; prints the outcome.
 int FinishPlayback();
