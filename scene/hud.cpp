@@ -220,7 +220,9 @@ void AddDefeat(OverlayList* list) {
     if (IsOut(hero1)) last = &hero1;
   } else if (hero2.active) {
     if (IsOut(hero2)) last = &hero2;
-  } else if (gameState == GAME_STAGE_FADE_OUT) {
+  } else if (gameState == GAME_STAGE_FADE_OUT || gameState == GAME_PLAY) {
+    // The step that takes the last hero away is drawn before the fade-out
+    // begins: still the defeat, or one lit frame flashes between the dark ones.
     AddMoment(list, Text(TEXT_DEFEAT), 1.0f, true);
     return;
   }

@@ -17,8 +17,10 @@
 #include "flow/game_state.h"
 #include "app/frame_timer.h"
 #include "scene/camera.h"
+#include "scene/frame.h"
 #include "scene/hud.h"
 #include "settings/texts.h"
+#include "sim/step_input.h"
 #include "tests/assets/gl_window.h"
 #include "tools/review/png.h"
 
@@ -157,6 +159,47 @@ TEST_F(HudPictures, DefeatDarkensTheScene) {
     for (int x = 40; x < 600; ++x)
       if (defeat.R(x, y) > 170 && defeat.G(x, y) < 90) ++red;
   EXPECT_GT(red, 500) << "the large defeat line";
+}
+
+// From the last hero's fall to the end of the fade, every frame is as dark as
+// the one before or darker: none flashes the lit scene as the fade begins.
+TEST_F(HudPictures, GameOverNeverBrightensOnTheWayOut) {
+  const DrawScene scene{SCENE_BUSIEST, 1, true};
+  ASSERT_TRUE(PrepareDrawScene(scene, WIDTH, HEIGHT));
+  Actor& hero = actors[0];
+  hero.life = 0;
+  hero.extraLives = 0;
+  hero.state = STATE_DOWN;
+  hero.stateTime = 3.0f;   // the defeat line shown in full
+  gameStateTime = 4.0f;
+  frameDelta = STEP_SECONDS;
+  const auto brightness = [](const Picture& p) {
+    int64_t sum = 0;
+    for (int y = 0; y < HEIGHT; y += 5)
+      for (int x = 0; x < WIDTH; x += 5) sum += p.Sum(x, y);
+    return sum;
+  };
+  int64_t previous = -1;
+  int frames = 0, fadeFrames = 0;
+  while (frames < 1200 && !(gameState == GAME_STAGE_FADE_OUT && NextStepReachesBeyondTheRecord())) {
+    GameStep();
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    DrawStageFrame();
+    const Picture p = Read();
+    const int64_t now = brightness(p);
+    if (frames == 0) Save(p, "game_over_defeat");
+    if (gameState == GAME_STAGE_FADE_OUT && fadeFrames++ == 0) Save(p, "game_over_fade_first");
+    if (previous >= 0) {
+      // The actors still move a little; a lit frame among dark ones is twice as bright.
+      const bool darkEnough = now <= previous + previous / 20 + 2000;
+      EXPECT_TRUE(darkEnough) << "frame " << frames << ", state " << gameState << ": " << now << " after " << previous;
+      if (!darkEnough) Save(p, "game_over_brighter");
+    }
+    previous = now;
+    ++frames;
+  }
+  EndDrawScene();
+  EXPECT_GT(fadeFrames, 50) << "the fade-out was reached and drawn";
 }
 
 // The enemy struck last shows its life beside the panel; once the screen is
