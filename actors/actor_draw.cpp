@@ -4,6 +4,7 @@
 #include <GL/gl.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include "actors/movement.h"
@@ -11,6 +12,7 @@
 #include "assets/model_draw.h"
 #include "assets/view_cull.h"
 #include "scene/camera.h"
+#include "scene/hit_sparks.h"
 #include "settings/settings.h"
 #include "sim/pose_history.h"
 
@@ -31,6 +33,9 @@ constexpr float SHADOW_REACH = 9.0f;         // units ahead of the camera's look
 constexpr float BLAST_TIME_OFFSET = 0.4f;    // s into the drink at which the blast is drawn
 constexpr float BLAST_HEIGHT = 1.0f;         // units above the feet
 constexpr float PLAIN_DIFFUSE[4] = {0.8f, 0.8f, 0.8f, 1.0f};   // start-up's front diffuse
+constexpr float HIT_FLASH_GLOW[3] = {0.75f, 0.7f, 0.6f};       // emission at the blow
+constexpr float HIT_FLASH_WHITE = 0.45f;                      // white added at the blow, with blending
+constexpr float NO_GLOW[4] = {0.0f, 0.0f, 0.0f, 1.0f};          // OpenGL's default emission
 
 // One row per animation 0..12; columns body, head, left hand, right hand,
 // weapon, helmet, shield. Kind-dependent cells are patched in PartModeFor.
@@ -317,19 +322,52 @@ void DrawActor(const Actor* actor) {
   glRotatef(FacingDegreesToDraw(actor), 0.0f, 1.0f, 0.0f);
   BeginActorEffect(effect);
   if (scale != 1.0f) glScalef(scale, scale, scale);
-
-  for (int part = 0; part < ACTOR_PART_COUNT; ++part) {
-    const PartDraw& draw = draws[part];
-    if (!visible[part]) continue;
-    const unsigned int* skin = actor->textures[PART_SKIN[part]];
-    const unsigned int texture = skin ? *skin : 0;
-    if (draw.keyFrame) {
-      DrawModelFrame(actor->models[part], texture, draw.animation, draw.frame);
-    } else {
-      DrawModelAnimated(actor->models[part], texture, draw.animation, draw.time);
-    }
+  // Just struck: the body flashes warm white for a moment, longer for a heavy blow.
+  const std::ptrdiff_t slot = actor - actors;
+  const float flash = slot >= 0 && slot < ACTOR_COUNT ? HitFlashLevel(static_cast<int>(slot)) : 0.0f;
+  if (flash > 0.0f) {
+    const GLfloat glow[4] = {HIT_FLASH_GLOW[0] * flash, HIT_FLASH_GLOW[1] * flash, HIT_FLASH_GLOW[2] * flash, 1.0f};
+    glMaterialfv(GL_FRONT, GL_EMISSION, glow);
   }
 
+  const auto drawParts = [&] {
+    for (int part = 0; part < ACTOR_PART_COUNT; ++part) {
+      const PartDraw& draw = draws[part];
+      if (!visible[part]) continue;
+      const unsigned int* skin = actor->textures[PART_SKIN[part]];
+      const unsigned int texture = skin ? *skin : 0;
+      if (draw.keyFrame) {
+        DrawModelFrame(actor->models[part], texture, draw.animation, draw.frame);
+      } else {
+        DrawModelAnimated(actor->models[part], texture, draw.animation, draw.time);
+      }
+    }
+  };
+  drawParts();
+
+  if (flash > 0.0f) {
+    glMaterialfv(GL_FRONT, GL_EMISSION, NO_GLOW);
+    // With blending, white light is added over the body just drawn, so the
+    // flash reads over the texture's own colours; without, the glow alone.
+    if (settings.highdetails && !effect.blend) {
+      GLint depthFunc = GL_LESS;
+      glGetIntegerv(GL_DEPTH_FUNC, &depthFunc);
+      glDepthFunc(GL_LEQUAL);
+      glDepthMask(GL_FALSE);
+      glDisable(GL_LIGHTING);
+      glDisable(GL_TEXTURE_2D);
+      glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+      glEnable(GL_BLEND);
+      glColor4f(1.0f, 0.95f, 0.85f, HIT_FLASH_WHITE * flash);
+      drawParts();
+      glDisable(GL_BLEND);
+      glEnable(GL_TEXTURE_2D);
+      glEnable(GL_LIGHTING);
+      glDepthMask(GL_TRUE);
+      glDepthFunc(static_cast<GLenum>(depthFunc));
+      glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    }
+  }
   EndActorEffect(effect);
   glPopMatrix();
 }

@@ -193,7 +193,7 @@ bool HitBox(Actor* attacker, float x, float y, float z, float r, int32_t damage)
     if (p->life < lifeBefore)
       RecordHitSpark(std::clamp(x, p->x - p->radius, p->x + p->radius),
                      std::clamp(y, p->y - p->radius, p->y + p->radius), std::clamp(z, p->z, p->z + p->height),
-                     p->state == STATE_DOWN ? KNOCKDOWN_SPARK_SCALE : 1.0f);
+                     p->state == STATE_DOWN ? KNOCKDOWN_SPARK_SCALE : 1.0f, i);
   }
   return hitAny;
 }

@@ -16,6 +16,7 @@
 #include "flow/game_state.h"
 #include "scene/camera.h"
 #include "scene/hit_spark_draw.h"
+#include "scene/hit_sparks.h"
 #include "scene/hud.h"
 #include "scene/screen_area.h"
 #include "scene/shake.h"
@@ -198,6 +199,7 @@ void DrawStageFrame() {
   }
   EndViewCull();
   AgeScreenShake(frameDelta);
+  AgeHitSparks(frameDelta);
   DrawHud();
   SwapFrameBuffers();
 }

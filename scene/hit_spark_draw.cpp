@@ -4,7 +4,6 @@
 
 #include <cmath>
 
-#include "app/frame_timer.h"
 #include "scene/hit_sparks.h"
 
 namespace {
@@ -24,9 +23,10 @@ void Vertex(const float centre[3], const Axis& right, const Axis& up, float a, f
 }
 
 void DrawSpark(const HitSpark& spark, const Axis& right, const Axis& up, const Axis& back) {
-  const float u = spark.age / HIT_SPARK_SECONDS;   // 0 when struck, 1 when gone
+  const float u = spark.age / HitSparkSeconds(spark);   // 0 when struck, 1 when gone
   const float bright = 1.0f - u * u;
-  const float size = (0.32f + 0.38f * std::sqrt(u)) * spark.scale;
+  // A light blow's spark is small: it marks the blow and leaves the victim in sight.
+  const float size = (0.32f + 0.38f * std::sqrt(u)) * spark.scale * (HitSparkHeavy(spark) ? 1.0f : LIGHT_SPARK_SIZE);
   // OpenGL takes game positions as (x, height, y).
   const float centre[3] = {spark.x + back.x * TOWARD_EYE, spark.z + back.y * TOWARD_EYE,
                            spark.y + back.z * TOWARD_EYE};
@@ -80,5 +80,4 @@ void DrawHitSparks() {
     glDepthMask(GL_TRUE);
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
   }
-  AgeHitSparks(frameDelta);
 }

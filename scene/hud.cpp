@@ -40,6 +40,8 @@ constexpr float SCORE_Y = 70.0f;
 constexpr float ENEMY_BAR_BOTTOM = 97.0f;
 constexpr float ENEMY_BAR_TOP = 105.0f;
 constexpr float ENEMY_BAR_WIDTH = 90.0f;
+constexpr float UNBLENDED_ALPHA_CUT = 0.5f;      // without blending: texels and items below it are not drawn
+constexpr float UNBLENDED_SHADOW_OFFSET = 1.5f;  // units a text's shadow lies right and below, at scale 1
 
 bool StageHasEnemies() {
   for (int i = FIRST_ENEMY_SLOT; i < ACTOR_COUNT; ++i)
@@ -220,7 +222,9 @@ void AddDefeat(OverlayList* list) {
     if (IsOut(hero1)) last = &hero1;
   } else if (hero2.active) {
     if (IsOut(hero2)) last = &hero2;
-  } else if (gameState == GAME_STAGE_FADE_OUT) {
+  } else if (gameState == GAME_STAGE_FADE_OUT || gameState == GAME_PLAY) {
+    // The step that takes the last hero away is drawn before the fade-out
+    // begins: still the defeat, or one lit frame flashes between the dark ones.
     AddMoment(list, Text(TEXT_DEFEAT), 1.0f, true);
     return;
   }
@@ -335,53 +339,82 @@ void BuildHud(OverlayList* list) {
   if (showFps) BuildFps(list);
 }
 
-void DrawOverlayList(const OverlayList* list) {
-  for (int i = 0; i < list->count; ++i) {
-    const OverlayItem& item = list->items[i];
-    if (item.isText) {
-      if (item.scale > 0.0f && item.scale != 1.0f) {
-        glPushMatrix();
-        glTranslatef(item.x0, item.y0, 0.0f);
-        glScalef(item.scale, item.scale, 1.0f);
-        DrawText(0.0f, 0.0f, item.text, item.red, item.green, item.blue, item.alpha);
-        glPopMatrix();
-      } else {
-        DrawText(item.x0, item.y0, item.text, item.red, item.green, item.blue, item.alpha);
-      }
-      continue;
+namespace {
+
+void DrawItem(const OverlayItem& item) {
+  if (item.isText) {
+    if (item.scale > 0.0f && item.scale != 1.0f) {
+      glPushMatrix();
+      glTranslatef(item.x0, item.y0, 0.0f);
+      glScalef(item.scale, item.scale, 1.0f);
+      DrawText(0.0f, 0.0f, item.text, item.red, item.green, item.blue, item.alpha);
+      glPopMatrix();
+    } else {
+      DrawText(item.x0, item.y0, item.text, item.red, item.green, item.blue, item.alpha);
     }
-    if (item.untextured) {
-      glDisable(GL_TEXTURE_2D);
-      glColor4f(item.red, item.green, item.blue, item.alpha);
-      if (item.isTriangle) {
-        glBegin(GL_TRIANGLES);
-        glVertex2f(item.x0, item.y0);
-        glVertex2f(item.x1, item.y1);
-        glVertex2f(item.x2, item.y2);
-      } else {
-        glBegin(GL_QUADS);
-        glVertex2f(item.x0, item.y1);
-        glVertex2f(item.x0, item.y0);
-        glVertex2f(item.x1, item.y0);
-        glVertex2f(item.x1, item.y1);
-      }
-      glEnd();
-      glEnable(GL_TEXTURE_2D);
-      continue;
-    }
-    glBindTexture(GL_TEXTURE_2D, item.texture);
-    glColor4f(item.red, item.green, item.blue, item.alpha);
-    glBegin(GL_QUADS);
-    glTexCoord2f(item.s0, item.t1);
-    glVertex2f(item.x0, item.y1);
-    glTexCoord2f(item.s0, item.t0);
-    glVertex2f(item.x0, item.y0);
-    glTexCoord2f(item.s1, item.t0);
-    glVertex2f(item.x1, item.y0);
-    glTexCoord2f(item.s1, item.t1);
-    glVertex2f(item.x1, item.y1);
-    glEnd();
+    return;
   }
+  if (item.untextured) {
+    glDisable(GL_TEXTURE_2D);
+    glColor4f(item.red, item.green, item.blue, item.alpha);
+    if (item.isTriangle) {
+      glBegin(GL_TRIANGLES);
+      glVertex2f(item.x0, item.y0);
+      glVertex2f(item.x1, item.y1);
+      glVertex2f(item.x2, item.y2);
+    } else {
+      glBegin(GL_QUADS);
+      glVertex2f(item.x0, item.y1);
+      glVertex2f(item.x0, item.y0);
+      glVertex2f(item.x1, item.y0);
+      glVertex2f(item.x1, item.y1);
+    }
+    glEnd();
+    glEnable(GL_TEXTURE_2D);
+    return;
+  }
+  glBindTexture(GL_TEXTURE_2D, item.texture);
+  glColor4f(item.red, item.green, item.blue, item.alpha);
+  glBegin(GL_QUADS);
+  glTexCoord2f(item.s0, item.t1);
+  glVertex2f(item.x0, item.y1);
+  glTexCoord2f(item.s0, item.t0);
+  glVertex2f(item.x0, item.y0);
+  glTexCoord2f(item.s1, item.t0);
+  glVertex2f(item.x1, item.y0);
+  glTexCoord2f(item.s1, item.t1);
+  glVertex2f(item.x1, item.y1);
+  glEnd();
+}
+
+// Without blending, a texture's clear parts would be drawn as solid boxes
+// (black behind every letter): the alpha test keeps only the letters and the
+// bottles, each item is shown whole or not at all, and a text gets a dark
+// shadow so that it reads on the meadow as on the marsh.
+void DrawOverlayListUnblended(const OverlayList* list) {
+  glAlphaFunc(GL_GREATER, UNBLENDED_ALPHA_CUT);
+  glEnable(GL_ALPHA_TEST);
+  for (int i = 0; i < list->count; ++i) {
+    OverlayItem item = list->items[i];
+    if (item.alpha < UNBLENDED_ALPHA_CUT) continue;   // mostly faded: gone
+    item.alpha = 1.0f;
+    if (item.isText) {
+      OverlayItem shadow = item;
+      const float scale = item.scale > 0.0f ? item.scale : 1.0f;
+      shadow.x0 += UNBLENDED_SHADOW_OFFSET * scale;
+      shadow.y0 -= UNBLENDED_SHADOW_OFFSET * scale;
+      shadow.red = shadow.green = shadow.blue = 0.0f;
+      DrawItem(shadow);
+    }
+    DrawItem(item);
+  }
+  glDisable(GL_ALPHA_TEST);
+}
+
+}  // namespace
+
+void DrawOverlayList(const OverlayList* list) {
+  for (int i = 0; i < list->count; ++i) DrawItem(list->items[i]);
 }
 
 void DrawHud() {
@@ -400,7 +433,10 @@ void DrawHud() {
 
   static OverlayList list;   // too big for every frame's stack
   BuildHud(&list);
-  DrawOverlayList(&list);
+  if (settings.highdetails)
+    DrawOverlayList(&list);
+  else
+    DrawOverlayListUnblended(&list);
 
   if (settings.highdetails) glDisable(GL_BLEND);
   glEnable(GL_LIGHTING);

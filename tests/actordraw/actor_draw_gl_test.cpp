@@ -16,6 +16,7 @@
 #include "app/startup.h"
 #include "tests/assets/gl_window.h"
 #include "actors/actor_draw.h"
+#include "scene/hit_sparks.h"
 #include "app/shared_assets.h"
 #include "cast_fixture.h"
 #include "scene/camera.h"
@@ -279,6 +280,44 @@ TEST_F(ActorDrawGl, TheGhostlyRaiderIsSeeThroughOnlyInHighDetail) {
   }
   EXPECT_GT(covered, 300) << "the raider covers too little of the screen to tell";
   EXPECT_GT(redder, covered * 9 / 10);
+}
+
+// A body just struck flashes bright in either detail, and only while its
+// flash lasts; the material's emission is back to none afterwards.
+TEST_F(ActorDrawGl, AStruckBodyFlashesBrightForAMoment) {
+  const Look raiderLook{"raider1a", KIND_RAIDER1, 0};
+  for (bool high : {false, true}) {
+    SCOPED_TRACE(high ? "high detail" : "low detail");
+    settings.highdetails = high;
+    auto draw = [&](float flashAge) {
+      ClearHitSparks();
+      if (flashAge >= 0.0f) {
+        RecordHitSpark(0, 0, 0, 1.0f, 9);
+        AgeHitSparks(flashAge);
+      }
+      PlayView(10.0f, 12.0f);
+      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+      DrawActor(Place(raiderLook, 9, 10.0f, 12.0f, 5.0f));
+      return Frame();
+    };
+    const std::vector<uint8_t> plain = draw(-1.0f);
+    const std::vector<uint8_t> struck = draw(0.0f);
+    const std::vector<uint8_t> over = draw(LIGHT_FLASH_SECONDS);
+    ClearHitSparks();
+    int64_t plainSum = 0, struckSum = 0, body = 0;
+    for (size_t i = 0; i < plain.size(); i += 3) {
+      if (plain[i] + plain[i + 1] + plain[i + 2] == 0) continue;
+      ++body;
+      plainSum += plain[i] + plain[i + 1] + plain[i + 2];
+      struckSum += struck[i] + struck[i + 1] + struck[i + 2];
+    }
+    EXPECT_GT(body, 300) << "the raider covers too little of the screen to tell";
+    EXPECT_GT(struckSum, plainSum * 3 / 2) << "the flash brightens the body";
+    EXPECT_EQ(over, plain) << "gone when its time is over";
+    GLfloat emission[4] = {1, 1, 1, 1};
+    glGetMaterialfv(GL_FRONT, GL_EMISSION, emission);
+    EXPECT_EQ(emission[0] + emission[1] + emission[2], 0.0f);
+  }
 }
 
 // Dark squares under the feet on a white screen, seen from straight above.

@@ -62,21 +62,53 @@ TEST(HitSparkGl, ABrightStarAtTheBlowThatOnlyAddsLightAndFades) {
   glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrites);
   EXPECT_TRUE(depthWrites);
 
-  // Dimmer as it ages; after 0.12 s nothing is drawn.
-  SparkView(0.0f);
-  DrawHitSparks();   // at 0.05 s
-  const int half = Red(CENTRE + 6, CENTRE);
-  SparkView(0.0f);
-  DrawHitSparks();   // at 0.1 s
-  const int late = Red(CENTRE + 6, CENTRE);
-  EXPECT_GT(half, 0);
-  EXPECT_LT(late, half);
-  SparkView(0.0f);
-  DrawHitSparks();   // at 0.15 s: gone
-  int left = 0;
+  glClearColor(0, 0, 0, 0);
+}
+
+// Pixels of the window a spark lights, at a quarter of the pixels.
+int LitPixels() {
+  int lit = 0;
   for (int y = 0; y < TEST_WINDOW_SIZE; y += 2)
-    for (int x = 0; x < TEST_WINDOW_SIZE; x += 2) left += Red(x, y) > 0 ? 1 : 0;
-  EXPECT_EQ(left, 0);
+    for (int x = 0; x < TEST_WINDOW_SIZE; x += 2) lit += Red(x, y) > 20 ? 1 : 0;
+  return lit;
+}
+
+// A light blow's spark is small and quick; a knock-down's big and lingering.
+// Both dim as they age and are gone after their time.
+TEST(HitSparkGl, LightSparksAreSmallAndQuickHeavyOnesBigAndLonger) {
+  REQUIRE_GL_WINDOW();
+  struct Case {
+    const char* name;
+    float scale;
+    float seconds;
+  } cases[] = {{"light", 1.0f, LIGHT_SPARK_SECONDS}, {"heavy", KNOCKDOWN_SPARK_SCALE, HEAVY_SPARK_SECONDS}};
+  int litAtBlow[2] = {0, 0};
+  for (int k = 0; k < 2; ++k) {
+    const Case& c = cases[k];
+    SCOPED_TRACE(c.name);
+    ClearHitSparks();
+    RecordHitSpark(0.0f, 0.0f, 0.0f, c.scale);
+    SparkView(0.0f);
+    DrawHitSparks();
+    litAtBlow[k] = LitPixels();
+    AgeHitSparks(c.seconds * 0.42f);
+    SparkView(0.0f);
+    DrawHitSparks();
+    const int half = Red(CENTRE + 6, CENTRE);
+    AgeHitSparks(c.seconds * 0.42f);
+    SparkView(0.0f);
+    DrawHitSparks();
+    const int late = Red(CENTRE + 6, CENTRE);
+    EXPECT_GT(late, 0) << "still shows late in its time";
+    EXPECT_LT(late, half) << "dimmer as it ages";
+    AgeHitSparks(c.seconds * 0.17f);
+    SparkView(0.0f);
+    DrawHitSparks();
+    EXPECT_EQ(LitPixels(), 0) << "gone after its time";
+  }
+  EXPECT_GT(litAtBlow[1], litAtBlow[0] * 2) << "the heavy spark is much the bigger";
+  EXPECT_GT(HEAVY_SPARK_SECONDS, LIGHT_SPARK_SECONDS * 2);
+  ClearHitSparks();
   glClearColor(0, 0, 0, 0);
 }
 

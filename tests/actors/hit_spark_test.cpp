@@ -83,9 +83,9 @@ TEST_F(HitSparkTest, ThePotionsBlastStrikesWithoutSparks) {
 
 TEST_F(HitSparkTest, SparksFadeAfterTheirTimeAndTheOldestMakesRoom) {
   RecordHitSpark(1.0f, 2.0f, 3.0f);
-  AgeHitSparks(HIT_SPARK_SECONDS * 0.9f);
+  AgeHitSparks(LIGHT_SPARK_SECONDS * 0.9f);
   EXPECT_EQ(Showing().size(), 1u);
-  AgeHitSparks(HIT_SPARK_SECONDS * 0.2f);
+  AgeHitSparks(LIGHT_SPARK_SECONDS * 0.2f);
   EXPECT_TRUE(Showing().empty());
   // A burst of blows beyond the table: the newest always shows.
   for (int i = 0; i < HIT_SPARK_COUNT + 3; ++i) {
@@ -97,6 +97,54 @@ TEST_F(HitSparkTest, SparksFadeAfterTheirTimeAndTheOldestMakesRoom) {
   float lowest = 1e9f;
   for (const HitSpark* spark : showing) lowest = std::min(lowest, spark->x);
   EXPECT_EQ(lowest, 3.0f) << "the three oldest gave way";
+}
+
+// A flinch and a knock-down: the victim, and only the victim, flashes; the
+// heavy blow's spark and flash last longer than the light one's.
+TEST_F(HitSparkTest, TheVictimFlashesAndAHeavyBlowLastsLonger) {
+  struct Case {
+    const char* name;
+    int attackerState;
+    int victimStateAfter;
+    int sparkFrames, flashFrames;
+  } cases[] = {
+      {"light: a flinch", STATE_ATTACK1, STATE_HURT, 5, 6},
+      {"heavy: the jump attack knocks down", STATE_JUMP_ATTACK, STATE_DOWN, 12, 9},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClearHitSparks();
+    Actor* hero = PlaceHero(0, 20.5f, 5.5f);
+    hero->state = c.attackerState;
+    Actor* enemy = PlaceEnemy(2, KIND_RAIDER1, 21.5f, 5.5f, 100);
+    PlaceEnemy(3, KIND_RAIDER1, 30.5f, 5.5f, 100);
+    EXPECT_TRUE(HitBox(hero, 20.9f, 5.6f, enemy->z + 1.2f, 0.45f, 14));
+    EXPECT_EQ(enemy->state, c.victimStateAfter);
+    EXPECT_FLOAT_EQ(HitFlashLevel(2), 1.0f) << "the victim at the blow";
+    EXPECT_EQ(HitFlashLevel(0), 0.0f) << "not the striker";
+    EXPECT_EQ(HitFlashLevel(3), 0.0f) << "not a bystander";
+    // Frames at 60 a second, from the blow's frame on.
+    int sparkFrames = 0, flashFrames = 0;
+    for (int frame = 0; frame < 100; ++frame) {
+      if (!Showing().empty()) ++sparkFrames;
+      if (HitFlashLevel(2) > 0.0f) ++flashFrames;
+      AgeHitSparks(1.0f / 60.0f);
+    }
+    EXPECT_EQ(sparkFrames, c.sparkFrames);
+    EXPECT_EQ(flashFrames, c.flashFrames);
+  }
+}
+
+// The flash fades and the youngest blow on a body counts.
+TEST_F(HitSparkTest, FlashFadesAndTheYoungestBlowCounts) {
+  RecordHitSpark(0, 0, 0, 1.0f, 5);
+  AgeHitSparks(LIGHT_FLASH_SECONDS / 2);
+  EXPECT_NEAR(HitFlashLevel(5), 0.5f, 1e-4);
+  RecordHitSpark(0, 0, 0, 1.0f, 5);
+  EXPECT_FLOAT_EQ(HitFlashLevel(5), 1.0f);
+  AgeHitSparks(LIGHT_FLASH_SECONDS);
+  EXPECT_EQ(HitFlashLevel(5), 0.0f);
+  EXPECT_EQ(HitFlashLevel(-1), 0.0f);
 }
 
 TEST_F(HitSparkTest, SparksTakeNoRandomNumberAndTouchNoActor) {

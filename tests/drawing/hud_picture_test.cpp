@@ -17,8 +17,10 @@
 #include "flow/game_state.h"
 #include "app/frame_timer.h"
 #include "scene/camera.h"
+#include "scene/frame.h"
 #include "scene/hud.h"
 #include "settings/texts.h"
+#include "sim/step_input.h"
 #include "tests/assets/gl_window.h"
 #include "tools/review/png.h"
 
@@ -68,8 +70,8 @@ class HudPictures : public ::testing::Test {
   }
   // The busiest frame of a stage's bot play, with the hero's panel filled in;
   // adjust runs after the scene is set, before the frame is drawn.
-  Picture Draw(int stageNumber, void (*adjust)() = nullptr) {
-    const DrawScene scene{SCENE_BUSIEST, stageNumber, true};
+  Picture Draw(int stageNumber, void (*adjust)() = nullptr) { return Draw({SCENE_BUSIEST, stageNumber, true}, adjust); }
+  Picture Draw(const DrawScene& scene, void (*adjust)() = nullptr) {
     EXPECT_TRUE(PrepareDrawScene(scene, WIDTH, HEIGHT));
     Actor& hero = actors[0];
     hero.life = HERO_LIFE;
@@ -157,6 +159,83 @@ TEST_F(HudPictures, DefeatDarkensTheScene) {
     for (int x = 40; x < 600; ++x)
       if (defeat.R(x, y) > 170 && defeat.G(x, y) < 90) ++red;
   EXPECT_GT(red, 500) << "the large defeat line";
+}
+
+// Without high detail nothing is blended: the banner and the panel must keep
+// to their letters and bottles, not stamp black boxes over the hero starting
+// the stage, and still read over the meadow.
+TEST_F(HudPictures, LowDetailOverlayHidesNoPlay) {
+  for (int number : {1, 3}) {
+    SCOPED_TRACE(number);
+    const DrawScene scene{SCENE_STAGE_START, number, false};
+    const Picture plain = Draw(scene);
+    const Picture banner = Draw(scene, [] { gameStateTime = 1.0f; });
+    Save(banner, "banner_low_stage" + std::to_string(number));
+    // Pixels the overlay turned to (near) black, within the banner's lines and the panel's corner.
+    const auto blackened = [&](int x0, int y0, int x1, int y1) {
+      int count = 0, all = 0;
+      for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x, ++all)
+          if (banner.Brightest(x, y) < 20 && plain.Brightest(x, y) >= 40) ++count;
+      return static_cast<double>(count) / all;
+    };
+    EXPECT_LT(blackened(210, 258, 430, 316), 0.35) << "the title's line";
+    EXPECT_LT(blackened(230, 210, 410, 238), 0.35) << "the stage name's line";
+    if (number == 1) {
+      // The big bottle's clear top-left corner shows the meadow through it.
+      int black = 0;
+      for (int y = 86; y < 104; ++y)
+        for (int x = 581; x < 598; ++x)
+          if (banner.Sum(x, y) < 15) ++black;
+      EXPECT_LT(black, 20) << "the big bottle's clear corner";
+    }
+    int gold = 0;
+    for (int y = 258; y < 312; ++y)
+      for (int x = 160; x < 480; ++x)
+        if (banner.R(x, y) > 200 && banner.G(x, y) > 150 && banner.B(x, y) < 140) ++gold;
+    EXPECT_GT(gold, 300) << "the large title";
+  }
+}
+
+// From the last hero's fall to the end of the fade, every frame is as dark as
+// the one before or darker: none flashes the lit scene as the fade begins.
+TEST_F(HudPictures, GameOverNeverBrightensOnTheWayOut) {
+  const DrawScene scene{SCENE_BUSIEST, 1, true};
+  ASSERT_TRUE(PrepareDrawScene(scene, WIDTH, HEIGHT));
+  Actor& hero = actors[0];
+  hero.life = 0;
+  hero.extraLives = 0;
+  hero.state = STATE_DOWN;
+  hero.stateTime = 3.0f;   // the defeat line shown in full
+  gameStateTime = 4.0f;
+  frameDelta = STEP_SECONDS;
+  const auto brightness = [](const Picture& p) {
+    int64_t sum = 0;
+    for (int y = 0; y < HEIGHT; y += 5)
+      for (int x = 0; x < WIDTH; x += 5) sum += p.Sum(x, y);
+    return sum;
+  };
+  int64_t previous = -1;
+  int frames = 0, fadeFrames = 0;
+  while (frames < 1200 && !(gameState == GAME_STAGE_FADE_OUT && NextStepReachesBeyondTheRecord())) {
+    GameStep();
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    DrawStageFrame();
+    const Picture p = Read();
+    const int64_t now = brightness(p);
+    if (frames == 0) Save(p, "game_over_defeat");
+    if (gameState == GAME_STAGE_FADE_OUT && fadeFrames++ == 0) Save(p, "game_over_fade_first");
+    if (previous >= 0) {
+      // The actors still move a little; a lit frame among dark ones is twice as bright.
+      const bool darkEnough = now <= previous + previous / 20 + 2000;
+      EXPECT_TRUE(darkEnough) << "frame " << frames << ", state " << gameState << ": " << now << " after " << previous;
+      if (!darkEnough) Save(p, "game_over_brighter");
+    }
+    previous = now;
+    ++frames;
+  }
+  EndDrawScene();
+  EXPECT_GT(fadeFrames, 50) << "the fade-out was reached and drawn";
 }
 
 // The enemy struck last shows its life beside the panel; once the screen is

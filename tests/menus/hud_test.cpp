@@ -309,7 +309,8 @@ TEST_F(Hud, DefeatMessageFollowsTheLastHeroDown) {
       {"hero 1 out, hero 2 alive", true, true, 0, 0, 100, 0, 5.0f, 1.0f, GAME_PLAY, false, 0},
       {"hero 1 out, hero 2 has lives", true, true, 0, 0, 0, 2, 5.0f, 5.0f, GAME_PLAY, false, 0},
       {"no hero, stage closing", false, false, 0, 0, 0, 0, 0, 0, GAME_STAGE_FADE_OUT, true, 0.8f},
-      {"no hero, in play", false, false, 0, 0, 0, 0, 0, 0, GAME_PLAY, false, 0},
+      // The step that took the last hero away, drawn before the fade-out begins.
+      {"no hero, still in play", false, false, 0, 0, 0, 0, 0, 0, GAME_PLAY, true, 0.8f},
   };
   for (const Case& c : cases) {
     std::memset(actors, 0, sizeof(Actor) * 2);
