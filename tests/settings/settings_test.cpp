@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "content/writers/writers.h"
+#include "platform/core/paths.h"
 #include "test_folder.h"
 
 namespace {
@@ -190,20 +191,6 @@ TEST_F(SettingsFile, SaveKeepsALinkAndThePermissions) {
   ASSERT_EQ(0, stat(target.c_str(), &targetInfo));
   EXPECT_EQ(0600u, targetInfo.st_mode & 07777);
   EXPECT_EQ(DEFAULT_FILE_TEXT, ReadWholeFile(target));
-}
-
-// What a save killed before its rename left behind goes at the next save;
-// a temporary file younger than a minute may be another save under way.
-TEST_F(SettingsFile, SaveRemovesTheLeftoversOfAKilledSave) {
-  const std::string stale = path + ".tmpAbC123", fresh = path + ".tmpXyZ789";
-  ASSERT_TRUE(WriteText(stale, "set scr"));
-  ASSERT_TRUE(WriteText(fresh, "set scr"));
-  struct timespec old[2] = {{time(nullptr) - 120, 0}, {time(nullptr) - 120, 0}};
-  ASSERT_EQ(0, utimensat(AT_FDCWD, stale.c_str(), old, 0));
-  ASSERT_TRUE(SaveSettings(path.c_str()));
-  EXPECT_NE(0, access(stale.c_str(), F_OK));
-  EXPECT_EQ(0, access(fresh.c_str(), F_OK));
-  std::remove(fresh.c_str());
 }
 
 TEST_F(SettingsFile, RoundTripKeepsEveryField) {
@@ -549,20 +536,62 @@ TEST_F(SettingsFile, AHeldLockIsWaitedOnBrieflyThenTheSaveGoesOn) {
   EXPECT_NE(std::string::npos, ReadWholeFile(said).find(lockName + " is held by another program; saving " + path + " without it.")) << ReadWholeFile(said);
 }
 
-// Under the lock no other save of the file is under way: every temporary file
-// of a killed save goes, however young, and nothing else of the folder does.
-TEST_F(SettingsFile, ASaveUnderTheLockRemovesEveryLeftoverOfItsFile) {
-  const std::string young = path + ".tmpAbC123", other = path + ".tmpXyZ789";
-  const std::vector<std::string> foreign = {path + ".tmpToolong1", path + ".tmp", folder + "/notes.tmpAbC123",
-                                            folder + "/Dunmarrow.his.tmpAbC123"};
-  for (const std::string& name : {young, other}) ASSERT_TRUE(WriteText(name, "set scr"));
-  for (const std::string& name : foreign) ASSERT_TRUE(WriteText(name, "mine"));
-  ASSERT_EQ(0, mkdir((path + ".tmpFolder").c_str(), 0755));
-  ASSERT_TRUE(SaveSettingsMerged(path.c_str()));
-  EXPECT_NE(0, access(young.c_str(), F_OK));
-  EXPECT_NE(0, access(other.c_str(), F_OK));
-  for (const std::string& name : foreign) EXPECT_EQ("mine", ReadWholeFile(name)) << name;
-  EXPECT_TRUE(IsFolder(path + ".tmpFolder"));
+// A process number that no process has now: a child that has ended.
+pid_t GoneProcess() {
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  waitpid(child, nullptr, 0);
+  return child;
+}
+
+// What a killed save left goes at the next save, and only that: the user's
+// own files that look alike (a backup, another program's temporary file, a
+// save whose maker still runs) stay, however old.
+TEST_F(SettingsFile, ASaveRemovesOnlyTheLeftoversOfKilledSaves) {
+  const std::string mark = std::string(SAVE_TEMPORARY_MARK);
+  const std::string gone = std::to_string(GoneProcess());
+  struct Case {
+    std::string name;   // in the folder
+    bool removed;
+  };
+  const Case cases[] = {
+      {"Dunmarrow.cfg" + mark + gone + ".AbC123", true},
+      {"Dunmarrow.cfg" + mark + std::to_string(getpid()) + ".XyZ789", true},   // this run's own, never renamed
+      {"Dunmarrow.cfg" + mark + "1.AbC123", false},                            // its maker still runs
+      {"Dunmarrow.cfg" + mark + std::to_string(getppid()) + ".AbC123", false},
+      {"Dunmarrow.cfg.tmpbackup", false},
+      {"Dunmarrow.cfg.tmp.saved", false},
+      {"Dunmarrow.cfg.tmpAbC123", false},
+      {"Dunmarrow.cfg.tmp", false},
+      {"Dunmarrow.cfg" + mark + gone + ".AbC12", false},
+      {"Dunmarrow.cfg" + mark + gone + ".AbC1234", false},
+      {"Dunmarrow.cfg" + mark + gone + ".AbC-23", false},
+      {"Dunmarrow.cfg" + mark + "0" + gone + ".AbC123", false},
+      {"Dunmarrow.cfg" + mark + "x" + gone + ".AbC123", false},
+      {"Dunmarrow.cfg" + mark + ".AbC123", false},
+      {"Dunmarrow.cfg" + mark + "99999999999.AbC123", false},
+      {"notes" + mark + gone + ".AbC123", false},
+      {"Dunmarrow.his" + mark + gone + ".AbC123", false},
+  };
+  struct timespec old[2] = {{time(nullptr) - 86400, 0}, {time(nullptr) - 86400, 0}};
+  for (const bool locked : {false, true}) {
+    SCOPED_TRACE(locked ? "a merged save, under the lock" : "a plain save");
+    for (const Case& c : cases) {
+      ASSERT_TRUE(WriteText(folder + "/" + c.name, "mine"));
+      ASSERT_EQ(0, utimensat(AT_FDCWD, (folder + "/" + c.name).c_str(), old, 0));
+    }
+    const std::string folderLike = folder + "/Dunmarrow.cfg" + mark + gone + ".Folder";
+    ASSERT_EQ(0, mkdir(folderLike.c_str(), 0755));
+    ASSERT_TRUE(locked ? SaveSettingsMerged(path.c_str()) : SaveSettings(path.c_str()));
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      EXPECT_EQ(c.removed, access((folder + "/" + c.name).c_str(), F_OK) != 0);
+      EXPECT_EQ(c.removed, IsStaleTemporary(c.name, "Dunmarrow.cfg"));
+      std::remove((folder + "/" + c.name).c_str());
+    }
+    EXPECT_TRUE(IsFolder(folderLike));
+    rmdir(folderLike.c_str());
+  }
 }
 
 }  // namespace
