@@ -3,6 +3,7 @@
 #include <SDL/SDL_keysym.h>
 
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -54,15 +55,35 @@ constexpr int EXTRA_NET_DELAY = EXTRA_BUTTONS_FIRST + PLAYER_COUNT * JOY_BUTTON_
 constexpr int EXTRA_COUNT = EXTRA_NET_DELAY + 1;
 constexpr const char* PLAIN_NAMES[EXTRA_PLAIN] = {"maxfps", "musicvolume", "soundvolume"};
 
-// As the other integer settings: base detection, out-of-range values saturated.
-int32_t ReadNumber(const char* text) {
-  const long value = std::strtol(text, nullptr, 0);
-  if (value > INT32_MAX) return INT32_MAX;
-  if (value < INT32_MIN) return INT32_MIN;
-  return static_cast<int32_t>(value);
+// The keys added after vsync take a plain whole number in decimal: "5abc",
+// "1.5", "0x10" and "+5" are refused rather than read as their first digits.
+// A number past int32 (40 digits) is out of range, never wrapped.
+bool ReadWholeNumber(const char* text, int32_t* result) {
+  const bool negative = text[0] == '-';
+  const char* digits = negative ? text + 1 : text;
+  if (*digits == '\0') return false;
+  int64_t value = 0;
+  for (const char* c = digits; *c; ++c) {
+    if (*c < '0' || *c > '9') return false;
+    if (value <= INT64_MAX / 100) value = value * 10 + (*c - '0');
+  }
+  if (negative) value = -value;
+  *result = value > INT32_MAX ? INT32_MAX : value < INT32_MIN ? INT32_MIN : static_cast<int32_t>(value);
+  return true;
+}
+
+// The input delay of a hosted network game: its own small reader, as it may
+// take words besides numbers.
+const char* ReadNetDelay(const char* text, int32_t* delay) {
+  int32_t number = 0;
+  if (!ReadWholeNumber(text, &number)) return "not a whole number";
+  if (number < 0 || number > MAX_NET_DELAY) return "outside 0 to 8";
+  *delay = number;
+  return nullptr;
 }
 
 std::string ExtraName(int index) {
+  if (index < 0 || index >= EXTRA_COUNT) return std::string();
   if (index < EXTRA_KEYS_FIRST) return PLAIN_NAMES[index];
   if (index < EXTRA_JOY_FIRST) {
     const int k = index - EXTRA_KEYS_FIRST;
@@ -121,27 +142,63 @@ int FindExtraKey(const char* name) {
   return -1;
 }
 
-void ApplyExtraSetting(ExtraSettings* extra, int key, const char* value) {
-  if (key < 0 || key >= EXTRA_COUNT) return;
-  const int32_t number = ReadNumber(value);
+std::string ExtraKeyName(int key) { return ExtraName(key); }
+
+const char* ApplyExtraSetting(ExtraSettings* extra, int key, const char* value) {
+  if (key < 0 || key >= EXTRA_COUNT) return nullptr;
   const ExtraSettings defaults;
   int* field = ExtraField(extra, key);
-  // A value out of its range gets the default, as numplayers and assignjoy do.
-  bool valid;
+  // Anything not taken gets the default, as numplayers and assignjoy do.
+  *field = *ExtraField(const_cast<ExtraSettings*>(&defaults), key);
+  if (key == EXTRA_NET_DELAY) return ReadNetDelay(value, field);
+  int32_t number = 0;
+  if (!ReadWholeNumber(value, &number)) return "not a whole number";
+  const char* why = nullptr;
   if (key == 0) {
-    valid = number >= 0 && number <= MAX_FPS_LIMIT;
+    if (number < 0 || number > MAX_FPS_LIMIT) why = "outside 0 to 1000";
   } else if (key < EXTRA_KEYS_FIRST) {
-    valid = number >= 0 && number <= 100;
+    if (number < 0 || number > 100) why = "outside 0 to 100";
   } else if (key < EXTRA_JOY_FIRST) {
-    valid = number == 0 || (number > 0 && number < KEY_NUMBER_LIMIT && !Reserved(number));
+    if (number < 0 || number >= KEY_NUMBER_LIMIT) why = "no key (outside 0 to 322)";
+    else if (Reserved(number)) why = "a key the game keeps for itself";
   } else if (key < EXTRA_BUTTONS_FIRST) {
-    valid = number >= 0 && number <= 16;
-  } else if (key == EXTRA_NET_DELAY) {
-    valid = number >= 0 && number <= MAX_NET_DELAY;
+    if (number < 0 || number > 16) why = "outside 0 to 16";
   } else {
-    valid = number >= 0 && number < JOY_BUTTON_LIMIT;
+    if (number < 0 || number >= JOY_BUTTON_LIMIT) why = "outside 0 to 31";
   }
-  *field = valid ? number : *ExtraField(const_cast<ExtraSettings*>(&defaults), key);
+  if (!why) *field = number;
+  return why;
+}
+
+std::string ExtraValueText(const ExtraSettings& extra, int key) {
+  if (key < 0 || key >= EXTRA_COUNT) return std::string();
+  ExtraSettings copy = extra;
+  return std::to_string(*ExtraField(&copy, key));
+}
+
+std::vector<std::string> ClearSharedKeys(ExtraSettings* extra) {
+  std::vector<std::string> said;
+  constexpr int OWN_KEYS = PLAYER_COUNT * PLAYER_ACTION_COUNT;
+  for (int first = 0; first < OWN_KEYS; ++first) {
+    const int key = extra->keys[first / PLAYER_ACTION_COUNT][first % PLAYER_ACTION_COUNT];
+    if (key == 0) continue;
+    std::string names = ExtraName(EXTRA_KEYS_FIRST + first);
+    int sharing = 1;
+    for (int other = first + 1; other < OWN_KEYS; ++other) {
+      int32_t& otherKey = extra->keys[other / PLAYER_ACTION_COUNT][other % PLAYER_ACTION_COUNT];
+      if (otherKey != key) continue;
+      names += ", " + ExtraName(EXTRA_KEYS_FIRST + other);
+      otherKey = 0;
+      ++sharing;
+    }
+    if (sharing == 1) continue;
+    extra->keys[first / PLAYER_ACTION_COUNT][first % PLAYER_ACTION_COUNT] = 0;
+    const size_t last = names.rfind(", ");
+    if (sharing == 2) names.replace(last, 2, " and ");
+    said.push_back(names + (sharing == 2 ? " are both key " : " are all key ") + std::to_string(key) + " (" + KeyName(key) +
+                   "); each of them has its usual keys instead");
+  }
+  return said;
 }
 
 void AppendExtraSettings(const ExtraSettings& extra, std::string* text) {

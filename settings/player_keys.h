@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 constexpr int PLAYER_COUNT = 2;
 constexpr int PLAYER_ACTION_COUNT = 7;
@@ -54,9 +55,20 @@ struct ExtraSettings {
 int ActionSlot(int player, int action);
 // File key of an action ("p1up") and of a joystick button role ("joy1attack").
 std::string ActionKeyName(int player, int action);
-// Index of an extra key, or -1; applies a value read from the file.
+// Index of an extra key, or -1.
 int FindExtraKey(const char* name);
-void ApplyExtraSetting(ExtraSettings* extra, int key, const char* value);
+// The file key of an extra key's index ("maxfps", "p1up", "netdelay").
+std::string ExtraKeyName(int key);
+// Applies a value read from the file. Null when it was taken as it stands;
+// otherwise why not ("not a whole number", "outside 0 to 100"), and the
+// field then holds its default.
+const char* ApplyExtraSetting(ExtraSettings* extra, int key, const char* value);
+// What the file holds for an extra key with these settings ("60").
+std::string ExtraValueText(const ExtraSettings& extra, int key);
+// Own keys given to more than one action go back to the usual keys, for every
+// action that shared them; one sentence each (no file name, no full stop),
+// naming the actions and the key.
+std::vector<std::string> ClearSharedKeys(ExtraSettings* extra);
 // The "set key value" lines of the extra keys, in their fixed order.
 void AppendExtraSettings(const ExtraSettings& extra, std::string* text);
 

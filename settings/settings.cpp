@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/encoding.h"
 #include "platform/core/file_read.h"
 #include "platform/core/paths.h"
 
@@ -194,36 +195,93 @@ std::string ValueText(int key) {
 }
 
 // The tokens of one line, as ReadToken splits them: every byte up to space
-// separates; a token too long for the reader's buffer is cut.
+// separates, except a zero byte, which stays in its token so that the value
+// holding it is refused instead of cut there; a token too long for the
+// reader's buffer is cut.
+bool Separates(char byte) { return byte != '\0' && static_cast<unsigned char>(byte) <= ' '; }
+
 std::vector<std::string> LineTokens(const std::string& line) {
   std::vector<std::string> tokens;
   for (size_t i = 0; i < line.size();) {
-    if (static_cast<unsigned char>(line[i]) <= ' ') {
+    if (Separates(line[i])) {
       ++i;
       continue;
     }
     const size_t start = i;
-    while (i < line.size() && static_cast<unsigned char>(line[i]) > ' ') ++i;
+    while (i < line.size() && !Separates(line[i])) ++i;
     tokens.push_back(line.substr(start, std::min(i - start, SETTINGS_TOKEN_SIZE - 1)));
   }
   return tokens;
 }
+
+// The file's lines, each with its own end: LF, CR LF and a lone CR all end a
+// line (an old editor's file has CRs only). A last line without an end gets LF.
+std::vector<std::string> FileLines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\n' && text[i] != '\r') continue;
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    lines.push_back(text.substr(start, i + 1 - start));
+    start = i + 1;
+  }
+  if (start < text.size()) lines.push_back(text.substr(start) + "\n");
+  return lines;
+}
+
+// A line of a program or an image rather than of text: it holds a control
+// byte that no editor writes (tabs, form feeds and line ends are text).
+bool NotText(const std::string& line) {
+  for (char byte : line) {
+    const unsigned char c = static_cast<unsigned char>(byte);
+    if ((c < ' ' && c != '\t' && c != '\n' && c != '\r' && c != '\v' && c != '\f') || c == 0x7F) return true;
+  }
+  return false;
+}
+
+// A value as a message shows it: control bytes as \0 or \xNN.
+std::string Shown(const std::string& token) {
+  std::string shown;
+  for (char byte : token) {
+    const unsigned char c = static_cast<unsigned char>(byte);
+    if (c == 0) {
+      shown += "\\0";
+    } else if (c < ' ' || c == 0x7F) {
+      char escape[8];
+      snprintf(escape, sizeof escape, "\\x%02X", c);
+      shown += escape;
+    } else {
+      shown += byte;
+    }
+  }
+  return shown;
+}
+
+// One value not taken as the file has it; said once the whole file is read,
+// with the value the key finally holds (a later line may set it again).
+struct BadValue {
+  bool extra;   // a key added after vsync
+  int key;
+  std::string said;   // "screenx \"abc\" is not a number"
+};
 
 // Reads the file's "set" statements into the global settings, over what they
 // hold. A line may hold several statements, but a statement never runs on to
 // the next line: a key without a value on its line keeps what it held, and the
 // next line's key is read as its own. When said is given, each value that
 // could not be taken as it stands adds a sentence naming the file, the key and
-// the value used instead. When unknown is given, it receives every line that
-// sets no key the game knows (another version's keys, the user's notes), as
-// it stands, so that a save can keep it.
+// the value used instead, and lines that are not text are said once. When
+// unknown is given, it receives every text line that sets no key the game
+// knows (another version's keys, the user's notes), as it stands, so that a
+// save can keep it.
 void ParseSettings(const std::vector<uint8_t>& bytes, const char* path, std::string* said,
                    std::vector<std::string>* unknown) {
   std::string text(bytes.begin(), bytes.end());
   // An editor's UTF-8 byte-order mark would otherwise become part of the first token.
   if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
-  if (!text.empty() && text.back() != '\n') text += '\n';
-  for (const std::string& line : Lines(text)) {
+  std::vector<BadValue> bad;
+  int notText = 0;
+  for (const std::string& line : FileLines(text)) {
     const std::vector<std::string> tokens = LineTokens(line);
     bool known = false;
     for (size_t i = 0; i < tokens.size();) {
@@ -231,32 +289,51 @@ void ParseSettings(const std::vector<uint8_t>& bytes, const char* path, std::str
         ++i;
         continue;
       }
+      const std::string& name = tokens[i + 1];
+      const bool hasValue = i + 2 < tokens.size() && tokens[i + 2] != "set";
+      const std::string value = hasValue ? tokens[i + 2] : std::string();
+      const bool holdsZero = value.find('\0') != std::string::npos;
+      const int key = name.find('\0') == std::string::npos ? FindKey(name.c_str()) : -1;
       // An unknown key is dropped alone; its value comes round as a stray token.
-      const int key = FindKey(tokens[i + 1].c_str());
-      if (key < 0) {
-        // The keys added after vsync check their own values.
-        const int extraKey = FindExtraKey(tokens[i + 1].c_str());
-        const bool hasValue = i + 2 < tokens.size() && tokens[i + 2] != "set";
-        if (extraKey >= 0) {
-          known = true;
-          if (hasValue) ApplyExtraSetting(&settings.extra, extraKey, tokens[i + 2].c_str());
-          i += hasValue ? 3 : 2;
-        } else {
-          i += 2;
-        }
+      const int extraKey = key < 0 && name.find('\0') == std::string::npos ? FindExtraKey(name.c_str()) : -1;
+      if (key < 0 && extraKey < 0) {
+        i += 2;
         continue;
       }
       known = true;
-      const bool hasValue = i + 2 < tokens.size() && tokens[i + 2] != "set";
-      const char* why = hasValue ? ApplySetting(key, tokens[i + 2].c_str()) : nullptr;
-      if (said && (!hasValue || why)) {
-        *said += std::string(path) + ": " + KEY_NAMES[key] +
-                 (hasValue ? " \"" + tokens[i + 2] + "\" is " + why : std::string(" has no value")) + "; " +
-                 ValueText(key) + " is used instead.\n";
-      }
       i += hasValue ? 3 : 2;
+      const char* why = nullptr;
+      if (hasValue && holdsZero) {
+        why = "holds a zero byte";   // the key keeps what it held
+      } else if (hasValue) {
+        why = key >= 0 ? ApplySetting(key, value.c_str()) : ApplyExtraSetting(&settings.extra, extraKey, value.c_str());
+      }
+      if (hasValue && !why) continue;
+      const std::string keyName = key >= 0 ? KEY_NAMES[key] : ExtraKeyName(extraKey);
+      const std::string verb = holdsZero ? " " : " is ";
+      bad.push_back({key < 0, key >= 0 ? key : extraKey,
+                     keyName + (hasValue ? " \"" + Shown(value) + "\"" + verb + why : std::string(" has no value"))});
     }
-    if (unknown && !known && !LineTokens(line).empty()) unknown->push_back(line);
+    if (!LineTokens(line).empty() && !known) {
+      if (NotText(line)) {
+        ++notText;
+      } else if (unknown) {
+        unknown->push_back(line);
+      }
+    }
+  }
+  // Two actions on one key: neither can have it.
+  const std::vector<std::string> shared = ClearSharedKeys(&settings.extra);
+  if (!said) return;
+  for (const BadValue& value : bad) {
+    const std::string used = value.extra ? ExtraValueText(settings.extra, value.key) : ValueText(value.key);
+    *said += std::string(path) + ": " + value.said + "; " + used + " is used instead.\n";
+  }
+  for (const std::string& sentence : shared) *said += std::string(path) + ": " + sentence + ".\n";
+  if (notText > 0) {
+    *said += std::string(path) + ": " + std::to_string(notText) +
+             (notText == 1 ? " line is not text (binary bytes); it is" : " lines are not text (binary bytes); they are") +
+             " dropped at the next save.\n";
   }
 }
 
@@ -268,6 +345,10 @@ bool ReadCurrentFile(const char* path, Settings* onDisk, bool* exists, std::vect
   const FileReadResult result = ReadFileBytes(path, FILE_LIMIT_SETTINGS, &bytes, problem);
   *exists = result != FILE_READ_MISSING;
   if (result != FILE_READ_OK) return result == FILE_READ_MISSING;
+  if (const char* encoding = WideTextEncoding(bytes.data(), bytes.size())) {
+    *problem = std::string(path) + ": " + encoding + " text, which the settings cannot be; the file is left as it is";
+    return false;
+  }
   const Settings ours = settings;
   settings = Settings{};
   ParseSettings(bytes, path, nullptr, unknown);
@@ -301,6 +382,15 @@ bool LoadSettings(const char* path) {
       settingsKept = true;
       settingsProblem = "Couldn't read the settings file " + problem + "; the defaults are used and the file is left as it is.";
     }
+    loadedSettings = settings;
+    return false;
+  }
+  // Read as 8-bit text it would be junk and every value the default: the
+  // user's file is said and left alone, as an unreadable one.
+  if (const char* encoding = WideTextEncoding(bytes.data(), bytes.size())) {
+    settingsKept = true;
+    settingsProblem = "Couldn't read the settings file " + std::string(path) + ": it is " + encoding +
+                      " text, not the plain 8-bit text the settings are; the defaults are used and the file is left as it is.";
     loadedSettings = settings;
     return false;
   }

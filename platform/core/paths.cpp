@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <csignal>
 #include <ctime>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -88,28 +89,46 @@ static std::string FolderOf(const std::string& path) {
   return slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
 }
 
-// A save killed between creating its temporary file and the rename leaves the
-// temporary behind: path plus ".tmp" and the six characters mkstemp adds, a
-// regular file of this user. Saves that hold the save lock remove every one
-// (no other save of the file can be under way); any other successful save
-// removes those older than minAge seconds (a younger one may belong to a save
-// still under way in the other program).
-static void RemoveStaleTemporaries(const std::string& path, time_t minAge = 60) {
+// A save writes path + SAVE_TEMPORARY_MARK + its process number + "." + six
+// characters of mkstemp, and renames that over path. A save killed before the
+// rename leaves it behind; the next save of path removes it once its maker is
+// gone. Only a regular file of this user with exactly that name goes: no
+// person names a file so, and a file of a save still under way (its maker
+// running) stays, however old.
+bool IsStaleTemporary(const std::string& fileName, const std::string& savedName) {
+  const std::string prefix = savedName + SAVE_TEMPORARY_MARK;
+  if (fileName.size() < prefix.size() + 8 || fileName.compare(0, prefix.size(), prefix) != 0) return false;
+  const std::string rest = fileName.substr(prefix.size());
+  const size_t dot = rest.find('.');
+  if (dot == std::string::npos || dot == 0 || dot > 10 || rest.size() != dot + 7 || rest[0] == '0') return false;
+  long long maker = 0;
+  for (size_t i = 0; i < dot; ++i) {
+    if (rest[i] < '0' || rest[i] > '9') return false;
+    maker = maker * 10 + (rest[i] - '0');
+  }
+  for (size_t i = dot + 1; i < rest.size(); ++i) {
+    const char c = rest[i];
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+  }
+  if (maker > INT_MAX) return false;
+  // Gone: no such process. Our own number is a save of ours that never got
+  // to its rename (a failed one removes its file, so none is under way now).
+  if (static_cast<pid_t>(maker) == getpid()) return true;
+  return kill(static_cast<pid_t>(maker), 0) != 0 && errno == ESRCH;
+}
+
+static void RemoveStaleTemporaries(const std::string& path) {
   const size_t slash = path.rfind('/');
   const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-  const std::string prefix = (slash == std::string::npos ? path : path.substr(slash + 1)) + ".tmp";
+  const std::string savedName = slash == std::string::npos ? path : path.substr(slash + 1);
   DIR* dir = opendir(folder.c_str());
   if (!dir) return;
-  const time_t now = time(nullptr);
   while (const dirent* entry = readdir(dir)) {
     const std::string name = entry->d_name;
-    if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) continue;
+    if (!IsStaleTemporary(name, savedName)) continue;
     const std::string stale = folder + "/" + name;
     struct stat info;
-    if (lstat(stale.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == geteuid() &&
-        (minAge == 0 || now - info.st_mtime >= minAge)) {
-      unlink(stale.c_str());
-    }
+    if (lstat(stale.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == geteuid()) unlink(stale.c_str());
   }
   closedir(dir);
 }
@@ -207,7 +226,7 @@ bool WriteFileAtomically(const std::string& requestedPath, const void* bytes, si
   // An existing file keeps its permissions.
   const mode_t mode = exists ? (existing.st_mode & 07777) : 0644;
 
-  std::string temporary = path + ".tmpXXXXXX";
+  std::string temporary = path + SAVE_TEMPORARY_MARK + std::to_string(getpid()) + ".XXXXXX";
   int fd = mkstemp(&temporary[0]);
   if (fd < 0) {
     *problem = path + ": " + strerror(errno);
@@ -260,7 +279,7 @@ SaveLock::SaveLock(const std::string& path) {
   for (int waited = 0;; waited += SAVE_LOCK_POLL_MS) {
     if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
       held = true;
-      RemoveStaleTemporaries(path, 0);
+      RemoveStaleTemporaries(path);
       return;
     }
     if (errno != EWOULDBLOCK && errno != EINTR) break;

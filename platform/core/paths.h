@@ -25,6 +25,13 @@ bool MakeFolders(const std::string& path);
 // in place (space reserved first), so that it stays one file.
 bool WriteFileAtomically(const std::string& path, const void* bytes, size_t size, std::string* problem = nullptr);
 
+// A save's temporary file is the saved file's name, this mark, the saving
+// process's number, a dot and six random characters.
+constexpr const char* SAVE_TEMPORARY_MARK = ".dunmarrow-save-";
+// True when fileName is a temporary file of a save of savedName (both names
+// without their folder) whose process is gone: a leftover of a killed save.
+bool IsStaleTemporary(const std::string& fileName, const std::string& savedName);
+
 // How long a save waits for a held lock before it goes on without it (said on stderr).
 constexpr int SAVE_LOCK_WAIT_MS = 3000;
 constexpr int SAVE_LOCK_POLL_MS = 50;

@@ -658,7 +658,7 @@ TEST_F(Configurator, FileSizeLimitFailsTheSaveWithItsMessage) {
   EXPECT_EQ("set screenx 800\n", ReadWholeFile(settingsPath));
   std::vector<std::string> left;
   for (const auto& entry : std::filesystem::directory_iterator(configHome + "/dunmarrow"))
-    if (entry.path().filename().string().find(".tmp") != std::string::npos) left.push_back(entry.path());
+    if (entry.path().filename().string().find(SAVE_TEMPORARY_MARK) != std::string::npos) left.push_back(entry.path());
   EXPECT_TRUE(left.empty()) << left[0];
 }
 
@@ -795,6 +795,62 @@ TEST_F(Configurator, ClosedStandardErrorTakesNoMessageIntoAFile) {
   EXPECT_EQ("", ReadWholeFile(lockName));
   EXPECT_EQ(DEFAULTS_FILE, ReadWholeFile(settingsPath));
   EXPECT_EQ(std::string::npos, result.output.find("is held by another program")) << result.output;
+}
+
+}  // namespace
+
+namespace {
+
+// The user's files that look like a save's temporary file stay, however old;
+// a leftover of a killed save (its maker gone) goes.
+TEST_F(Configurator, ASaveRemovesOnlyTheLeftoversOfKilledSaves) {
+  ASSERT_TRUE(MakeFolders(configHome + "/dunmarrow"));
+  const pid_t gone = fork();
+  if (gone == 0) _exit(0);
+  waitpid(gone, nullptr, 0);
+  const std::string base = configHome + "/dunmarrow/Dunmarrow.cfg";
+  const std::string leftover = base + SAVE_TEMPORARY_MARK + std::to_string(gone) + ".AbC123";
+  const std::vector<std::string> mine = {base + ".tmpbackup", base + ".tmp.saved", base + ".tmpAbC123",
+                                         base + SAVE_TEMPORARY_MARK + "1.AbC123"};
+  struct timespec old[2] = {{time(nullptr) - 86400, 0}, {time(nullptr) - 86400, 0}};
+  for (const std::string& name : mine) ASSERT_TRUE(WriteText(name, "mine"));
+  ASSERT_TRUE(WriteText(leftover, "set scr"));
+  for (const std::string& name : mine) ASSERT_EQ(0, utimensat(AT_FDCWD, name.c_str(), old, 0));
+  Result result = RunInTerminal(MakeRun(""));
+  ExpectCleanExit(result);
+  for (const std::string& name : mine) EXPECT_EQ("mine", ReadWholeFile(name)) << name;
+  EXPECT_FALSE(PathExists(leftover));
+}
+
+// CR-only, CR LF and LF files alike: every line is read, and notes and keys
+// of other versions stay through the configurator's save.
+TEST_F(Configurator, EveryLineEndKeepsEveryLine) {
+  for (const char* end : {"\n", "\r\n", "\r"}) {
+    SCOPED_TRACE(testing::PrintToString(std::string(end)));
+    const std::string e = end;
+    ASSERT_TRUE(WriteText(settingsPath, "# my note" + e + "set language Cestina" + e + "set mykey 5" + e +
+                                            "set screenbpp 24" + e + "set numplayers 2" + e));
+    Result result = RunInTerminal(MakeRun("4\r\r\r\r"));
+    ExpectCleanExit(result);
+    EXPECT_NE(std::string::npos, result.output.find("4: Don't change (Cestina)\n")) << result.output;
+    EXPECT_NE(std::string::npos, result.output.find("3: Neměnit (24 bitů)")) << result.output;
+    const std::string file = ReadWholeFile(settingsPath);
+    for (const std::string& line : {"# my note" + e, "set mykey 5" + e, std::string("set screenbpp 24\n"),
+                                    std::string("set numplayers 2\n"), std::string("set language Cestina\n")})
+      EXPECT_NE(std::string::npos, file.find(line)) << testing::PrintToString(line) << " missing from\n" << file;
+  }
+}
+
+// A file the settings cannot be is said once and left as it is: nothing is asked.
+TEST_F(Configurator, UtfSixteenFileIsSaidAndLeftAlone) {
+  std::string wide = "\xFF\xFE";
+  for (char c : std::string("set screenx 800\n")) wide += std::string(1, c) + '\0';
+  ASSERT_TRUE(WriteText(settingsPath, wide));
+  Result result = RunInTerminal(MakeRun("x"));
+  ExpectExit(result, 1);
+  EXPECT_EQ(1u, CountOf(result.output, "UTF-16")) << result.output;
+  EXPECT_EQ(std::string::npos, result.output.find("Select resolution")) << result.output;
+  EXPECT_EQ(wide, ReadWholeFile(settingsPath));
 }
 
 }  // namespace

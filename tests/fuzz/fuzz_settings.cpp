@@ -46,7 +46,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fwrite(data, 1, size, file);
   fclose(file);
   settings = Settings{};
-  if (!LoadSettings(FuzzPath().c_str())) abort();
+  // Only text the settings cannot be (UTF-16) is refused, and then kept as it is.
+  if (!LoadSettings(FuzzPath().c_str())) {
+    if (!settingsKept || SaveSettingsMerged(FuzzPath().c_str())) abort();
+    settingsKept = false;
+    return 0;
+  }
   if (memchr(settings.language, '\0', sizeof settings.language) == nullptr) abort();
   if (settings.numplayers != 1 && settings.numplayers != 2) abort();
   if (settings.assignjoy < 0 || settings.assignjoy > 2) abort();

@@ -137,7 +137,7 @@ TEST(KillDuringSave, EveryFileIsTheOldOrTheNewOneWhole) {
   // A kill between creating the temporary file and renaming it leaves that file behind.
   int leftovers = 0;
   for (const auto& entry : fs::directory_iterator(scratch.path))
-    leftovers += entry.path().filename().string().find(".tmp") != std::string::npos;
+    leftovers += entry.path().filename().string().find(SAVE_TEMPORARY_MARK) != std::string::npos;
   std::printf("%d kills, %d temporary files left behind\n", rounds, leftovers);
   // Otherwise the kills never landed while the child was saving.
   EXPECT_GT(sawBoth[0][0] * sawBoth[0][1], 0);

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/core/paths.h"
 #include "tests/program/game_process.h"
 
 namespace fs = std::filesystem;
@@ -340,7 +341,7 @@ TEST(ProgramSaves, FileSizeLimitFailsTheSaveWithItsMessage) {
       << run.game.Stderr();
   EXPECT_EQ(ReadWholeFile(run.game.SettingsPath()), old);
   for (const auto& entry : fs::directory_iterator(run.game.home + "/config/dunmarrow"))
-    EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+    EXPECT_EQ(entry.path().filename().string().find(SAVE_TEMPORARY_MARK), std::string::npos) << entry.path();
 }
 
 }  // namespace

@@ -271,7 +271,7 @@ TEST(SaveThroughLinks, OnlyRegularFilesAreWrittenAndLinksStayLinks) {
       EXPECT_EQ(Text(ReadBytes(path)), saved);
     }
     for (const auto& entry : fs::directory_iterator(scratch.path))
-      EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << entry.path();
+      EXPECT_EQ(entry.path().string().find(SAVE_TEMPORARY_MARK), std::string::npos) << entry.path();
   }
   // A link into a folder of another user is never followed.
   if (geteuid() == 0) {

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "content/writers/writers.h"
+#include "platform/core/paths.h"
 #include "test_folder.h"
 
 namespace {
@@ -190,20 +191,6 @@ TEST_F(SettingsFile, SaveKeepsALinkAndThePermissions) {
   ASSERT_EQ(0, stat(target.c_str(), &targetInfo));
   EXPECT_EQ(0600u, targetInfo.st_mode & 07777);
   EXPECT_EQ(DEFAULT_FILE_TEXT, ReadWholeFile(target));
-}
-
-// What a save killed before its rename left behind goes at the next save;
-// a temporary file younger than a minute may be another save under way.
-TEST_F(SettingsFile, SaveRemovesTheLeftoversOfAKilledSave) {
-  const std::string stale = path + ".tmpAbC123", fresh = path + ".tmpXyZ789";
-  ASSERT_TRUE(WriteText(stale, "set scr"));
-  ASSERT_TRUE(WriteText(fresh, "set scr"));
-  struct timespec old[2] = {{time(nullptr) - 120, 0}, {time(nullptr) - 120, 0}};
-  ASSERT_EQ(0, utimensat(AT_FDCWD, stale.c_str(), old, 0));
-  ASSERT_TRUE(SaveSettings(path.c_str()));
-  EXPECT_NE(0, access(stale.c_str(), F_OK));
-  EXPECT_EQ(0, access(fresh.c_str(), F_OK));
-  std::remove(fresh.c_str());
 }
 
 TEST_F(SettingsFile, RoundTripKeepsEveryField) {
@@ -549,20 +536,62 @@ TEST_F(SettingsFile, AHeldLockIsWaitedOnBrieflyThenTheSaveGoesOn) {
   EXPECT_NE(std::string::npos, ReadWholeFile(said).find(lockName + " is held by another program; saving " + path + " without it.")) << ReadWholeFile(said);
 }
 
-// Under the lock no other save of the file is under way: every temporary file
-// of a killed save goes, however young, and nothing else of the folder does.
-TEST_F(SettingsFile, ASaveUnderTheLockRemovesEveryLeftoverOfItsFile) {
-  const std::string young = path + ".tmpAbC123", other = path + ".tmpXyZ789";
-  const std::vector<std::string> foreign = {path + ".tmpToolong1", path + ".tmp", folder + "/notes.tmpAbC123",
-                                            folder + "/Dunmarrow.his.tmpAbC123"};
-  for (const std::string& name : {young, other}) ASSERT_TRUE(WriteText(name, "set scr"));
-  for (const std::string& name : foreign) ASSERT_TRUE(WriteText(name, "mine"));
-  ASSERT_EQ(0, mkdir((path + ".tmpFolder").c_str(), 0755));
-  ASSERT_TRUE(SaveSettingsMerged(path.c_str()));
-  EXPECT_NE(0, access(young.c_str(), F_OK));
-  EXPECT_NE(0, access(other.c_str(), F_OK));
-  for (const std::string& name : foreign) EXPECT_EQ("mine", ReadWholeFile(name)) << name;
-  EXPECT_TRUE(IsFolder(path + ".tmpFolder"));
+// A process number that no process has now: a child that has ended.
+pid_t GoneProcess() {
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  waitpid(child, nullptr, 0);
+  return child;
+}
+
+// What a killed save left goes at the next save, and only that: the user's
+// own files that look alike (a backup, another program's temporary file, a
+// save whose maker still runs) stay, however old.
+TEST_F(SettingsFile, ASaveRemovesOnlyTheLeftoversOfKilledSaves) {
+  const std::string mark = std::string(SAVE_TEMPORARY_MARK);
+  const std::string gone = std::to_string(GoneProcess());
+  struct Case {
+    std::string name;   // in the folder
+    bool removed;
+  };
+  const Case cases[] = {
+      {"Dunmarrow.cfg" + mark + gone + ".AbC123", true},
+      {"Dunmarrow.cfg" + mark + std::to_string(getpid()) + ".XyZ789", true},   // this run's own, never renamed
+      {"Dunmarrow.cfg" + mark + "1.AbC123", false},                            // its maker still runs
+      {"Dunmarrow.cfg" + mark + std::to_string(getppid()) + ".AbC123", false},
+      {"Dunmarrow.cfg.tmpbackup", false},
+      {"Dunmarrow.cfg.tmp.saved", false},
+      {"Dunmarrow.cfg.tmpAbC123", false},
+      {"Dunmarrow.cfg.tmp", false},
+      {"Dunmarrow.cfg" + mark + gone + ".AbC12", false},
+      {"Dunmarrow.cfg" + mark + gone + ".AbC1234", false},
+      {"Dunmarrow.cfg" + mark + gone + ".AbC-23", false},
+      {"Dunmarrow.cfg" + mark + "0" + gone + ".AbC123", false},
+      {"Dunmarrow.cfg" + mark + "x" + gone + ".AbC123", false},
+      {"Dunmarrow.cfg" + mark + ".AbC123", false},
+      {"Dunmarrow.cfg" + mark + "99999999999.AbC123", false},
+      {"notes" + mark + gone + ".AbC123", false},
+      {"Dunmarrow.his" + mark + gone + ".AbC123", false},
+  };
+  struct timespec old[2] = {{time(nullptr) - 86400, 0}, {time(nullptr) - 86400, 0}};
+  for (const bool locked : {false, true}) {
+    SCOPED_TRACE(locked ? "a merged save, under the lock" : "a plain save");
+    for (const Case& c : cases) {
+      ASSERT_TRUE(WriteText(folder + "/" + c.name, "mine"));
+      ASSERT_EQ(0, utimensat(AT_FDCWD, (folder + "/" + c.name).c_str(), old, 0));
+    }
+    const std::string folderLike = folder + "/Dunmarrow.cfg" + mark + gone + ".Folder";
+    ASSERT_EQ(0, mkdir(folderLike.c_str(), 0755));
+    ASSERT_TRUE(locked ? SaveSettingsMerged(path.c_str()) : SaveSettings(path.c_str()));
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      EXPECT_EQ(c.removed, access((folder + "/" + c.name).c_str(), F_OK) != 0);
+      EXPECT_EQ(c.removed, IsStaleTemporary(c.name, "Dunmarrow.cfg"));
+      std::remove((folder + "/" + c.name).c_str());
+    }
+    EXPECT_TRUE(IsFolder(folderLike));
+    rmdir(folderLike.c_str());
+  }
 }
 
 }  // namespace
@@ -586,8 +615,9 @@ TEST_F(SettingsFile, ExtraKeysAreCheckedAndDefaultWhenAbsent) {
       {"set netdelay -1", [](ExtraSettings&) {}},
       {"set maxfps -1 set musicvolume 101 set soundvolume -5", [](ExtraSettings&) {}},
       {"set maxfps 1001", [](ExtraSettings&) {}},
-      {"set maxfps fast", [](ExtraSettings& e) { e.maxfps = 0; }},   // a non-number reads as 0, as for the other keys
-      {"set p1up 102 set p2potion 0x130", [](ExtraSettings& e) { e.keys[0][ACTION_UP] = 102; e.keys[1][ACTION_POTION] = 304; }},
+      {"set maxfps fast", [](ExtraSettings&) {}},   // a non-number is refused: the default
+      {"set p1up 102 set p2potion 304", [](ExtraSettings& e) { e.keys[0][ACTION_UP] = 102; e.keys[1][ACTION_POTION] = 304; }},
+      {"set p2potion 0x130", [](ExtraSettings&) {}},   // plain decimal only
       // Escape, Space and F12 are the game's own; 400 is no key.
       {"set p1up 27 set p1down 32 set p1left 293 set p1right 400 set p1attack -3", [](ExtraSettings&) {}},
       {"set joy1 2 set joy2 17 set joy1pause 31 set joy2attack 32",
@@ -640,6 +670,180 @@ TEST_F(SettingsFile, ExtraKeysSurviveASaveAndAMergedSave) {
   EXPECT_EQ(30, settings.extra.maxfps);
   EXPECT_EQ(40, settings.extra.musicvolume);
   EXPECT_EQ('g', settings.extra.keys[1][ACTION_JUMP]);
+}
+
+// The keys after vsync say every value they cannot take, as the first
+// fourteen do: the file, the key, the value read and the value finally used.
+TEST_F(SettingsFile, NewerKeysSayEveryBadValueAndWhatIsFinallyUsed) {
+  struct Case {
+    std::string text;
+    std::vector<std::string> said;   // each after "<path>: "; empty: nothing said
+    std::string written;             // a line of the file after a merged save
+  };
+  const std::string digits40(40, '7');
+  const Case cases[] = {
+      {"set maxfps 5abc\n", {"maxfps \"5abc\" is not a whole number; 60 is used instead."}, "set maxfps 60\n"},
+      {"set musicvolume 1.5\n", {"musicvolume \"1.5\" is not a whole number; 100 is used instead."},
+       "set musicvolume 100\n"},
+      {"set soundvolume 101\n", {"soundvolume \"101\" is outside 0 to 100; 100 is used instead."},
+       "set soundvolume 100\n"},
+      {"set maxfps " + digits40 + "\n", {"maxfps \"" + digits40 + "\" is outside 0 to 1000; 60 is used instead."},
+       "set maxfps 60\n"},
+      {"set maxfps -" + digits40 + "\n", {"maxfps \"-" + digits40 + "\" is outside 0 to 1000; 60 is used instead."},
+       "set maxfps 60\n"},
+      {"set p2potion 0x130\n", {"p2potion \"0x130\" is not a whole number; 0 is used instead."}, "set p2potion 0\n"},
+      {"set joy1 +1\n", {"joy1 \"+1\" is not a whole number; 0 is used instead."}, "set joy1 0\n"},
+      {"set joy2pause 32\n", {"joy2pause \"32\" is outside 0 to 31; 9 is used instead."}, "set joy2pause 9\n"},
+      {"set joy1 17\n", {"joy1 \"17\" is outside 0 to 16; 0 is used instead."}, "set joy1 0\n"},
+      {"set netdelay banana\n", {"netdelay \"banana\" is not a whole number; 2 is used instead."}, "set netdelay 2\n"},
+      {"set netdelay 9\n", {"netdelay \"9\" is outside 0 to 8; 2 is used instead."}, "set netdelay 2\n"},
+      {"set netdelay\n", {"netdelay has no value; 2 is used instead."}, "set netdelay 2\n"},
+      {"set p1up 400\n", {"p1up \"400\" is no key (outside 0 to 322); 0 is used instead."}, "set p1up 0\n"},
+      // Keys play keeps for itself.
+      {"set p1up 27 set p1down 32 set p2jump 293\n",
+       {"p1up \"27\" is a key the game keeps for itself; 0 is used instead.",
+        "p1down \"32\" is a key the game keeps for itself; 0 is used instead.",
+        "p2jump \"293\" is a key the game keeps for itself; 0 is used instead."},
+       "set p2jump 0\n"},
+      // Two actions on one key: both go back to their usual keys.
+      {"set p1up 102 set p2jump 102 set p1down 103\n",
+       {"p1up and p2jump are both key 102 (f); each of them has its usual keys instead."}, "set p1down 103\n"},
+      {"set p1up 102\nset p1left 102\nset p2potion 102\n",
+       {"p1up, p1left, p2potion are all key 102 (f); each of them has its usual keys instead."}, "set p1up 0\n"},
+      // A key written twice: the message says the value finally used.
+      {"set maxfps fast\nset maxfps 144\n", {"maxfps \"fast\" is not a whole number; 144 is used instead."},
+       "set maxfps 144\n"},
+      {"set screenx abc\nset screenx 1024\n", {"screenx \"abc\" is not a number; 1024 is used instead."},
+       "set screenx 1024\n"},
+      // A zero byte inside a value is no end of it.
+      {std::string("set screenx 80\0" "0\n", 17), {"screenx \"80\\00\" holds a zero byte; 640 is used instead."},
+       "set screenx 640\n"},
+      {std::string("set language Eng\0lish\n", 22), {"language \"Eng\\0lish\" holds a zero byte; English is used instead."},
+       "set language English\n"},
+      {std::string("set netdelay 3\0\n", 16), {"netdelay \"3\\0\" holds a zero byte; 2 is used instead."},
+       "set netdelay 2\n"},
+      // Plain numbers in range say nothing.
+      {"set maxfps 0 set musicvolume 0 set soundvolume 100 set netdelay 8 set p1up 102 set joy2 16\n", {},
+       "set netdelay 8\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    ASSERT_TRUE(WriteText(path, c.text));
+    settings = Settings{};
+    ASSERT_TRUE(LoadSettings(path.c_str()));
+    std::string expected;
+    for (const std::string& sentence : c.said) expected += path + ": " + sentence + "\n";
+    EXPECT_EQ(expected, settingsWarnings);
+    ASSERT_TRUE(SaveSettingsMerged(path.c_str()));
+    const std::string saved = ReadWholeFile(path);
+    EXPECT_NE(std::string::npos, saved.find(c.written)) << saved;
+    ASSERT_TRUE(LoadSettings(path.c_str()));
+    EXPECT_EQ("", settingsWarnings);
+  }
+}
+
+// LF, CR LF and lone CR end lines alike: every line is read, and the lines of
+// keys the game does not know (comments, other versions' keys) survive a save.
+TEST_F(SettingsFile, EveryLineEndKeepsEveryLine) {
+  struct Case {
+    const char* what;
+    const char* end;
+  };
+  const Case cases[] = {{"LF", "\n"}, {"CR LF", "\r\n"}, {"CR only", "\r"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string e = c.end;
+    ASSERT_TRUE(WriteText(path, "# my comment" + e + "set screenx 800" + e + "set mykey 5" + e + "set numplayers 2" +
+                                    e + "set soundvolume 40"));
+    settings = Settings{};
+    ASSERT_TRUE(LoadSettings(path.c_str()));
+    EXPECT_EQ("", settingsWarnings);
+    EXPECT_EQ(800, settings.screenx);
+    EXPECT_EQ(2, settings.numplayers);
+    EXPECT_EQ(40, settings.extra.soundvolume);
+    settings.screeny = 600;
+    ASSERT_TRUE(SaveSettingsMerged(path.c_str()));
+    const std::string file = ReadWholeFile(path);
+    EXPECT_NE(std::string::npos, file.find("# my comment" + e)) << file;
+    EXPECT_NE(std::string::npos, file.find("set mykey 5" + e)) << file;
+    EXPECT_NE(std::string::npos, file.find("set screenx 800\n")) << file;
+    EXPECT_NE(std::string::npos, file.find("set screeny 600\n")) << file;
+    EXPECT_NE(std::string::npos, file.find("set soundvolume 40\n")) << file;
+  }
+}
+
+// A file the settings cannot be: UTF-16 (either byte order, with a mark or
+// without) is said once and left alone, as an unreadable file; a program's
+// bytes are said once and their lines not kept, while text lines stay.
+TEST_F(SettingsFile, WideTextIsLeftAloneAndBinaryLinesAreDropped) {
+  const std::string plain = "set screenx 800\nset numplayers 2\n";
+  auto wide = [&](bool bigEndian, const std::string& mark) {
+    std::string bytes = mark;
+    for (char c : plain) bytes += bigEndian ? std::string(1, '\0') + c : std::string(1, c) + '\0';
+    return bytes;
+  };
+  struct Case {
+    const char* what;
+    std::string bytes;
+  };
+  const Case wideCases[] = {
+      {"UTF-16LE with a mark", wide(false, "\xFF\xFE")},
+      {"UTF-16BE with a mark", wide(true, "\xFE\xFF")},
+      {"UTF-16LE without a mark", wide(false, "")},
+      {"UTF-16BE without a mark", wide(true, "")},
+      {"UTF-32LE with a mark", std::string("\xFF\xFE\0\0s\0\0\0e\0\0\0t\0\0\0", 16)},
+  };
+  for (const Case& c : wideCases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(WriteText(path, c.bytes));
+    settings = Settings{};
+    settingsProblem.clear();
+    EXPECT_FALSE(LoadSettings(path.c_str()));
+    EXPECT_TRUE(settingsKept);
+    EXPECT_NE(std::string::npos, settingsProblem.find(path)) << settingsProblem;
+    EXPECT_NE(std::string::npos, settingsProblem.find("UTF-")) << settingsProblem;
+    EXPECT_EQ(640, settings.screenx);
+    EXPECT_FALSE(SaveSettingsMerged(path.c_str()));
+    EXPECT_EQ(c.bytes, ReadWholeFile(path));
+  }
+  settingsProblem.clear();
+  settingsKept = false;
+
+  // 3,000 bytes of a program around one real line and a note.
+  std::string program = "\x7F" "ELF\x02\x01\x01";
+  for (int i = 0; program.size() < 3000; ++i) program += static_cast<char>((i * 37) % 256);
+  const std::string file = program + "\nset screenx 1024\n# a note, \xC3\xA9\n" + program;
+  ASSERT_TRUE(WriteText(path, file));
+  settings = Settings{};
+  ASSERT_TRUE(LoadSettings(path.c_str()));
+  EXPECT_EQ(1024, settings.screenx);
+  const size_t at = settingsWarnings.find("lines are not text");
+  EXPECT_NE(std::string::npos, at) << settingsWarnings;
+  EXPECT_EQ(std::string::npos, settingsWarnings.find("not text", at + 20)) << "said more than once";
+  ASSERT_TRUE(SaveSettingsMerged(path.c_str()));
+  const std::string saved = ReadWholeFile(path);
+  EXPECT_EQ(std::string::npos, saved.find("ELF")) << "a binary line was kept";
+  EXPECT_NE(std::string::npos, saved.find("# a note, \xC3\xA9\n"));
+  EXPECT_NE(std::string::npos, saved.find("set screenx 1024\n"));
+  ASSERT_TRUE(LoadSettings(path.c_str()));
+  EXPECT_EQ("", settingsWarnings);
+}
+
+// The longest language name the settings keep, from the file, comes back whole.
+TEST_F(SettingsFile, ALanguageOf31CharactersSurvivesASave) {
+  const std::string name31 = "Abcdefghijklmnopqrstuvwxyz01234";
+  ASSERT_EQ(31u, name31.size());
+  ASSERT_TRUE(WriteText(path, "set language " + name31 + "\n"));
+  ASSERT_TRUE(LoadSettings(path.c_str()));
+  EXPECT_EQ(name31, settings.language);
+  settings.screenx = 800;
+  ASSERT_TRUE(SaveSettingsMerged(path.c_str()));
+  EXPECT_NE(std::string::npos, ReadWholeFile(path).find("set language " + name31 + "\n"));
+  ASSERT_TRUE(SaveSettings(path.c_str()));
+  settings = Settings{};
+  ASSERT_TRUE(LoadSettings(path.c_str()));
+  EXPECT_EQ(name31, settings.language);
+  EXPECT_EQ("", settingsWarnings);
 }
 
 }  // namespace
