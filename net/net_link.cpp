@@ -9,6 +9,18 @@
 namespace {
 
 constexpr size_t CHANNEL_COUNT = 2;
+// ENet's own give-up on an unacknowledged reliable command: far beyond the
+// silence limit, so that only silence ends a game. On a lossy link ENet's
+// retries back off to seconds apart while inputs still flow both ways.
+constexpr uint32_t LINK_LAYER_PATIENCE_MS = 10u * 60u * 1000u;
+// The first retry of a connection's first command: ENet's 500 ms would leave
+// a lossy link only three tries within the silence limit.
+constexpr uint32_t FIRST_ROUND_TRIP_MS = 100;
+constexpr uint32_t HELLO_REPEAT_MS = 250;   // a joiner's HELLO, until it is answered
+constexpr int LEAVE_COPIES = 3;
+
+// Milliseconds from then to now on ENet's clock (which wraps).
+uint32_t Since(uint32_t then) { return enet_time_get() - then; }
 
 // ENet is initialised once per process, on the first link, and left to exit.
 bool StartEnet(std::string* error) {
@@ -40,34 +52,91 @@ bool Resolve(const std::string& host, uint16_t port, ENetAddress* address, std::
   return true;
 }
 
-void Send(NetLink* link, const NetMessage& message) {
-  if (!link->peer) return;
+// A peer's link layer set for play: no give-up of ENet's own, and no
+// unreliable datagram held back by ENet's throttle when the link turns bad.
+void PatientPeer(ENetPeer* peer) {
+  enet_peer_timeout(peer, ENET_PEER_TIMEOUT_LIMIT, LINK_LAYER_PATIENCE_MS, LINK_LAYER_PATIENCE_MS);
+  enet_peer_throttle_configure(peer, ENET_PEER_PACKET_THROTTLE_INTERVAL, ENET_PEER_PACKET_THROTTLE_SCALE, 0);
+}
+
+// A peer that is on its way out (refused, or one too many) goes within the silence limit.
+void ShortLivedPeer(ENetPeer* peer) { enet_peer_timeout(peer, 0, NET_SILENCE_LIMIT_MS, NET_SILENCE_LIMIT_MS); }
+
+// Free peer slots start their next connection with quick first retries.
+void PrimeFreePeers(ENetHost* host) {
+  for (size_t k = 0; k < host->peerCount; ++k)
+    if (host->peers[k].state == ENET_PEER_STATE_DISCONNECTED) host->peers[k].roundTripTime = FIRST_ROUND_TRIP_MS;
+}
+
+void SendTo(ENetHost* host, ENetPeer* peer, const NetMessage& message) {
   std::vector<uint8_t> bytes;
   EncodeNetMessage(message, &bytes);
+  // Only the last words go reliably: a refusal and a goodbye, each followed
+  // by a disconnect that must not overtake them. Every other message is
+  // repeated or made good by the next one, so that nothing of play waits on
+  // a retry.
   const bool inputs = message.kind == NET_INPUTS;
-  ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(),
-                                          inputs ? 0 : ENET_PACKET_FLAG_RELIABLE);
-  if (!packet) return;
-  if (enet_peer_send(link->peer, inputs ? NET_CHANNEL_INPUTS : NET_CHANNEL_CONTROL, packet) != 0) {
-    enet_packet_destroy(packet);
-    return;
+  const bool leave = message.kind == NET_CONTROL && message.control == NET_CONTROL_LEAVE;
+  const bool reliable = message.kind == NET_REFUSE || leave;
+  // A goodbye also goes unsequenced, in case the reliable one is still being retried when the link closes.
+  const int copies = leave ? LEAVE_COPIES : 1;
+  for (int copy = 0; copy < copies; ++copy) {
+    const uint32_t flags = reliable && copy == 0 ? ENET_PACKET_FLAG_RELIABLE
+                           : inputs              ? 0
+                                                 : ENET_PACKET_FLAG_UNSEQUENCED;
+    ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), flags);
+    if (!packet) return;
+    if (enet_peer_send(peer, inputs ? NET_CHANNEL_INPUTS : NET_CHANNEL_CONTROL, packet) != 0) {
+      enet_packet_destroy(packet);
+      return;
+    }
   }
   // Out now rather than at the next service: a step's input is late by a frame otherwise.
-  enet_host_flush(link->host);
+  enet_host_flush(host);
+}
+
+void Send(NetLink* link, const NetMessage& message) {
+  if (link->peer) SendTo(link->host, link->peer, message);
+}
+
+void SendHello(NetLink* link) {
+  NetMessage hello{};
+  hello.kind = NET_HELLO;
+  hello.identity = link->self;
+  Send(link, hello);
+  link->lastHelloMs = enet_time_get();
+}
+
+// Anything at all from the partner: a message of ours, or ENet's
+// acknowledgement of what we sent (its pings while no message flows).
+uint32_t SilenceMs(const NetLink& link) {
+  const uint32_t sinceMessage = Since(link.lastHeardMs);
+  if (!link.peer || link.peer->state != ENET_PEER_STATE_CONNECTED) return sinceMessage;
+  const uint32_t sinceAck = Since(link.peer->lastReceiveTime);
+  return sinceAck < sinceMessage ? sinceAck : sinceMessage;
 }
 
 // The host's side of the handshake: the first HELLO decides.
 void HostHears(NetLink* link, const NetMessage& message) {
-  if (message.kind != NET_HELLO || link->state != NET_LINK_HANDSHAKE) return;
-  link->partner = message.identity;
+  if (message.kind != NET_HELLO) return;
   NetMessage answer{};
   answer.identity = link->self;
+  if (link->state == NET_LINK_READY) {
+    // The joiner repeats its HELLO until it hears our WELCOME: that was lost.
+    answer.kind = NET_WELCOME;
+    answer.setup = link->setup;
+    Send(link, answer);
+    return;
+  }
+  if (link->state != NET_LINK_HANDSHAKE) return;
+  link->partner = message.identity;
   const uint8_t refusal = CompareIdentities(link->self, message.identity);
   if (refusal != 0) {
     answer.kind = NET_REFUSE;
     answer.refusal = refusal;
     Send(link, answer);
     // That joiner goes; the host waits on for one that fits.
+    ShortLivedPeer(link->peer);
     enet_peer_disconnect_later(link->peer, 0);
     link->peer = nullptr;
     link->state = NET_LINK_WAITING;
@@ -158,6 +227,7 @@ bool OpenNetHost(NetLink* link, const NetIdentity& self, const NetGameSetup& set
     *error = "Could not wait for a partner on port " + std::to_string(port) + ": the port is taken or not allowed.";
     return false;
   }
+  PrimeFreePeers(link->host);
   link->isHost = true;
   link->self = self;
   link->setup = setup;
@@ -183,7 +253,8 @@ bool OpenNetJoin(NetLink* link, const NetIdentity& self, const std::string& host
     return false;
   }
   // Nobody at the address is said within the silence limit, not ENet's half minute.
-  enet_peer_timeout(link->peer, 0, NET_SILENCE_LIMIT_MS, NET_SILENCE_LIMIT_MS);
+  ShortLivedPeer(link->peer);
+  link->peer->roundTripTime = FIRST_ROUND_TRIP_MS;
   link->self = self;
   link->state = NET_LINK_WAITING;
   link->lastHeardMs = enet_time_get();
@@ -203,19 +274,21 @@ bool PollNetLink(NetLink* link, uint32_t waitMs, NetMessage* message) {
     switch (event.type) {
       case ENET_EVENT_TYPE_CONNECT:
         if (link->isHost && link->peer && event.peer != link->peer) {
-          enet_peer_disconnect_now(event.peer, 0);   // one partner only
+          // One partner only: the one too many is told so, then let go.
+          NetMessage busy{};
+          busy.kind = NET_REFUSE;
+          busy.refusal = NET_REFUSE_BUSY;
+          busy.identity = link->self;
+          ShortLivedPeer(event.peer);
+          SendTo(link->host, event.peer, busy);
+          enet_peer_disconnect_later(event.peer, 0);
           break;
         }
         link->peer = event.peer;
         link->state = NET_LINK_HANDSHAKE;
         link->lastHeardMs = enet_time_get();
-        enet_peer_timeout(link->peer, 0, NET_SILENCE_LIMIT_MS, NET_SILENCE_LIMIT_MS);
-        if (!link->isHost) {
-          NetMessage hello{};
-          hello.kind = NET_HELLO;
-          hello.identity = link->self;
-          Send(link, hello);
-        }
+        PatientPeer(link->peer);
+        if (!link->isHost) SendHello(link);
         break;
       case ENET_EVENT_TYPE_DISCONNECT:
         if (event.peer != link->peer) break;
@@ -234,11 +307,12 @@ bool PollNetLink(NetLink* link, uint32_t waitMs, NetMessage* message) {
         enet_packet_destroy(event.packet);
         if (!fromPartner || !valid) break;   // junk is dropped whole
         link->lastHeardMs = enet_time_get();
+        if (link->isHost && received.kind == NET_HELLO) {
+          HostHears(link, received);
+          break;
+        }
         if (link->state == NET_LINK_HANDSHAKE) {
-          if (link->isHost)
-            HostHears(link, received);
-          else
-            JoinerHears(link, received);
+          if (!link->isHost) JoinerHears(link, received);
           break;
         }
         if (link->state != NET_LINK_READY) break;
@@ -254,8 +328,10 @@ bool PollNetLink(NetLink* link, uint32_t waitMs, NetMessage* message) {
         break;
     }
   }
-  if (link->peer && link->state != NET_LINK_WAITING &&
-      enet_time_get() - link->lastHeardMs >= NET_SILENCE_LIMIT_MS)
+  if (link->isHost) PrimeFreePeers(link->host);
+  if (!link->isHost && link->state == NET_LINK_HANDSHAKE && Since(link->lastHelloMs) >= HELLO_REPEAT_MS)
+    SendHello(link);
+  if (link->peer && link->state != NET_LINK_WAITING && SilenceMs(*link) >= NET_SILENCE_LIMIT_MS)
     Fail(link, "The partner has gone silent for 5 seconds.");
   return false;
 }

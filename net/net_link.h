@@ -1,9 +1,11 @@
 #pragma once
 // One connection between two games over ENet: the host waits for one partner,
-// the joiner connects to it. Handshake and control messages go reliably on
-// one channel; step inputs go unreliable and sequenced on the other, each
-// datagram repeating the inputs the partner has not yet acknowledged, so a
-// lost datagram costs nothing but the next one.
+// the joiner connects to it. Nothing of play goes reliably: the joiner
+// repeats its HELLO until answered, step inputs go unreliable and sequenced,
+// each datagram repeating the inputs the partner has not yet acknowledged, so
+// a lost datagram costs nothing but the next one; hashes and controls go
+// unsequenced. A partner is gone only after NET_SILENCE_LIMIT_MS with nothing
+// at all from him: ENet's own retries never end a game.
 #include <cstdint>
 #include <string>
 
@@ -12,7 +14,7 @@
 typedef struct _ENetHost ENetHost;
 typedef struct _ENetPeer ENetPeer;
 
-constexpr uint8_t NET_CHANNEL_CONTROL = 0;   // reliable, in order
+constexpr uint8_t NET_CHANNEL_CONTROL = 0;   // handshake, hashes, controls
 constexpr uint8_t NET_CHANNEL_INPUTS = 1;    // unreliable, sequenced
 constexpr uint32_t NET_SILENCE_LIMIT_MS = 5000;   // a partner silent this long has gone
 
@@ -33,7 +35,8 @@ struct NetLink {
   NetIdentity self;           // what this game is
   NetIdentity partner;        // what the partner said it is
   NetGameSetup setup;         // chosen by the host, learnt by the joiner
-  uint32_t lastHeardMs;       // enet_time_get() of the partner's last datagram
+  uint32_t lastHeardMs;       // enet_time_get() of the partner's last message
+  uint32_t lastHelloMs;       // joiner: when its HELLO last went
   std::string failure;        // why the link failed, in words for the player
   std::string refused;        // host: why it last turned a joiner away (and waited on)
 };

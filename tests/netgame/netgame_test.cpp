@@ -110,13 +110,14 @@ class NetworkGame : public testing::Test {
 struct PathCase {
   const char* name;
   RelayFaults faults;
+  const char* seconds = "6";   // of play, before the host gives the stage up
 };
 
 class NetworkGameThroughRelay : public NetworkGame, public testing::WithParamInterface<PathCase> {};
 
 TEST_P(NetworkGameThroughRelay, BothSidesEndAlikeAndTheirReplaysPlayBack) {
   const PathCase& c = GetParam();
-  Harness host = Start(folder, "host", {"--host", "0", "--seconds", "6", "--seed", "5", "--stage", "1", "--record",
+  Harness host = Start(folder, "host", {"--host", "0", "--seconds", c.seconds, "--seed", "5", "--stage", "1", "--record",
                                         folder + "/host.replay"});
   ASSERT_GT(host.pid, 0);
   const uint16_t port = HostPort(host);
@@ -153,6 +154,21 @@ INSTANTIATE_TEST_SUITE_P(Paths, NetworkGameThroughRelay,
                          testing::Values(PathCase{"Direct", {0, 0, 0, 0, 1}},
                                          PathCase{"Delay50Drop5", {50, 20, 5, 5, 2}},
                                          PathCase{"Delay150Drop10", {150, 30, 10, 10, 3}}),
+                         [](const testing::TestParamInfo<PathCase>& info) { return std::string(info.param.name); });
+
+// Links worse than those: many datagrams lost, the retries of a reliable
+// message among them for seconds. A game goes on as long as anything comes
+// from the partner, so each of these ends as the straight run does.
+INSTANTIATE_TEST_SUITE_P(BadPaths, NetworkGameThroughRelay,
+                         testing::Values(PathCase{"Delay250Drop15a", {250, 40, 15, 0, 21}, "20"},
+                                         PathCase{"Delay250Drop15b", {250, 40, 15, 0, 22}, "20"},
+                                         PathCase{"Delay250Drop15c", {250, 40, 15, 0, 23}, "20"},
+                                         PathCase{"Delay0Drop30a", {0, 0, 30, 0, 31}, "20"},
+                                         PathCase{"Delay0Drop30b", {0, 0, 30, 0, 32}, "20"},
+                                         PathCase{"Delay0Drop30c", {0, 0, 30, 0, 33}, "20"},
+                                         PathCase{"Delay30Drop30a", {30, 10, 30, 0, 41}, "20"},
+                                         PathCase{"Delay30Drop30b", {30, 10, 30, 0, 42}, "20"},
+                                         PathCase{"Delay30Drop30c", {30, 10, 30, 0, 43}, "20"}),
                          [](const testing::TestParamInfo<PathCase>& info) { return std::string(info.param.name); });
 
 // A third address sends junk at the host's port the whole game long: random
