@@ -22,6 +22,7 @@ static void AnswerCommandLine(int argc, char** argv) {
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
       std::printf(
           "Usage: dunmarrow [--help] [--version] [--replay FILE | --timedemo FILE]\n"
+          "                 [--host [PORT] | --join HOST[:PORT]]\n"
           "A 3D side-scrolling sword-fighting game for one or two players.\n"
           "  --replay FILE    play a recorded game back in the window (Esc stops, Space pauses);\n"
           "                   exit status 3 when it diverges from the recording\n"

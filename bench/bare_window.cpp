@@ -6,13 +6,37 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 int main(int argc, char** argv) {
+  if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    std::printf("Usage: dunmarrow-bench-bare-window [WIDTH [HEIGHT [VSYNC]]]\n"
+                "Opens the game's OpenGL window (640x480 and VSYNC 1 by default), clears it, swaps once\n"
+                "and ends: the yardstick dunmarrow-bench-startup times the game against. Needs an X display.\n");
+    return 0;
+  }
   const int width = argc > 1 ? std::atoi(argv[1]) : 640;
   const int height = argc > 2 ? std::atoi(argv[2]) : 480;
   const bool vsync = argc > 3 ? std::atoi(argv[3]) != 0 : true;
-  if (SDL_Init(SDL_INIT_VIDEO) < 0) {
+  // As the game does: unless a driver is chosen, only a display is tried, so
+  // that SDL never falls back to a text-mode driver that takes the terminal.
+  const char* chosen = std::getenv("SDL_VIDEODRIVER");
+  const bool pickDriver = !chosen || !*chosen;
+  if (pickDriver) {
+    const char* display = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const bool x11 = display && *display;
+    if (!x11 && !(wayland && *wayland)) {
+      std::fprintf(stderr, "dunmarrow-bench-bare-window: no display (DISPLAY is not set)\n");
+      return 1;
+    }
+    setenv("SDL_VIDEODRIVER", x11 ? "x11" : "wayland", 1);
+  }
+  const bool started = SDL_Init(SDL_INIT_VIDEO) == 0;
+  if (pickDriver) unsetenv("SDL_VIDEODRIVER");
+  if (!started) {
     std::fprintf(stderr, "SDL_Init: %s\n", SDL_GetError());
+    SDL_Quit();
     return 1;
   }
   SDL_WM_SetCaption("Dunmarrow", nullptr);
@@ -25,6 +49,7 @@ int main(int argc, char** argv) {
   if (vsync) SDL_GL_SetAttribute(SDL_GL_SWAP_CONTROL, 1);
   if (!SDL_SetVideoMode(width, height, depth, SDL_OPENGL)) {
     std::fprintf(stderr, "SDL_SetVideoMode: %s\n", SDL_GetError());
+    SDL_Quit();
     return 1;
   }
   glClearColor(0, 0, 0, 0);

@@ -179,7 +179,7 @@ int main(int argc, char** argv) {
       continue;
     }
     if (std::strcmp(argv[i], "--help") == 0) {
-      std::printf("dunmarrow-bench-draw [--size WIDTHxHEIGHT] [Google Benchmark options]\n"
+      std::printf("Usage: dunmarrow-bench-draw [--size WIDTHxHEIGHT] [Google Benchmark options]\n"
                   "Times drawn frames in a window of the size given (640x480 by default), each scene\n"
                   "in the reference path and from arrays, beside an empty frame.\n");
       return 0;

@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include "actors/actor.h"
 #include "bench_roster.h"
@@ -109,6 +110,19 @@ BENCHMARK(BM_RollBackEightSteps)->ArgName("roster")->Arg(STAGE_ONLY)->Arg(FULL_A
 BENCHMARK(BM_StepWithRecordKept)->ArgName("roster")->Arg(STAGE_ONLY)->Arg(FULL_ALONG_STAGE)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
+  // Ours, not the benchmark library's generic list.
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+      std::printf(
+        "Usage: dunmarrow-bench-rollback [Google Benchmark options]\n"
+        "What rollback costs a network game in a frame, headless, on stage 4: eight steps\n"
+        "restored and run again, and the record kept each step, for a stage's own roster and a full one.\n"
+        "Finds the data folder beside itself (or in DUNMARROW_BIN_DIR). Google Benchmark's options\n"
+        "apply, such as --benchmark_filter=REGEX and --benchmark_repetitions=N; bench/README.md\n"
+        "says what each line measures.\n");
+      return 0;
+    }
+  }
   benchmark::Initialize(&argc, argv);
   if (!EnterDataFolder()) {
     std::fprintf(stderr, "dunmarrow-bench-rollback: cannot enter the data folder\n");

@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include "actors/actor.h"
 #include "bench_roster.h"
@@ -108,6 +109,19 @@ BENCHMARK(BM_HashRecord)->ArgName("roster")->Arg(STAGE_ONLY)->Arg(FULL_ALONG_STA
 BENCHMARK(BM_BlendPoses)->ArgName("roster")->Arg(STAGE_ONLY)->Arg(FULL_ALONG_STAGE);
 
 int main(int argc, char** argv) {
+  // Ours, not the benchmark library's generic list.
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+      std::printf(
+        "Usage: dunmarrow-bench-step [Google Benchmark options]\n"
+        "The simulation's costs on stage 4, headless: one fixed step for a stage's own roster and\n"
+        "a full one, the game record's copy and hash, and drawing's blend of the last two steps.\n"
+        "Finds the data folder beside itself (or in DUNMARROW_BIN_DIR). Google Benchmark's options\n"
+        "apply, such as --benchmark_filter=REGEX and --benchmark_repetitions=N; bench/README.md\n"
+        "says what each line measures.\n");
+      return 0;
+    }
+  }
   benchmark::Initialize(&argc, argv);
   if (!EnterDataFolder()) {
     std::fprintf(stderr, "cannot enter the data folder\n");

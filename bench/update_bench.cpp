@@ -101,6 +101,19 @@ BENCHMARK(BM_UpdateFrame)
     ->ArgsProduct({{EMPTY, STAGE_ONLY, FULL_ALONG_STAGE, FULL_AROUND_HERO}, {1, 0}});
 
 int main(int argc, char** argv) {
+  // Ours, not the benchmark library's generic list.
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+      std::printf(
+        "Usage: dunmarrow-bench-update [Google Benchmark options]\n"
+        "One step of actor behaviour, movement and combat with the camera step, headless, on\n"
+        "stage 4, for rosters from empty to full (198 enemies), with the actor grid and without.\n"
+        "Finds the data folder beside itself (or in DUNMARROW_BIN_DIR). Google Benchmark's options\n"
+        "apply, such as --benchmark_filter=REGEX and --benchmark_repetitions=N; bench/README.md\n"
+        "says what each line measures.\n");
+      return 0;
+    }
+  }
   benchmark::Initialize(&argc, argv);
   if (!EnterDataFolder()) {
     std::fprintf(stderr, "cannot enter the data folder\n");

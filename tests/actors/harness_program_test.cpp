@@ -132,6 +132,8 @@ TEST_F(HarnessProgramTest, ReportsWhatStopsIt) {
       {"help", {"--help"}, 0, "Usage: dunmarrow-harness"},
       {"no such stage", {"--stage", "9"}, 1, "bad option --stage 9"},
       {"a value missing", {"--seed"}, 1, "--seed needs a value"},
+      {"an unknown option", {"--speed"}, 1, "unknown option --speed"},
+      {"an unknown option before a value", {"--speed", "3"}, 1, "unknown option --speed"},
       {"no data folder", {"--data", "/nonexistent/dunmarrow"}, 1, "cannot enter"},
       {"no actor models", {"--data", folder}, 1, "cannot load models/actors/hero/body.dnm"},
   };

@@ -41,8 +41,18 @@ for page in dunmarrow dunmarrow-config; do
   echo "$out" | grep -q "SYNOPSIS" || fail "man page $page has no synopsis"
 done
 
-"$root/usr/bin/dunmarrow" --version | grep -q "^Dunmarrow [0-9]" || fail "dunmarrow --version"
+# One version everywhere: the programs, the man pages, the metainfo and the package's changelog.
+version=$(dpkg-parsechangelog -l "$source/debian/changelog" -S Version)
+[ "$version" = 1.0.2.60 ] || fail "debian/changelog names version $version"
+[ "$("$root/usr/bin/dunmarrow" --version)" = "Dunmarrow $version" ] || fail "dunmarrow --version"
+[ "$("$root/usr/bin/dunmarrow-config" --version)" = "Korvath Dunmarrow Configurator $version" ] \
+  || fail "dunmarrow-config --version"
 "$root/usr/bin/dunmarrow-config" --help | grep -q "Usage: dunmarrow-config" || fail "dunmarrow-config --help"
+for page in dunmarrow dunmarrow-config; do
+  head -1 "$root/usr/share/man/man6/$page.6" | grep -q -F "\"Dunmarrow $version\"" || fail "man page $page: not version $version"
+done
+grep -q -F "<release version=\"$version\"" "$root/usr/share/metainfo/org.dunmarrow.Dunmarrow.metainfo.xml" \
+  || fail "the metainfo's newest release is not $version"
 
 # The installed game, started by its name on the PATH from an unrelated folder.
 before=$(cd "$root" && find . | LC_ALL=C sort | sha1sum)

@@ -337,7 +337,9 @@ TEST(ReplayProgram, DamagedFilesAreRefusedWithAMessageAndExitOne) {
   std::string version = bytes, older = bytes, count = bytes;
   version[8] = 9;
   older[8] = 1;   // the frame-time format
-  count[27] = count[28] = count[29] = count[30] = '\xff';
+  // The step count follows the magic, the format, the version text, the seed, three bytes and the first step.
+  const size_t countAt = 8 + 2 + 1 + static_cast<unsigned char>(bytes[10]) + 4 + 3 + 4;
+  for (size_t k = countAt; k < countAt + 4; ++k) count[k] = '\xff';
   // Four million steps in about 31 KB of runs, with one checkpoint: well
   // formed, but no recording, and hours to play.
   Replay endless = Load(good);

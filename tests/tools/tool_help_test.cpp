@@ -112,6 +112,32 @@ TEST_F(ToolRun, EveryToolAnswersHelpWithUsageAndTouchesNoFile) {
   }
 }
 
+// The game's usage line names every option it takes.
+TEST_F(ToolRun, TheGamesUsageNamesItsOptions) {
+  EXPECT_EQ(Run(DM_GAME, {"--help"}), 0) << output;
+  std::string usage = output.substr(0, output.find("\n  --"));   // the Usage line and its continuation
+  EXPECT_EQ(usage.rfind("Usage: dunmarrow ", 0), 0u) << output;
+  for (const char* option : {"--help", "--version", "--replay FILE", "--timedemo FILE", "--host [PORT]", "--join HOST[:PORT]"})
+    EXPECT_NE(usage.find(option), std::string::npos) << option << " missing from: " << usage;
+  EXPECT_EQ(Contents(root).size(), 4u) << "files made: " << testing::PrintToString(Contents(root));
+}
+
+// The benchmarks answer with a help of their own rather than only the
+// benchmark library's list, and open no window for it.
+TEST_F(ToolRun, EveryBenchmarkAnswersHelpWithItsOwnUsage) {
+#ifndef DM_BENCH_FOLDER
+  GTEST_SKIP() << "the benchmarks are not built";
+#else
+  for (const char* name : {"dunmarrow-bench-update", "dunmarrow-bench-step", "dunmarrow-bench-rollback",
+                           "dunmarrow-bench-draw", "dunmarrow-bench-bare-window"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(Run(std::string(DM_BENCH_FOLDER) + "/" + name, {"--help"}), 0) << output;
+    EXPECT_EQ(output.rfind(std::string("Usage: ") + name, 0), 0u) << output;
+    EXPECT_EQ(output.find("benchmark_list_tests"), std::string::npos) << "the library's generic help: " << output;
+  }
+#endif
+}
+
 TEST_F(ToolRun, TheSoakWritesTheUsersSettingsOnlyWhenAsked) {
   const char* display = std::getenv("DISPLAY");
   if (!display || !*display) GTEST_SKIP() << "no DISPLAY";

@@ -1,4 +1,6 @@
 // dunmarrow-harness: plays stages with the bot, headless, and reports how it went.
+#include <algorithm>
+#include <iterator>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -140,6 +142,14 @@ int main(int argc, char** argv) {
     if (std::strcmp(arg, "--jitter") == 0) {
       options.jitter = true;
       continue;
+    }
+    static const char* const VALUE_OPTIONS[] = {"--data", "--record", "--replay", "--host", "--join", "--delay",
+                                                "--desync-at", "--claim-version", "--stage", "--players",
+                                                "--difficulty", "--seed", "--seconds", "--frame"};
+    if (std::none_of(std::begin(VALUE_OPTIONS), std::end(VALUE_OPTIONS),
+                     [arg](const char* known) { return std::strcmp(arg, known) == 0; })) {
+      std::fprintf(stderr, "dunmarrow-harness: unknown option %s (see --help)\n", arg);
+      return 1;
     }
     if (value == nullptr) {
       std::fprintf(stderr, "dunmarrow-harness: %s needs a value (see --help)\n", arg);
