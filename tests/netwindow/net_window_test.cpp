@@ -64,60 +64,11 @@ uint16_t FreeUdpPort() {
   return port;
 }
 
-// A second Xvfb for the joiner. Without a window manager, a second game on
-// the same display has been seen to hang while opening its window; a display
-// of its own is also what a partner on another machine has, keyboard focus
-// included, so both windows can hold a key at once.
-struct SecondDisplay {
-  pid_t pid = -1;
-  std::string name;   // ":N", as Xvfb chose it
-
-  bool Start() {
-    int ends[2];
-    if (pipe(ends) != 0) return false;
-    fcntl(ends[0], F_SETFD, FD_CLOEXEC);   // the games started later need not hold it
-    pid = fork();
-    if (pid == 0) {
-      close(ends[0]);
-      const int quiet = open("/dev/null", O_WRONLY);
-      if (quiet >= 0) {
-        dup2(quiet, STDOUT_FILENO);
-        dup2(quiet, STDERR_FILENO);
-      }
-      const std::string fd = std::to_string(ends[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "+extension", "GLX",
-             "-noreset", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(ends[1]);
-    if (pid < 0) {
-      close(ends[0]);
-      return false;
-    }
-    // The display number arrives once the server takes connections.
-    std::string number;
-    const auto deadline = Clock::now() + std::chrono::seconds(30);
-    while (Clock::now() < deadline && number.find('\n') == std::string::npos) {
-      pollfd wait = {ends[0], POLLIN, 0};
-      if (poll(&wait, 1, 200) <= 0) continue;
-      char buffer[32];
-      const ssize_t count = read(ends[0], buffer, sizeof buffer);
-      if (count <= 0) break;
-      number.append(buffer, count);
-    }
-    close(ends[0]);
-    if (number.empty() || number.find('\n') == std::string::npos) return false;
-    name = ":" + number.substr(0, number.find('\n'));
-    return true;
-  }
-
-  ~SecondDisplay() {
-    if (pid > 0) {
-      kill(pid, SIGTERM);
-      waitpid(pid, nullptr, 0);
-    }
-  }
-};
+// The joiner has an X server of its own beside the host's. Without a window
+// manager, a second game on the same display has been seen to hang while
+// opening its window; a display of its own is also what a partner on
+// another machine has, keyboard focus included, so both windows can hold a
+// key at once.
 
 // xdotool on a chosen display; its exit code.
 int Xdo(const std::string& display, std::vector<std::string> arguments) {
@@ -277,10 +228,10 @@ int StepsDown(const std::vector<ReplayInputs>& steps, int slot) {
 }
 
 TEST(NetWindow, TwoWindowsPlayOneGameAndRecordTheSameReplay) {
-  const char* display = std::getenv("DISPLAY");
-  ASSERT_TRUE(display && *display) << "needs an X display (xvfb-run)";
-  SecondDisplay second;
-  ASSERT_TRUE(second.Start()) << "Xvfb did not start a second display";
+  const std::string display = OwnDisplay();
+  ASSERT_FALSE(display.empty()) << "Xvfb did not start the host's display";
+  XServer second;
+  ASSERT_TRUE(second.Start()) << "Xvfb did not start the joiner's display";
   const uint16_t port = FreeUdpPort();
   ASSERT_NE(port, 0);
 
@@ -422,10 +373,10 @@ TEST(NetWindow, TwoWindowsPlayOneGameAndRecordTheSameReplay) {
 // back to its menu on its own (no hang), with the player's own settings and
 // its replay of the game kept.
 TEST(NetWindow, APartnerGoneEndsTheGameAndKeepsTheSettings) {
-  const char* display = std::getenv("DISPLAY");
-  ASSERT_TRUE(display && *display) << "needs an X display (xvfb-run)";
-  SecondDisplay second;
-  ASSERT_TRUE(second.Start()) << "Xvfb did not start a second display";
+  const std::string display = OwnDisplay();
+  ASSERT_FALSE(display.empty()) << "Xvfb did not start the host's display";
+  XServer second;
+  ASSERT_TRUE(second.Start()) << "Xvfb did not start the joiner's display";
   const uint16_t port = FreeUdpPort();
   ASSERT_NE(port, 0);
   Player host, joiner;

@@ -1,6 +1,7 @@
 #include "tests/program/game_process.h"
 
-#include <X11/Xlib.h>
+#include "tests/program/x_server.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -167,20 +168,10 @@ bool GameRun::SettingsRewritten() const {
          text.find("set enablemusic ") != std::string::npos;
 }
 
-// Xvfb resets when its last client leaves, and a connection attempt during the
-// reset fails. Other tests come and go on the same display, so this process
-// stays connected from before the game starts until it ends; the first
-// connection is retried for a while in case it meets a reset.
-static void HoldDisplay() {
-  static Display* held = nullptr;
-  for (int attempt = 0; !held && attempt < 100; ++attempt) {
-    held = XOpenDisplay(nullptr);
-    if (!held) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-}
-
 void GameRun::Start() {
-  HoldDisplay();
+  // Each test process has an X server of its own, so that keyboard focus and
+  // a server reset are never shared with a test running beside it.
+  OwnDisplay();
   stderrPath = home + "/stderr.txt";
   std::vector<std::string> environment;
   // Inherited variables, except those this run sets itself.

@@ -1,12 +1,15 @@
 // Runs the real game for whole-program tests: a scratch folder with its own
-// settings, the game started in it, its window found and driven with xdotool,
-// and its end awaited with a timeout so that no test can hang.
+// settings, the game started in it on an X server of the test's own, its
+// window found and driven with xdotool, and its end awaited with a timeout
+// so that no test can hang.
 #pragma once
 
 #include <sys/types.h>
 
 #include <string>
 #include <vector>
+
+#include "tests/program/x_server.h"
 
 // A fresh folder under the system's temporary folder, removed with everything in it.
 struct ScratchFolder {

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/program/x_server.h"
+
 namespace fs = std::filesystem;
 
 extern char** environ;
@@ -139,8 +141,7 @@ TEST_F(ToolRun, EveryBenchmarkAnswersHelpWithItsOwnUsage) {
 }
 
 TEST_F(ToolRun, TheSoakWritesTheUsersSettingsOnlyWhenAsked) {
-  const char* display = std::getenv("DISPLAY");
-  if (!display || !*display) GTEST_SKIP() << "no DISPLAY";
+  ASSERT_FALSE(OwnDisplay().empty()) << "Xvfb did not start";
   const fs::path settings = root / "config" / "dunmarrow" / "Dunmarrow.cfg";
   // A file the game would write differently: it always saves every key.
   const std::string own = "set gamma 120\n";
