@@ -26,10 +26,8 @@ void QueuePlayKey(int key) {
 }
 
 bool RunStep() {
-  // Play reads only the step clock: the step's length and its milliseconds.
+  // Play's time is the step's length; its milliseconds are the record's step clock.
   frameDelta = STEP_SECONDS;
-  useOverrideTicks = true;
-  overrideTicks = StepClockMs(game.steps);
   PlayKeys keys = pendingPlayKeys;
   pendingPlayKeys.count = 0;
   stepEvents = StepEvents{};

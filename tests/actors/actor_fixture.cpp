@@ -66,8 +66,7 @@ void ActorTest::SetUp() {
   cameraX = 20.0f;
   scrollLimit = 1000.0f;
   stageNumber = 2;
-  useOverrideTicks = true;
-  overrideTicks = 100000;
+  game.steps = 6000;   // 100 s on the step clock
   headlessLights = true;
   ResetSoundRequests();
   SeedGameRandom(&game.random, 1);

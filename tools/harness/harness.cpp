@@ -40,8 +40,6 @@ void HarnessBegin(const HarnessOptions& options) {
   game.steps = 0;
   harnessTicks = 0;
   harnessSteps = 0;
-  useOverrideTicks = true;
-  overrideTicks = 0;
   ForgetPreviousPoses();
   headlessLights = true;
   ResetControls();
@@ -128,8 +126,6 @@ void HarnessReleaseAll() {
 
 void HarnessStep() {
   frameDelta = STEP_SECONDS;
-  useOverrideTicks = true;
-  overrideTicks = StepClockMs(game.steps);
   KeepPreviousPoses();
   UpdateActors();
   UpdateCamera();
