@@ -67,12 +67,9 @@ int RunHeadlessPlayback(const Replay& replay) {
   headlessGame = true;
   headlessLights = true;
   settings.enablemusic = false;
-  const int32_t players = settings.numplayers;
   BeginPlayback(replay, REPLAY_HEADLESS);
   while (PlaybackRunning()) {
     if (!RunStep()) break;
   }
-  const int status = FinishPlayback();
-  settings.numplayers = players;
-  return status;
+  return FinishPlayback();
 }

@@ -59,7 +59,7 @@ void ActorTest::SetUp() {
   ASSERT_TRUE(LoadModel(bodyPath.c_str(), &bodyModel));
 
   std::memset(actors, 0, sizeof(Actor) * ACTOR_COUNT);
-  settings.numplayers = 1;
+  game.flow.players = 1;
   difficulty = 1;
   ResetControls();
   frameDelta = 0.05f;

@@ -36,6 +36,7 @@ void HarnessBegin(const HarnessOptions& options) {
   jitterState = options.seed * 2u + 1u;
   frameDelta = STEP_SECONDS;
   settings.numplayers = options.numPlayers;
+  game.flow.players = options.numPlayers;
   difficulty = options.difficulty;
   game.steps = 0;
   harnessTicks = 0;
