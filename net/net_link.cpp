@@ -227,6 +227,7 @@ bool OpenNetHost(NetLink* link, const NetIdentity& self, const NetGameSetup& set
     *error = "Could not wait for a partner on port " + std::to_string(port) + ": the port is taken or not allowed.";
     return false;
   }
+  link->host->checksum = enet_crc32;
   PrimeFreePeers(link->host);
   link->isHost = true;
   link->self = self;
@@ -246,6 +247,7 @@ bool OpenNetJoin(NetLink* link, const NetIdentity& self, const std::string& host
     *error = "Could not open a network connection.";
     return false;
   }
+  link->host->checksum = enet_crc32;
   link->peer = enet_host_connect(link->host, &address, CHANNEL_COUNT, 0);
   if (!link->peer) {
     CloseNetLink(link);

@@ -5,7 +5,9 @@
 // each datagram repeating the inputs the partner has not yet acknowledged, so
 // a lost datagram costs nothing but the next one; hashes and controls go
 // unsequenced. A partner is gone only after NET_SILENCE_LIMIT_MS with nothing
-// at all from him: ENet's own retries never end a game.
+// at all from him: ENet's own retries never end a game. Every datagram
+// carries ENet's CRC-32, so one damaged on the way is dropped before it is
+// read; both sides must check it alike, which the protocol number says.
 #include <cstdint>
 #include <string>
 
