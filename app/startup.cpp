@@ -332,7 +332,12 @@ void ShutDown() {
   FreeActorModels();
   // A kept (unreadable) file was reported at start-up and is left alone.
   std::string saveProblem;
-  if (settingsPath && !settingsKept && !SaveSettingsMerged(settingsPath, &saveProblem)) {
+  bool unguarded = false;
+  const bool settingsSaved = settingsPath && !settingsKept && SaveSettingsMerged(settingsPath, &saveProblem, nullptr, &unguarded);
+  // Written after the bounded wait gave the lock up: a program that holds it may write over them.
+  if (settingsSaved && unguarded)
+    std::fprintf(stderr, "Dunmarrow: the settings were saved to %s without the lock.\n", settingsPath);
+  if (settingsPath && !settingsKept && !settingsSaved) {
     // The reason follows the path; it usually starts with the path again.
     const std::string prefix = std::string(settingsPath) + ": ";
     if (saveProblem.compare(0, prefix.size(), prefix) == 0) saveProblem.erase(0, prefix.size());

@@ -9,8 +9,10 @@
 
 #include "configurator/ask_option.h"
 #include "configurator/key_questions.h"
+#include "configurator/lock_wait.h"
 #include "platform/core/console.h"
 #include "platform/core/descriptors.h"
+#include "platform/core/paths.h"
 #include "settings/settings.h"
 
 namespace {
@@ -168,9 +170,16 @@ int main(int argc, char** argv) {
   settings.fullscreen = fullscreen == 1;
   MarkSettingChosen("fullscreen");
 
-  // Merged, so that whatever the game saved meanwhile stays.
+  // Merged, so that whatever the game saved meanwhile stays; under the lock,
+  // however long another program holds it, so that "saved" is never a lie.
+  SaveLock lock(settingsPath, SAVE_LOCK_TRY_ONCE);
+  if (!WaitForSettingsLock(&lock)) {
+    free(settingsPath);
+    settingsPath = nullptr;
+    return 1;
+  }
   std::string problem;
-  const bool saved = SaveSettingsMerged(settingsPath, &problem);
+  const bool saved = SaveSettingsMerged(settingsPath, &problem, &lock);
   if (saved) {
     printf(Text(TEXT_SAVED).c_str(), settingsPath);
   } else {

@@ -155,6 +155,8 @@ struct ConfigRun {
   rlim_t fileSizeLimit = RLIM_INFINITY;   // RLIMIT_FSIZE of the program
   std::vector<std::string> arguments;     // after the program's name
   bool closeStandardError = false;        // started as with "2>&-"
+  // Called with the output so far whenever more arrives (RunInTerminal only).
+  std::function<void(const std::string& output, int master, pid_t child)> watch;
 };
 
 // Runs the program with the run's arguments.
@@ -222,6 +224,7 @@ Result RunInTerminal(const ConfigRun& run) {
     ssize_t count = read(master, buffer, sizeof buffer);
     if (count <= 0) break;   // EIO once the program has closed the terminal
     result.output.append(buffer, static_cast<size_t>(count));
+    if (run.watch) run.watch(result.output, master, child);
     while (pressed < KeyWaits(result.output)) {
       char key = pressed < run.keys.size() ? run.keys[pressed] : '\r';
       if (write(master, &key, 1) != 1) break;
@@ -762,39 +765,92 @@ TEST_F(Configurator, AnswersWinOverASaveMadeWhileWaiting) {
   }
 }
 
-// A lock another program never lets go of: the save goes on after a short
-// wait and says which lock it went without.
-TEST_F(Configurator, AHeldLockDoesNotStopTheSave) {
+// A lock another program holds: config waits as long as it takes, saying who
+// holds it and that Ctrl-C gives up; Ctrl-C then saves nothing and ends with 1.
+TEST_F(Configurator, AHeldLockIsWaitedForUntilLetGoOrGivenUp) {
   ASSERT_TRUE(MakeFolders(configHome + "/dunmarrow"));
   const std::string lockName = configHome + "/dunmarrow/Dunmarrow.lock";
-  const int holder = open(lockName.c_str(), O_RDWR | O_CREAT, 0644);
-  ASSERT_GE(holder, 0);
-  ASSERT_EQ(0, flock(holder, LOCK_EX));
+  const std::string waiting = lockName + " is held by process " + std::to_string(getpid()) +
+                              " (configurator_te); waiting until it is let go (Ctrl-C gives up).\n";
+  struct Case {
+    const char* what;
+    bool giveUp;   // Ctrl-C at the waiting line; else the lock is let go there
+  };
+  for (const Case& c : {Case{"let go", false}, Case{"Ctrl-C", true}}) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(WriteText(settingsPath, "set screenx 800\n"));
+    int holder = open(lockName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);   // not the program's too
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(0, flock(holder, LOCK_EX));
+    std::string fileWhileWaiting;
+    bool interrupted = false;
+    ConfigRun run = MakeRun("1\r\r\r");
+    run.watch = [&](const std::string& output, int master, pid_t) {
+      if (holder < 0 || interrupted || output.find("waiting until it is let go") == std::string::npos) return;
+      fileWhileWaiting = ReadWholeFile(settingsPath);
+      if (c.giveUp) {
+        const char interrupt = '\x03';   // the terminal's Ctrl-C
+        EXPECT_EQ(1, write(master, &interrupt, 1));
+        interrupted = true;
+        // Released only after the program is gone: it must not save meanwhile.
+        return;
+      }
+      close(holder);
+      holder = -1;
+    };
+    Result result = RunInTerminal(run);
+    if (holder >= 0) close(holder);
+    EXPECT_NE(std::string::npos, result.output.find(waiting)) << result.output;
+    EXPECT_EQ("set screenx 800\n", fileWhileWaiting) << "saved while the lock was held";
+    if (c.giveUp) {
+      ExpectExit(result, 1);
+      EXPECT_NE(std::string::npos, result.output.find("Nothing was saved.\n")) << result.output;
+      EXPECT_EQ(std::string::npos, result.output.find("saved successfully")) << result.output;
+      EXPECT_EQ("set screenx 800\n", ReadWholeFile(settingsPath));
+    } else {
+      ExpectCleanExit(result);
+      EXPECT_NE(std::string::npos, result.output.find("saved successfully")) << result.output;
+      EXPECT_NE(std::string::npos, ReadWholeFile(settingsPath).find("set language English\nset screenx 800\nset screeny 600\n"));
+    }
+  }
+}
+
+// A lock file that cannot be locked (a folder in its place) is said once, and
+// the save goes on without it.
+TEST_F(Configurator, AnUnusableLockFileIsSaidAndTheSaveGoesOn) {
+  ASSERT_TRUE(MakeFolders(configHome + "/dunmarrow/Dunmarrow.lock"));
   Result result = RunInTerminal(MakeRun(""));
-  close(holder);
   ExpectCleanExit(result);
-  EXPECT_NE(std::string::npos, result.output.find(lockName + " is held by another program")) << result.output;
+  const std::string said = configHome + "/dunmarrow/Dunmarrow.lock: a folder, not a file; saving " + settingsPath +
+                           " without the lock";
+  EXPECT_EQ(1u, CountOf(result.output, said.c_str())) << result.output;
   EXPECT_EQ(DEFAULTS_FILE, ReadWholeFile(settingsPath));
 }
 
 // Started with standard error closed, the next file opened would take its
 // number and every message would be written into that file: here the lock
-// file, while the lock notice is said.
+// file, while a bad value is said.
 TEST_F(Configurator, ClosedStandardErrorTakesNoMessageIntoAFile) {
   ASSERT_TRUE(MakeFolders(configHome + "/dunmarrow"));
   const std::string lockName = configHome + "/dunmarrow/Dunmarrow.lock";
-  const int holder = open(lockName.c_str(), O_RDWR | O_CREAT, 0644);
+  int holder = open(lockName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);   // not the program's too
   ASSERT_GE(holder, 0);
   ASSERT_EQ(0, flock(holder, LOCK_EX));
   ASSERT_TRUE(WriteText(settingsPath, "set gamma banana\n"));
   ConfigRun run = MakeRun("");
   run.closeStandardError = true;
+  run.watch = [&](const std::string& output, int, pid_t) {
+    if (holder >= 0 && output.find("waiting until it is let go") != std::string::npos) {
+      close(holder);
+      holder = -1;
+    }
+  };
   Result result = RunInTerminal(run);
-  close(holder);
+  if (holder >= 0) close(holder);
   ExpectCleanExit(result);
   EXPECT_EQ("", ReadWholeFile(lockName));
   EXPECT_EQ(DEFAULTS_FILE, ReadWholeFile(settingsPath));
-  EXPECT_EQ(std::string::npos, result.output.find("is held by another program")) << result.output;
+  EXPECT_EQ(std::string::npos, result.output.find("is not a number")) << result.output;
 }
 
 }  // namespace
