@@ -211,9 +211,10 @@ void StartUp(int argc, char** argv) {
                 searched.empty() ? "the current folder" : searched.c_str());
   }
   if (!textsLoaded) {
+    // The reason follows the path ("texts/English.lng: a FIFO, not a regular file").
     FatalErrorF2("Couldn't load texts from %s. The language is the \"language\" setting in %s; "
                  "dunmarrow-config changes it.",
-                 textsPath, settingsPath ? settingsPath : "the settings file");
+                 textsProblem.empty() ? textsPath : textsProblem.c_str(), settingsPath ? settingsPath : "the settings file");
   }
 
   // SDL applies the screen-saver switch when its video starts.

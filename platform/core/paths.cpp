@@ -51,8 +51,20 @@ static std::string XdgFolder(const char* variable, const char* homeRelative, std
     }
     // The folders below the home are the game's to make; the home itself never is.
     struct stat info;
-    if (stat(home.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-      if (problem) *problem = "the home folder \"" + home + "\" does not exist";
+    if (stat(home.c_str(), &info) != 0) {
+      const int why = errno;
+      if (problem)
+        *problem = "the home folder \"" + home + "\" " + (why == ENOENT ? std::string("does not exist") : "cannot be used (" + std::string(strerror(why)) + ")");
+      return std::string();
+    }
+    if (!S_ISDIR(info.st_mode)) {
+      // Said as what it is: a HOME of /dev/null or of a file is a mistake of its own.
+      const char* what = S_ISREG(info.st_mode)    ? "a file"
+                         : S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode) ? "a device"
+                         : S_ISFIFO(info.st_mode) ? "a FIFO"
+                         : S_ISSOCK(info.st_mode) ? "a socket"
+                                                  : "something else";
+      if (problem) *problem = "the home folder \"" + home + "\" is " + what + ", not a folder";
       return std::string();
     }
     base = home + "/" + homeRelative;

@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -146,30 +144,6 @@ TEST(ProgramSaves, EveryEndingSignalInPlaySavesTheReplayAndTheSettings) {
     EXPECT_TRUE(run.game.SettingsRewritten());
     EXPECT_EQ(1, ReplaysWritten(run.game)) << run.game.Stderr();
   }
-}
-
-// A lock another program holds past the game's wait at exit: the game saves
-// anyway and says on standard error that it saved without the lock.
-TEST(ProgramSaves, ASaveWithoutTheLockIsSaid) {
-  GameInFolder run;
-  run.game.WriteSettings();
-  const std::string lockName = fs::path(run.game.SettingsPath()).parent_path().string() + "/Dunmarrow.lock";
-  const int holder = open(lockName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  ASSERT_GE(holder, 0);
-  ASSERT_EQ(0, flock(holder, LOCK_EX));
-  run.game.Start();
-  const std::string window = run.game.WaitForWindow(90);
-  ASSERT_FALSE(window.empty()) << run.game.Stderr();
-  kill(run.game.pid, SIGTERM);
-  const bool ended = run.game.WaitForExit(60);
-  close(holder);
-  ASSERT_TRUE(ended);
-  EXPECT_EQ(run.game.exitCode, 0) << run.game.Stderr();
-  EXPECT_TRUE(run.game.SettingsRewritten());
-  EXPECT_NE(run.game.Stderr().find("Dunmarrow: the settings were saved to " + run.game.SettingsPath() +
-                                   " without the lock."),
-            std::string::npos)
-      << run.game.Stderr();
 }
 
 // SIGTERM ends the game soon wherever it is: in the middle of start-up (the

@@ -340,6 +340,8 @@ TEST_F(SettingsFile, UnusableFolderGivesNoPathAndSaysWhy) {
     const char* reason;   // part of settingsProblem
   };
   const std::string blocked = folder + "/blocked", home = folder + "/home", missing = folder + "/nohome";
+  const std::string homeFile = folder + "/blocked/dunmarrow";
+  const std::string homeFileSaid = "the home folder \"" + homeFile + "\" is a file, not a folder";
   // A home that is not there is refused, not made, and an unset or empty one
   // is not replaced by the password file's.
   const Case cases[] = {
@@ -349,6 +351,8 @@ TEST_F(SettingsFile, UnusableFolderGivesNoPathAndSaysWhy) {
       {"an empty home", nullptr, "", "the home folder \"\" is not an absolute path"},
       {"no home", nullptr, nullptr, "the home folder \"\" is not an absolute path"},
       {"a home that does not exist", nullptr, missing.c_str(), "does not exist"},
+      {"a home that is a file", nullptr, homeFile.c_str(), homeFileSaid.c_str()},
+      {"a home that is /dev/null", nullptr, "/dev/null", "the home folder \"/dev/null\" is a device, not a folder"},
       {"an empty XDG folder and no home", "", nullptr, "is not an absolute path"},
   };
   for (const Case& c : cases) {
