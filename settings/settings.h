@@ -33,14 +33,15 @@ extern Settings settings;
 // chose it; null when the user has no usable settings folder.
 extern char* settingsPath;
 // Set by LoadSettings when the file is there but cannot be read (permissions,
-// not a regular file, too large): this run must not overwrite it.
+// not a regular file, too large, UTF-16 text): this run must not overwrite it.
 extern bool settingsKept;
 // Why the settings are not the usual file's (no folder, an unreadable file),
 // a whole sentence naming the file; empty when all is well.
 extern std::string settingsProblem;
 // What LoadSettings could not take as the file has it (a key without a value,
-// a value that is not a number or is out of range): one sentence a line, each
-// naming the file, the key and the value used instead; empty when all is well.
+// a value that is not a number, is out of range or holds a zero byte, two
+// actions on one key, lines that are not text): one sentence a line, each
+// naming the file, the key and the value finally used; empty when all is well.
 extern std::string settingsWarnings;
 // The settings as LoadSettings found them: a merged save writes back only what differs.
 extern Settings loadedSettings;
