@@ -3,6 +3,7 @@
 // inputs. The record must come out the same to the byte as the straight run
 // left it, nothing the re-run steps did reaches the world outside play, and
 // the recorder, put back with the record, writes the recording it was given.
+// The recordings play one after another, as games of one session.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -96,13 +97,9 @@ class Resync : public testing::Test {
     const char* bin = std::getenv("DUNMARROW_BIN_DIR");
     ASSERT_NE(bin, nullptr);
     ASSERT_EQ(chdir(bin), 0);
-    fresh = game;
     ASSERT_TRUE(HarnessLoadActorModels());
   }
   static void TearDownTestSuite() { HarnessFreeActorModels(); }
-  // The record as the program starts: each recording is played as a fresh
-  // program plays it, since a new game does not reset every field.
-  static GameRecord fresh;
   void SetUp() override {
     char pattern[] = "/tmp/dm-resync-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -116,8 +113,6 @@ class Resync : public testing::Test {
   }
   std::string folder;
 };
-
-GameRecord Resync::fresh;
 
 TEST_F(Resync, EveryStepRunAgainFromOneFourAndEightStepsBackEndsInTheSameRecord) {
   const std::vector<fs::path> files = CorpusFiles();
@@ -135,7 +130,10 @@ TEST_F(Resync, EveryStepRunAgainFromOneFourAndEightStepsBackEndsInTheSameRecord)
     const std::vector<ReplayInputs> steps = Inputs(replay);
     ASSERT_EQ(steps.size(), replay.stepCount);
 
-    game = fresh;
+    // One game after another in the one record, as a session plays them: a
+    // new game owes nothing to how the last one ended (the network game's
+    // and the abandoned one's quit prompts), and is recorded as a fresh
+    // program would record it.
     HarnessBegin(HarnessOptions{});
     drawFrames = false;
     headlessGame = true;
