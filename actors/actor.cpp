@@ -153,8 +153,8 @@ void SetUpEnemy(int slot, int kind, int variant, int column, int row, int life, 
   const auto bound = [](int value) {
     return value > ENEMY_VALUE_LIMIT ? ENEMY_VALUE_LIMIT : value < -ENEMY_VALUE_LIMIT ? -ENEMY_VALUE_LIMIT : value;
   };
-  enemy->life = ScaleForDifficulty(bound(life), difficulty, settings.numplayers);
-  enemy->damage = ScaleForDifficulty(bound(damage), difficulty, settings.numplayers);
+  enemy->life = ScaleForDifficulty(bound(life), difficulty, game.flow.players);
+  enemy->damage = ScaleForDifficulty(bound(damage), difficulty, game.flow.players);
   enemy->state = STATE_STAND;
   enemy->facing = 6;   // toward -x, where the heroes come from
   enemy->stateTime = 0.0f;

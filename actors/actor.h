@@ -127,7 +127,7 @@ int32_t ScaleForDifficulty(int32_t value, int difficulty, int numPlayers);
 // A map's enemy life and damage are held within plus or minus this before
 // the scaling, so that no blow, score or life the fight computes can overflow.
 constexpr int ENEMY_VALUE_LIMIT = 1000000;
-// Fills an enemy slot from a map line and makes it active; reads difficulty and settings.numplayers.
+// Fills an enemy slot from a map line and makes it active; reads the record's difficulty and players.
 void SetUpEnemy(int slot, int kind, int variant, int column, int row, int life, int damage);
 // The one way a state changes.
 void SetState(Actor* actor, int state, float stateTime);

@@ -1,6 +1,5 @@
 #include "actors/behaviour.h"
 
-#include <SDL.h>
 #include <GL/gl.h>
 
 #include <cmath>
@@ -20,13 +19,7 @@
 #include "scene/shake.h"
 #include "sim/game_record.h"
 
-bool useOverrideTicks = false;
-uint32_t overrideTicks = 0;
 bool headlessLights = false;
-
-uint32_t CurrentTicks() {
-  return useOverrideTicks ? overrideTicks : SDL_GetTicks();
-}
 
 void SetHeroLampLost(int slot) {
   if (headlessLights) return;
@@ -118,9 +111,9 @@ void HeroMovement(Actor* hero) {
   else hero->facing = 6;
 
   if (hero->state == STATE_STAND) {
-    // Unsigned, so a slot never pressed (ticks -20000) is always a walk.
-    const uint32_t since =
-        CurrentTicks() - static_cast<uint32_t>(previousPressTicks[base + hero->facing]);
+    // The step clock, which the presses are timed on; unsigned, so a slot
+    // never pressed (ticks -20000) is always a walk.
+    const uint32_t since = StepClockMs(game.steps) - static_cast<uint32_t>(previousPressTicks[base + hero->facing]);
     SetState(hero, since <= DOUBLE_TAP_MS ? STATE_RUN : STATE_WALK, frameDelta);
   }
 

@@ -18,12 +18,6 @@ constexpr float SPLASH_HEIGHT = 4.6f;         // feet passing down to this heigh
 constexpr int32_t RESPAWN_LIFE = 150;
 
 
-// The tick count the double tap compares with: the step clock, which every
-// step sets here (useOverrideTicks true); SDL_GetTicks only before any step.
-extern bool useOverrideTicks;
-extern uint32_t overrideTicks;   // ms
-uint32_t CurrentTicks();
-
 // When set, a hero's lost lamp changes no GL light (no context in tests or the harness).
 extern bool headlessLights;
 // The lamp of the hero in slot goes out; the other hero's lamp goes to full brightness.

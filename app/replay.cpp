@@ -60,7 +60,6 @@ struct Playback {
   bool stopped = false;         // Escape
   std::string divergence;
   bool paused = false;
-  int32_t savedPlayers = 1;     // the player's own setting, put back before the settings are saved
   // REPLAY_TIMEDEMO: wall time of each frame.
   std::chrono::steady_clock::time_point lastFrameStart;
   std::chrono::steady_clock::time_point firstFrameStart;
@@ -203,7 +202,7 @@ void StartRecording(uint32_t seed) {
   replay.gameVersion = DUNMARROW_VERSION;
   replay.seed = seed;
   replay.difficulty = difficulty;
-  replay.players = settings.numplayers == 2 ? 2 : 1;
+  replay.players = game.flow.players == 2 ? 2 : 1;
   replay.firstStage = firstStage;
   replay.firstStep = game.steps;
   recorder.codec.firstStep = game.steps;
@@ -362,11 +361,7 @@ bool ReplayTakesEvent(const SDL_Event& event) {
 }
 
 void SaveRecording() {
-  if (replayMode != REPLAY_RECORD) {
-    // A playback changed the number of players; the settings file keeps the player's own.
-    if (playback.active) settings.numplayers = playback.savedPlayers;
-    return;
-  }
+  if (replayMode != REPLAY_RECORD) return;
   FinishRecordingNow();
 }
 
@@ -404,8 +399,7 @@ void BeginPlayback(const Replay& replay, int mode) {
   playback.active = true;
   playback.mode = mode;
   playback.replay = replay;
-  playback.savedPlayers = settings.numplayers;
-  settings.numplayers = replay.players;
+  game.flow.players = replay.players;
   difficulty = replay.difficulty;
   firstStage = replay.firstStage;
   // The step clock as it stood when the game was recorded: the press times are measured on it.

@@ -45,13 +45,6 @@ bool StartsAsReplay(const std::string& path) {
 
 }  // namespace
 
-std::string ReplayFolder() {
-  const std::string data = UserDataFolder();
-  if (data.empty()) return "";
-  const std::string folder = data + "/replays";
-  return MakeFolders(folder) ? folder : "";
-}
-
 std::vector<std::string> OwnRecordings(const std::string& folder) {
   std::vector<std::string> names;
   if (DIR* dir = opendir(folder.c_str())) {

@@ -12,8 +12,6 @@ constexpr char RECORDING_PREFIX[] = "game-";
 // exit writes (so a fatal error's report may point at it).
 extern bool recordingUnderway;
 
-// $XDG_DATA_HOME/dunmarrow/replays (created when missing); empty when there is no such folder.
-std::string ReplayFolder();
 // The game's own recordings in folder, oldest first: regular files (not
 // links) named game-<date>-<time>-<n>.replay that start as a replay does.
 // The keep-REPLAYS_KEPT rotation counts and removes these and nothing else.

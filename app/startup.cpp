@@ -211,9 +211,10 @@ void StartUp(int argc, char** argv) {
                 searched.empty() ? "the current folder" : searched.c_str());
   }
   if (!textsLoaded) {
+    // The reason follows the path ("texts/English.lng: a FIFO, not a regular file").
     FatalErrorF2("Couldn't load texts from %s. The language is the \"language\" setting in %s; "
                  "dunmarrow-config changes it.",
-                 textsPath, settingsPath ? settingsPath : "the settings file");
+                 textsProblem.empty() ? textsPath : textsProblem.c_str(), settingsPath ? settingsPath : "the settings file");
   }
 
   // SDL applies the screen-saver switch when its video starts.
@@ -332,7 +333,12 @@ void ShutDown() {
   FreeActorModels();
   // A kept (unreadable) file was reported at start-up and is left alone.
   std::string saveProblem;
-  if (settingsPath && !settingsKept && !SaveSettingsMerged(settingsPath, &saveProblem)) {
+  bool unguarded = false;
+  const bool settingsSaved = settingsPath && !settingsKept && SaveSettingsMerged(settingsPath, &saveProblem, nullptr, &unguarded);
+  // Written after the bounded wait gave the lock up: a program that holds it may write over them.
+  if (settingsSaved && unguarded)
+    std::fprintf(stderr, "Dunmarrow: the settings were saved to %s without the lock.\n", settingsPath);
+  if (settingsPath && !settingsKept && !settingsSaved) {
     // The reason follows the path; it usually starts with the path again.
     const std::string prefix = std::string(settingsPath) + ": ";
     if (saveProblem.compare(0, prefix.size(), prefix) == 0) saveProblem.erase(0, prefix.size());

@@ -40,8 +40,14 @@ int AskOption(const char* options, int lowest, int highest, int defaultNumber) {
     printf(Text(TEXT_PROMPT).c_str(), defaultNumber);
     int key = ReadKeyNoEcho();
     // A terminal sends CR or LF for Enter depending on its mode.
-    int number = (key == KEY_ENTER || key == '\n') ? defaultNumber : key - '0';
-    printf("%d\n", number);
+    const bool enter = key == KEY_ENTER || key == '\n';
+    int number = enter ? defaultNumber : key - '0';
+    // What was typed is echoed as typed (a letter as the letter, not its distance from '0').
+    if (enter) {
+      printf("%d\n", number);
+    } else {
+      printf("%c\n", key > ' ' && key < 127 ? key : '?');
+    }
     if (number >= lowest && number <= highest) {
       Print("\n");
       return number;

@@ -9,8 +9,10 @@
 
 #include "configurator/ask_option.h"
 #include "configurator/key_questions.h"
+#include "configurator/lock_wait.h"
 #include "platform/core/console.h"
 #include "platform/core/descriptors.h"
+#include "platform/core/paths.h"
 #include "settings/settings.h"
 
 namespace {
@@ -35,6 +37,8 @@ constexpr ConsoleString TEXT_RESOLUTION_QUESTION = {"Select resolution:", "Vyber
 constexpr ConsoleString TEXT_RESOLUTION_OPTIONS = {
     "1: 640x480\n2: 800x600\n3: 1024x768\n4: 1280x1024",
     "1: 640x480\n2: 800x600\n3: 1024x768\n4: 1280x1024"};
+// Offered, and the default, when the file holds a size the list does not.
+constexpr ConsoleString TEXT_RESOLUTION_KEEP = {"\n5: Don't change (%dx%d)", "\n5: Neměnit (%dx%d)"};
 constexpr ConsoleString TEXT_DEPTH_QUESTION = {"Select color depth:", "Vyberte barevnou hloubku:"};
 constexpr ConsoleString TEXT_DEPTH_OPTIONS = {"1: 16 bits\n2: 32 bits", "1: 16 bitů\n2: 32 bitů"};
 // Offered, and the default, when the file holds another depth, so that Enter keeps it.
@@ -134,16 +138,27 @@ int main(int argc, char** argv) {
   czechUi = strcmp(settings.language, "Cestina") == 0;
 
   Print(Text(TEXT_RESOLUTION_QUESTION));
-  int resolutionDefault = settings.screenx == 1280 ? 4
-                        : settings.screenx == 1024 ? 3
-                        : settings.screenx == 800  ? 2
-                                                   : 1;
-  const Resolution& resolution =
-      RESOLUTIONS[AskOption(Text(TEXT_RESOLUTION_OPTIONS).c_str(), 1, 4, resolutionDefault) - 1];
-  settings.screenx = resolution.width;
-  settings.screeny = resolution.height;
-  MarkSettingChosen("screenx");
-  MarkSettingChosen("screeny");
+  // A size the list does not hold (one the game or the file set) is offered
+  // as it is, and is the default, so that Enter through the questions keeps it.
+  int resolutionDefault = 0;
+  for (int i = 0; i < 4; ++i)
+    if (settings.screenx == RESOLUTIONS[i].width && settings.screeny == RESOLUTIONS[i].height) resolutionDefault = i + 1;
+  const bool otherSize = resolutionDefault == 0;
+  std::string resolutionOptions = Text(TEXT_RESOLUTION_OPTIONS);
+  if (otherSize) {
+    char keep[128];
+    snprintf(keep, sizeof keep, Text(TEXT_RESOLUTION_KEEP).c_str(), static_cast<int>(settings.screenx),
+             static_cast<int>(settings.screeny));
+    resolutionOptions += keep;
+    resolutionDefault = 5;
+  }
+  const int resolutionAnswer = AskOption(resolutionOptions.c_str(), 1, otherSize ? 5 : 4, resolutionDefault);
+  if (resolutionAnswer != 5) {
+    settings.screenx = RESOLUTIONS[resolutionAnswer - 1].width;
+    settings.screeny = RESOLUTIONS[resolutionAnswer - 1].height;
+    MarkSettingChosen("screenx");
+    MarkSettingChosen("screeny");
+  }
 
   Print(Text(TEXT_DEPTH_QUESTION));
   // A depth other than 16 and 32 (0, the desktop's) is offered as it is, and
@@ -168,9 +183,16 @@ int main(int argc, char** argv) {
   settings.fullscreen = fullscreen == 1;
   MarkSettingChosen("fullscreen");
 
-  // Merged, so that whatever the game saved meanwhile stays.
+  // Merged, so that whatever the game saved meanwhile stays; under the lock,
+  // however long another program holds it, so that "saved" is never a lie.
+  SaveLock lock(settingsPath, SAVE_LOCK_TRY_ONCE);
+  if (!WaitForSettingsLock(&lock)) {
+    free(settingsPath);
+    settingsPath = nullptr;
+    return 1;
+  }
   std::string problem;
-  const bool saved = SaveSettingsMerged(settingsPath, &problem);
+  const bool saved = SaveSettingsMerged(settingsPath, &problem, &lock);
   if (saved) {
     printf(Text(TEXT_SAVED).c_str(), settingsPath);
   } else {

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include "configurator/ask_option.h"
+#include "configurator/lock_wait.h"
+#include "platform/core/paths.h"
 #include "platform/core/console.h"
 #include "settings/settings.h"
 
@@ -121,7 +123,13 @@ int RunKeyDialogue() {
     }
   }
   int status = 0;
-  if (SaveSettingsMerged(settingsPath)) {
+  SaveLock lock(settingsPath, SAVE_LOCK_TRY_ONCE);
+  if (!WaitForSettingsLock(&lock)) {
+    free(settingsPath);
+    settingsPath = nullptr;
+    return 1;
+  }
+  if (SaveSettingsMerged(settingsPath, nullptr, &lock)) {
     printf(Text(TEXT_SAVED).c_str(), settingsPath);
   } else {
     printf(Text(TEXT_NOT_SAVED).c_str(), settingsPath);

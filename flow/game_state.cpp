@@ -182,7 +182,7 @@ void StartNewGame() {
   paused = false;
   LoadStageNumber(stageNumber);
   actors[0].active = true;
-  actors[1].active = settings.numplayers == 2;
+  actors[1].active = game.flow.players == 2;
   SetUpStageStart();
   PlayMusic(GAME_MUSIC_FILE, GAME_MUSIC_VOLUME);
 }

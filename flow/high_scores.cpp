@@ -147,7 +147,7 @@ void ReadAndRecordHighScores() {
   }
 
   if (playTime > 0.0f) {
-    const int players = settings.numplayers == 1 ? 1 : 2;
+    const int players = game.flow.players == 2 ? 2 : 1;   // the table of the game played
     newHighScoreTable = static_cast<int8_t>(players);
     char date[HIGH_SCORE_DATE_SIZE];
     NowText(date);

@@ -9,8 +9,10 @@
 #include "flow/online_page.h"
 #include "flow/options_page.h"
 #include "settings/settings.h"
+#include "sim/game_record.h"
 
 static void StartGameFromMenu() {
+  game.flow.players = settings.numplayers == 2 ? 2 : 1;   // the game takes the setting as it stands
   gameState = GAME_MENU_FADE_OUT;
   gameStateTime = 0.0f;
 }

@@ -116,6 +116,30 @@ uint32_t SilenceMs(const NetLink& link) {
   return sinceAck < sinceMessage ? sinceAck : sinceMessage;
 }
 
+// The joiner's connection, once the host's address is known.
+bool Connect(NetLink* link) {
+  ENetAddress address{};
+  address.host = link->lookup.address;
+  address.port = link->joinPort;
+  link->peer = enet_host_connect(link->host, &address, CHANNEL_COUNT, 0);
+  if (!link->peer) return false;
+  // Nobody at the address is said within the silence limit, not ENet's half minute.
+  ShortLivedPeer(link->peer);
+  link->peer->roundTripTime = FIRST_ROUND_TRIP_MS;
+  link->state = NET_LINK_WAITING;
+  link->lastHeardMs = enet_time_get();
+  return true;
+}
+
+// The joiner's lookup of the host's name, while it lasts.
+void FollowLookup(NetLink* link) {
+  const NameLookupState lookup = CheckNameLookup(&link->lookup);
+  if (lookup == NAME_LOOKUP_FOUND && !Connect(link))
+    Fail(link, "Could not connect to " + link->lookup.name + ".");
+  else if (lookup == NAME_LOOKUP_NOT_FOUND)
+    Fail(link, "The name " + link->lookup.name + " was not found.");
+}
+
 // The host's side of the handshake: the first HELLO decides.
 void HostHears(NetLink* link, const NetMessage& message) {
   if (message.kind != NET_HELLO) return;
@@ -227,6 +251,7 @@ bool OpenNetHost(NetLink* link, const NetIdentity& self, const NetGameSetup& set
     *error = "Could not wait for a partner on port " + std::to_string(port) + ": the port is taken or not allowed.";
     return false;
   }
+  link->host->checksum = enet_crc32;
   PrimeFreePeers(link->host);
   link->isHost = true;
   link->self = self;
@@ -239,25 +264,22 @@ bool OpenNetHost(NetLink* link, const NetIdentity& self, const NetGameSetup& set
 bool OpenNetJoin(NetLink* link, const NetIdentity& self, const std::string& host, uint16_t port, std::string* error) {
   *link = NetLink{};
   if (!StartEnet(error)) return false;
-  ENetAddress address;
-  if (!Resolve(host, port, &address, error)) return false;
   link->host = enet_host_create(nullptr, 1, CHANNEL_COUNT, 0, 0);
   if (!link->host) {
     *error = "Could not open a network connection.";
     return false;
   }
-  link->peer = enet_host_connect(link->host, &address, CHANNEL_COUNT, 0);
-  if (!link->peer) {
+  link->host->checksum = enet_crc32;
+  link->self = self;
+  link->joinPort = port;
+  link->lastHeardMs = enet_time_get();
+  link->state = NET_LINK_LOOKING_UP;
+  StartNameLookup(&link->lookup, host);
+  if (CheckNameLookup(&link->lookup) == NAME_LOOKUP_FOUND && !Connect(link)) {
     CloseNetLink(link);
     *error = "Could not connect to " + host + ".";
     return false;
   }
-  // Nobody at the address is said within the silence limit, not ENet's half minute.
-  ShortLivedPeer(link->peer);
-  link->peer->roundTripTime = FIRST_ROUND_TRIP_MS;
-  link->self = self;
-  link->state = NET_LINK_WAITING;
-  link->lastHeardMs = enet_time_get();
   return true;
 }
 
@@ -267,6 +289,15 @@ void SendNetMessage(NetLink* link, const NetMessage& message) { Send(link, messa
 
 bool PollNetLink(NetLink* link, uint32_t waitMs, NetMessage* message) {
   if (!link->host || link->state == NET_LINK_FAILED || link->state == NET_LINK_CLOSED) return false;
+  if (link->state == NET_LINK_LOOKING_UP) {
+    FollowLookup(link);
+    if (link->state == NET_LINK_LOOKING_UP) {
+      // The wait asked for, on a socket nobody is connected to yet: the caller's loop keeps its pace.
+      ENetEvent ignored;
+      enet_host_service(link->host, &ignored, waitMs);
+      return false;
+    }
+  }
   ENetEvent event;
   uint32_t wait = waitMs;
   while (enet_host_service(link->host, &event, wait) > 0) {

@@ -5,10 +5,13 @@
 // each datagram repeating the inputs the partner has not yet acknowledged, so
 // a lost datagram costs nothing but the next one; hashes and controls go
 // unsequenced. A partner is gone only after NET_SILENCE_LIMIT_MS with nothing
-// at all from him: ENet's own retries never end a game.
+// at all from him: ENet's own retries never end a game. Every datagram
+// carries ENet's CRC-32, so one damaged on the way is dropped before it is
+// read; both sides must check it alike, which the protocol number says.
 #include <cstdint>
 #include <string>
 
+#include "net/name_lookup.h"
 #include "net/net_message.h"
 
 typedef struct _ENetHost ENetHost;
@@ -21,6 +24,7 @@ constexpr uint32_t NET_SILENCE_LIMIT_MS = 5000;   // a partner silent this long 
 enum NetLinkState : uint8_t {
   NET_LINK_CLOSED = 0,
   NET_LINK_WAITING,      // host: no partner yet; joiner: connecting
+  NET_LINK_LOOKING_UP,   // joiner: the host's name is being looked up
   NET_LINK_HANDSHAKE,    // connected, identities not yet agreed
   NET_LINK_READY,        // agreed: play may start
   NET_LINK_FAILED,       // refused, gone or timed out: failure says why
@@ -39,6 +43,8 @@ struct NetLink {
   uint32_t lastHelloMs;       // joiner: when its HELLO last went
   std::string failure;        // why the link failed, in words for the player
   std::string refused;        // host: why it last turned a joiner away (and waited on)
+  NameLookup lookup;          // joiner: the host's name, until it is found
+  uint16_t joinPort;          // joiner: the port to connect to once it is
 };
 
 // Splits "host", "host:port" or "[v6]:port"; false with a message when malformed.
@@ -47,6 +53,8 @@ bool ParseNetAddress(const std::string& text, std::string* host, uint16_t* port,
 // Binds bindAddress (a name or a numeric address; empty for every address) at port (0: any).
 bool OpenNetHost(NetLink* link, const NetIdentity& self, const NetGameSetup& setup, const std::string& bindAddress,
                  uint16_t port, std::string* error);
+// A host name is looked up without blocking: the link is LOOKING_UP until
+// PollNetLink finds it (then WAITING) or fails it as not found.
 bool OpenNetJoin(NetLink* link, const NetIdentity& self, const std::string& host, uint16_t port, std::string* error);
 
 // The port the host is bound to (after OpenNetHost with port 0).

@@ -12,7 +12,7 @@
 #include <type_traits>
 #include <vector>
 
-constexpr uint16_t NET_PROTOCOL = 1;             // raised whenever a message changes shape
+constexpr uint16_t NET_PROTOCOL = 2;             // raised whenever a message or the datagram's checksum changes
 constexpr uint16_t NET_DEFAULT_PORT = 27461;     // UDP; not registered by anything common
 constexpr int NET_VERSION_MAX = 31;              // bytes of a game version string
 constexpr int NET_INPUTS_MAX = 32;               // steps of input one datagram repeats

@@ -138,7 +138,11 @@ void CancelNetworkGame() {
 }
 
 NetGamePhase NetworkGamePhase() { return phase; }
-std::string NetworkGameStatus() { return phase == NET_GAME_WAITING ? status : std::string(); }
+std::string NetworkGameStatus() {
+  if (phase != NET_GAME_WAITING) return std::string();
+  if (netLink.state == NET_LINK_LOOKING_UP) return "Looking up " + netLink.lookup.name + "... (Esc cancels)";
+  return status;
+}
 std::string NetworkGameMessage() { return message; }
 void ClearNetworkGameMessage() { message.clear(); }
 

@@ -190,8 +190,9 @@ void BeginNetworkGameRecord(const NetGameSetup& setup) {
   flow.firstStage = setup.firstStage;
   flow.difficulty = setup.difficulty;
   flow.gameAbandoned = false;
+  flow.players = 2;
   game.camera = CameraRecord{};
-  settings.numplayers = 2;
+  settings.numplayers = 2;   // the menu's tables after the game are the two-player ones
   gameSource = GameSource{};
   pendingPlayKeys.count = 0;
   stepTimeOwed = 0.0;

@@ -5,10 +5,11 @@
 #
 # Builds the fuzz build (clang, ASan + UBSan + libFuzzer) if needed, makes a
 # seed corpus for every target from the files the build ships (its data
-# folder) and the targets' own seeds, then runs every target (all of them, or
-# those named: fuzz_model fuzz_texture fuzz_stage fuzz_area fuzz_settings
-# fuzz_texts fuzz_highscores fuzz_sound fuzz_replay) side by side for SECONDS (default
-# 60) with its dictionary from tests/fuzz/dict/. Corpora grow across runs in
+# folder) and the targets' own seeds, then runs every target (all of them, one
+# for each tests/fuzz/fuzz_*.cpp, or those named: fuzz_model fuzz_texture
+# fuzz_stage fuzz_area fuzz_settings fuzz_texts fuzz_highscores fuzz_sound
+# fuzz_replay fuzz_net_message fuzz_net_exchange) side by side for SECONDS
+# (default 60) with its dictionary from tests/fuzz/dict/ when it has one. Corpora grow across runs in
 # <build>/corpus/<target> (outside git). Every crash, leak or timeout input is
 # copied as hexadecimal text into tests/fuzz/crashes/<target>/, which the test
 # command replays; the script then exits 1.
@@ -23,7 +24,9 @@ seconds=${1:-60}
 build=${DUNMARROW_FUZZ_BUILD:-build-fuzz}
 case $build in /*) ;; *) build=$root/$build ;; esac
 
-all=(fuzz_model fuzz_texture fuzz_stage fuzz_area fuzz_settings fuzz_texts fuzz_highscores fuzz_sound fuzz_replay fuzz_net_message)
+# Every target the build makes: one per source, so that a new one is never left out.
+all=()
+for source in tests/fuzz/fuzz_*.cpp; do all+=("$(basename "$source" .cpp)"); done
 targets=("$@")
 [ ${#targets[@]} -eq 0 ] && targets=("${all[@]}")
 

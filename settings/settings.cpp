@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -426,14 +427,20 @@ bool SaveSettings(const char* path) {
   return WriteFileAtomically(path, text.data(), text.size());
 }
 
-bool SaveSettingsMerged(const char* path, std::string* problem) {
+bool SaveSettingsMerged(const char* path, std::string* problem, SaveLock* lock, bool* unguarded) {
   std::string ignored;
   if (!problem) problem = &ignored;
+  if (unguarded) *unguarded = false;
   if (settingsKept) {
     *problem = "the file could not be read at start and is left as it is";
     return false;
   }
-  SaveLock lock(path);
+  std::unique_ptr<SaveLock> ownLock;
+  if (!lock) {
+    ownLock.reset(new SaveLock(path));
+    lock = ownLock.get();
+  }
+  if (unguarded) *unguarded = !lock->held;
   Settings onDisk;
   bool exists = false;
   std::vector<std::string> unknown;

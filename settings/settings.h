@@ -63,5 +63,10 @@ void MarkSettingChosen(const char* key);
 // chose or changed since LoadSettings, keeping every other key as the file
 // holds it now (another program may have changed it meanwhile), and the lines
 // of keys it does not know as they stand. False, writing nothing, when the
-// file was kept or cannot be read or written; problem then says why.
-bool SaveSettingsMerged(const char* path, std::string* problem = nullptr);
+// file was kept or cannot be read or written; problem then says why. With
+// lock, that lock (held by the caller) guards the save instead of a bounded
+// wait of its own; unguarded, when given, tells whether the save went on
+// without the lock.
+struct SaveLock;
+bool SaveSettingsMerged(const char* path, std::string* problem = nullptr, SaveLock* lock = nullptr,
+                        bool* unguarded = nullptr);

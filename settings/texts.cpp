@@ -51,13 +51,19 @@ const char* ExtraText(int id) {
   return extraTexts[id] ? extraTexts[id] : EXTRA_TEXT_ENGLISH[id];
 }
 
+std::string textsProblem;
+
 bool LoadTexts(const char* path) {
   // A second load replaces the table instead of leaking the first one.
   FreeTexts();
   std::vector<uint8_t> bytes;
-  if (ReadFileBytes(path, FILE_LIMIT_TEXTS, &bytes) != FILE_READ_OK) return false;
+  textsProblem.clear();
+  if (ReadFileBytes(path, FILE_LIMIT_TEXTS, &bytes, &textsProblem) != FILE_READ_OK) return false;
   FILE* file = MemoryStream(bytes);
-  if (!file) return false;
+  if (!file) {
+    textsProblem = std::string(path) + ": out of memory";
+    return false;
+  }
   char line[TEXT_LINE_SIZE];
   int stored = 0;
   bool ok = true;
@@ -80,6 +86,10 @@ bool LoadTexts(const char* path) {
   }
   fclose(file);
   if (!ok) {
+    textsProblem = std::string(path) + ": " +
+                   (bytes.empty() ? std::string("empty")
+                    : stored < TEXT_COUNT ? "only " + std::to_string(stored) + " of the 33 texts"
+                                          : std::string("out of memory"));
     FreeEntries(stored);
     return false;
   }

@@ -1,6 +1,8 @@
 // The language texts: 33 entries from texts/<language>.lng, Windows-1250 bytes.
 #pragma once
 
+#include <string>
+
 constexpr int TEXT_COUNT = 33;
 constexpr int TEXT_LINE_SIZE = 4096;   // bytes per line, including the zero
 
@@ -62,6 +64,8 @@ extern char* texts[TEXT_COUNT];
 extern bool textsLoaded;
 
 // False when the file cannot be opened, ends before 33 entries, or a copy
-// cannot be allocated; nothing stays allocated then.
+// cannot be allocated; nothing stays allocated then, and textsProblem names
+// the file and says why ("texts/English.lng: empty").
 bool LoadTexts(const char* path);
+extern std::string textsProblem;
 void FreeTexts();

@@ -10,7 +10,7 @@ GameRecord game = {
     0,    // steps
     SeededGameRandom(1),   // as an unseeded rand; start-up seeds it from the clock
     {},   // controls: released
-    {0, 0.0f, 0, false, false, 0.0f, 0.0f, 1, 1, false},
+    {0, 0.0f, 0, false, false, 0.0f, 0.0f, 1, 1, false, 1},
     {0.0f, 0.0f, 8.0f},
     {},
 };
@@ -110,6 +110,7 @@ uint32_t HashGameRecord(const GameRecord& record) {
 }
 
 bool SameGameRecord(const GameRecord& a, const GameRecord& b) {
+  if (a.flow.players != b.flow.players) return false;
   std::vector<uint8_t> first, second;
   SaveGameRecord(a, &first);
   SaveGameRecord(b, &second);

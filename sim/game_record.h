@@ -42,6 +42,11 @@ struct FlowRecord {
   int32_t firstStage;       // the stage a new game starts on
   int32_t difficulty;       // 0 easy, 1 normal, 2 hard
   bool gameAbandoned;       // the last stage ended because the player quit (Esc twice)
+  // 1 or 2: whether hero 2 plays, and the enemies' strength. Set where a game
+  // is begun (the menu from the setting, a playback from its header, a
+  // network game); not hashed, since a replay's header fixes it and format 2
+  // checkpoints were taken without it, but compared.
+  int32_t players;
 };
 
 struct CameraRecord {

@@ -26,10 +26,8 @@ void QueuePlayKey(int key) {
 }
 
 bool RunStep() {
-  // Play reads only the step clock: the step's length and its milliseconds.
+  // Play's time is the step's length; its milliseconds are the record's step clock.
   frameDelta = STEP_SECONDS;
-  useOverrideTicks = true;
-  overrideTicks = StepClockMs(game.steps);
   PlayKeys keys = pendingPlayKeys;
   pendingPlayKeys.count = 0;
   stepEvents = StepEvents{};
@@ -69,12 +67,9 @@ int RunHeadlessPlayback(const Replay& replay) {
   headlessGame = true;
   headlessLights = true;
   settings.enablemusic = false;
-  const int32_t players = settings.numplayers;
   BeginPlayback(replay, REPLAY_HEADLESS);
   while (PlaybackRunning()) {
     if (!RunStep()) break;
   }
-  const int status = FinishPlayback();
-  settings.numplayers = players;
-  return status;
+  return FinishPlayback();
 }

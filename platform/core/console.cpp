@@ -166,5 +166,3 @@ void InitConsoleLocale() {
 std::string ConsoleText(const char* utf8) {
   return TerminalIsAscii() ? PlainLetters(utf8) : Utf8ToTerminal(utf8);
 }
-
-void ConsolePrint(const char* utf8) { fputs(ConsoleText(utf8).c_str(), stdout); }

@@ -21,6 +21,5 @@ const char* DetectLanguageFromLocale();
 // not installed.
 void InitConsoleLocale();
 
-// UTF-8 text in the terminal's character set, written to stdout unchanged otherwise.
+// UTF-8 text in the terminal's character set.
 std::string ConsoleText(const char* utf8);
-void ConsolePrint(const char* utf8);

@@ -40,11 +40,6 @@ std::string TerminalCharset() {
   return codeset && *codeset ? codeset : "ANSI_X3.4-1968";
 }
 
-std::string Cp1250ToTerminal(const std::string& text) {
-  std::string target = TerminalCharset() + "//TRANSLIT";
-  return ConvertText(text, "CP1250", target.c_str());
-}
-
 std::string Utf8ToTerminal(const std::string& text) {
   std::string target = TerminalCharset() + "//TRANSLIT";
   return ConvertText(text, "UTF-8", target.c_str());

@@ -12,8 +12,7 @@ std::string ConvertText(const std::string& text, const char* from, const char* t
 std::string Cp1250ToUtf8(const std::string& text);
 // The character set of the user's locale (nl_langinfo(CODESET)), after setlocale.
 std::string TerminalCharset();
-// Windows-1250 or UTF-8 text in the terminal's character set.
-std::string Cp1250ToTerminal(const std::string& text);
+// UTF-8 text in the terminal's character set.
 std::string Utf8ToTerminal(const std::string& text);
 // "UTF-16" or "UTF-32" when the bytes are text in one of those (with a
 // byte-order mark, or without one but with a zero byte beside every character

@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 #include <vector>
 
@@ -50,8 +51,20 @@ static std::string XdgFolder(const char* variable, const char* homeRelative, std
     }
     // The folders below the home are the game's to make; the home itself never is.
     struct stat info;
-    if (stat(home.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-      if (problem) *problem = "the home folder \"" + home + "\" does not exist";
+    if (stat(home.c_str(), &info) != 0) {
+      const int why = errno;
+      if (problem)
+        *problem = "the home folder \"" + home + "\" " + (why == ENOENT ? std::string("does not exist") : "cannot be used (" + std::string(strerror(why)) + ")");
+      return std::string();
+    }
+    if (!S_ISDIR(info.st_mode)) {
+      // Said as what it is: a HOME of /dev/null or of a file is a mistake of its own.
+      const char* what = S_ISREG(info.st_mode)    ? "a file"
+                         : S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode) ? "a device"
+                         : S_ISFIFO(info.st_mode) ? "a FIFO"
+                         : S_ISSOCK(info.st_mode) ? "a socket"
+                                                  : "something else";
+      if (problem) *problem = "the home folder \"" + home + "\" is " + what + ", not a folder";
       return std::string();
     }
     base = home + "/" + homeRelative;
@@ -259,23 +272,100 @@ bool WriteFileAtomically(const std::string& requestedPath, const void* bytes, si
   return ok;
 }
 
-SaveLock::SaveLock(const std::string& path) {
-  const std::string name = FolderOf(path) + "/Dunmarrow.lock";
+namespace {
+
+const char* LockFileKind(mode_t mode) {
+  if (S_ISDIR(mode)) return "a folder, not a file";
+  if (S_ISFIFO(mode)) return "a FIFO, not a regular file";
+  if (S_ISSOCK(mode)) return "a socket, not a regular file";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device, not a regular file";
+  return "not a regular file";
+}
+
+// Said once a run: every later save would say the same.
+void SayUnusableLockFile(const std::string& name, const std::string& why, const std::string& path) {
+  static bool said = false;
+  if (said) return;
+  said = true;
+  std::fprintf(stderr, "%s: %s; saving %s without the lock (and later saves too).\n", name.c_str(), why.c_str(),
+               path.c_str());
+  std::fflush(stderr);
+}
+
+}  // namespace
+
+long SaveLockHolder(const std::string& lockName, std::string* program) {
+  program->clear();
+  struct stat info;
+  if (stat(lockName.c_str(), &info) != 0) return -1;
+  FILE* locks = std::fopen("/proc/locks", "re");
+  if (!locks) return -1;
+  // "1: FLOCK  ADVISORY  WRITE 1234 08:01:5678 0 EOF": the process, then the
+  // device (hexadecimal major:minor) and the inode of the locked file.
+  char line[256];
+  long holder = -1;
+  while (holder < 0 && std::fgets(line, sizeof line, locks)) {
+    char kind[16], mode[16], access[16];
+    long pid = 0;
+    unsigned int devMajor = 0, devMinor = 0;
+    unsigned long long inode = 0;
+    if (std::sscanf(line, "%*[^:]: %15s %15s %15s %ld %x:%x:%llu", kind, mode, access, &pid, &devMajor, &devMinor,
+                    &inode) != 7)
+      continue;
+    if (std::strcmp(kind, "FLOCK") == 0 && inode == info.st_ino && devMajor == major(info.st_dev) &&
+        devMinor == minor(info.st_dev) && pid > 0 && pid != getpid())
+      holder = pid;
+  }
+  std::fclose(locks);
+  if (holder < 0) return -1;
+  std::string& name = *program;
+  if (FILE* comm = std::fopen(("/proc/" + std::to_string(holder) + "/comm").c_str(), "re")) {
+    char buffer[64] = "";
+    if (std::fgets(buffer, sizeof buffer, comm)) name = buffer;
+    std::fclose(comm);
+    while (!name.empty() && (name.back() == '\n' || name.back() == '\r')) name.pop_back();
+  }
+  return holder;
+}
+
+namespace {
+
+std::string HolderText(const std::string& lockName) {
+  std::string program;
+  const long holder = SaveLockHolder(lockName, &program);
+  if (holder < 0) return "another program";
+  return "another program (process " + std::to_string(holder) + (program.empty() ? "" : ", " + program) + ")";
+}
+
+}  // namespace
+
+SaveLock::SaveLock(const std::string& path, SaveLockWait waitMode) {
+  name = FolderOf(path) + "/Dunmarrow.lock";
+  savedPath = path;
   fd = open(name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0644);
   struct stat info;
-  if (fd >= 0 && (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))) {
+  if (fd < 0) {
+    const int why = errno;
+    // A socket cannot be opened at all; a folder gives EISDIR.
+    if (lstat(name.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode)) {
+      SayUnusableLockFile(name, LockFileKind(info.st_mode), path);
+    } else {
+      SayUnusableLockFile(name, std::string("cannot be opened (") + strerror(why) + ")", path);
+    }
+    return;
+  }
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    SayUnusableLockFile(name, LockFileKind(info.st_mode), path);
     close(fd);
     fd = -1;
+    return;
   }
-  // Without a lock file (a read-only folder) the save goes ahead unguarded; it
-  // is about to fail there anyway.
-  if (fd < 0) return;
   // A holder that never lets go (a stuck program, a user's flock) must not
   // stop an exit: after a short wait the save goes on without the lock. Once
   // one save of this run has waited in vain, the next ones (the high scores
   // and the settings at exit) try once instead of adding their own wait.
   static bool waitedInVain = false;
-  const int wait = waitedInVain ? 0 : SAVE_LOCK_WAIT_MS;
+  const int wait = waitMode == SAVE_LOCK_TRY_ONCE || waitedInVain ? 0 : SAVE_LOCK_WAIT_MS;
   for (int waited = 0;; waited += SAVE_LOCK_POLL_MS) {
     if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
       held = true;
@@ -284,7 +374,12 @@ SaveLock::SaveLock(const std::string& path) {
     }
     if (errno != EWOULDBLOCK && errno != EINTR) break;
     if (waited >= wait) {
-      std::fprintf(stderr, "%s is held by another program; saving %s without it.\n", name.c_str(), path.c_str());
+      if (waitMode == SAVE_LOCK_TRY_ONCE) {
+        busy = true;
+        return;   // the caller may try again
+      }
+      std::fprintf(stderr, "%s is held by %s; saving %s without it.\n", name.c_str(), HolderText(name).c_str(),
+                   path.c_str());
       std::fflush(stderr);
       waitedInVain = true;
       break;
@@ -293,6 +388,16 @@ SaveLock::SaveLock(const std::string& path) {
   }
   close(fd);
   fd = -1;
+}
+
+bool TakeSaveLockAgain(SaveLock* lock) {
+  if (lock->held) return true;
+  if (!lock->busy || lock->fd < 0) return false;
+  if (flock(lock->fd, LOCK_EX | LOCK_NB) != 0) return false;
+  lock->held = true;
+  lock->busy = false;
+  RemoveStaleTemporaries(lock->savedPath);
+  return true;
 }
 
 SaveLock::~SaveLock() {

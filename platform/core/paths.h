@@ -36,17 +36,33 @@ bool IsStaleTemporary(const std::string& fileName, const std::string& savedName)
 constexpr int SAVE_LOCK_WAIT_MS = 3000;
 constexpr int SAVE_LOCK_POLL_MS = 50;
 
+// How a save waits for a lock held elsewhere.
+enum SaveLockWait {
+  SAVE_LOCK_BOUNDED,    // up to SAVE_LOCK_WAIT_MS, then on without it (said on stderr)
+  SAVE_LOCK_TRY_ONCE,   // one try, nothing said: the caller waits as it sees fit
+};
+
 // The advisory lock (flock on Dunmarrow.lock beside path) that two programs
 // saving into the same folder take around re-reading and writing; held for the
-// object's life. Once had, the stale temporary files of killed saves of path
-// are removed. A lock held elsewhere for longer than SAVE_LOCK_WAIT_MS is
-// given up: held stays false, and the save goes on unguarded (said on
-// stderr); later locks of the same run then do not wait again.
+// object's life. Once had, the leftover temporary files of killed saves of
+// path are removed. A bounded lock held elsewhere for longer than
+// SAVE_LOCK_WAIT_MS is given up: held stays false, and the save goes on
+// unguarded (said on stderr); later bounded locks of the same run then do not
+// wait again. A lock file that cannot be used (a folder, a FIFO, a socket, no
+// permission) is said once a run on stderr, and the save goes on unguarded.
 struct SaveLock {
   int fd = -1;
   bool held = false;
-  explicit SaveLock(const std::string& path);
+  bool busy = false;   // another process holds it: TakeSaveLockAgain may still get it
+  std::string name;    // the lock file
+  std::string savedPath;   // the file saved under it
+  explicit SaveLock(const std::string& path, SaveLockWait wait = SAVE_LOCK_BOUNDED);
   ~SaveLock();
   SaveLock(const SaveLock&) = delete;
   SaveLock& operator=(const SaveLock&) = delete;
 };
+// One more try at a busy lock, without waiting; true once it is held.
+bool TakeSaveLockAgain(SaveLock* lock);
+// The process that holds the lock file (from /proc/locks), with its program's
+// name in program; -1 when the system does not tell.
+long SaveLockHolder(const std::string& lockName, std::string* program);

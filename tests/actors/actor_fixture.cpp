@@ -59,15 +59,14 @@ void ActorTest::SetUp() {
   ASSERT_TRUE(LoadModel(bodyPath.c_str(), &bodyModel));
 
   std::memset(actors, 0, sizeof(Actor) * ACTOR_COUNT);
-  settings.numplayers = 1;
+  game.flow.players = 1;
   difficulty = 1;
   ResetControls();
   frameDelta = 0.05f;
   cameraX = 20.0f;
   scrollLimit = 1000.0f;
   stageNumber = 2;
-  useOverrideTicks = true;
-  overrideTicks = 100000;
+  game.steps = 6000;   // 100 s on the step clock
   headlessLights = true;
   ResetSoundRequests();
   SeedGameRandom(&game.random, 1);

@@ -23,11 +23,12 @@ void Frames(Actor* actor, int count) {
 }
 
 TEST_F(BehaviourTest, ADoubleTapWithin499MsRunsAndLaterWalks) {
-  struct { const char* name; int32_t previousPress; uint32_t now; int startState; int state; } cases[] = {
-      {"499 ms", 1000, 1499, STATE_STAND, STATE_RUN},
-      {"500 ms", 1000, 1500, STATE_STAND, STATE_WALK},
-      {"never pressed before", -20000, 1000, STATE_STAND, STATE_WALK},
-      {"only decided from standing", 1000, 1100, STATE_WALK, STATE_WALK},
+  // Step 90 is 1500 ms on the step clock, which the presses are timed on.
+  struct { const char* name; int32_t previousPress; uint32_t step; int startState; int state; } cases[] = {
+      {"499 ms", 1001, 90, STATE_STAND, STATE_RUN},
+      {"500 ms", 1000, 90, STATE_STAND, STATE_WALK},
+      {"never pressed before", -20000, 60, STATE_STAND, STATE_WALK},
+      {"only decided from standing", 1000, 66, STATE_WALK, STATE_WALK},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -36,7 +37,7 @@ TEST_F(BehaviourTest, ADoubleTapWithin499MsRunsAndLaterWalks) {
     ResetControls();
     controlState[CONTROL_RIGHT] = 1;
     previousPressTicks[CONTROL_RIGHT] = c.previousPress;
-    overrideTicks = c.now;
+    game.steps = c.step;
     UpdateActor(hero);
     EXPECT_EQ(hero->state, c.state);
     const float speed = c.state == STATE_RUN ? 6.0f : 3.0f;

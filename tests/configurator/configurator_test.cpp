@@ -155,6 +155,8 @@ struct ConfigRun {
   rlim_t fileSizeLimit = RLIM_INFINITY;   // RLIMIT_FSIZE of the program
   std::vector<std::string> arguments;     // after the program's name
   bool closeStandardError = false;        // started as with "2>&-"
+  // Called with the output so far whenever more arrives (RunInTerminal only).
+  std::function<void(const std::string& output, int master, pid_t child)> watch;
 };
 
 // Runs the program with the run's arguments.
@@ -222,6 +224,7 @@ Result RunInTerminal(const ConfigRun& run) {
     ssize_t count = read(master, buffer, sizeof buffer);
     if (count <= 0) break;   // EIO once the program has closed the terminal
     result.output.append(buffer, static_cast<size_t>(count));
+    if (run.watch) run.watch(result.output, master, child);
     while (pressed < KeyWaits(result.output)) {
       char key = pressed < run.keys.size() ? run.keys[pressed] : '\r';
       if (write(master, &key, 1) != 1) break;
@@ -339,7 +342,7 @@ TEST_F(Configurator, InvalidKeysRepeatTheQuestion) {
   const std::string options = "1: 640x480\n2: 800x600\n3: 1024x768\n4: 1280x1024\n";
   const std::string invalid = "INCORRECT OPTION! These are the correct options:\n";
   const std::string expected = "Select resolution:\n" + options + "Enter your option [1]: 5\n" + invalid +
-                               options + "Enter your option [1]: 49\n" + invalid + options +
+                               options + "Enter your option [1]: a\n" + invalid + options +
                                "Enter your option [1]: 2\n\nSelect color depth:\n";
   EXPECT_NE(std::string::npos, result.output.find(expected)) << result.output;
   std::string file = ReadWholeFile(settingsPath);
@@ -353,16 +356,16 @@ TEST_F(Configurator, UnaskedOptionsPassThrough) {
                         "set highdetails 0 set gamma 120 set assignjoy 1 set 44khzsound 0\n"
                         "set mykey 5\n"
                         "set enablemusic 0 set vsync 0 set maxfps 144 set p2attack 102 set joy2 2\n"));
-  // Keep the language, then Enter: 1152 has no answer of its own, so 1 is offered.
+  // Keep the language, then Enter: 1152x864 has no answer of its own, so it is offered as it is.
   Result result = RunInTerminal(MakeRun("4\r\r\r\r"));
   ExpectCleanExit(result);
   EXPECT_NE(std::string::npos, result.output.find("4: Don't change (Cestina)\n")) << result.output;
   EXPECT_NE(std::string::npos, result.output.find("Vyberte rozlišení:\n")) << result.output;
-  EXPECT_NE(std::string::npos, result.output.find("4: 1280x1024\nZadejte vaší volbu [1]: 1\n"));
+  EXPECT_NE(std::string::npos, result.output.find("4: 1280x1024\n5: Neměnit (1152x864)\nZadejte vaší volbu [5]: 5\n"));
   EXPECT_NE(std::string::npos, result.output.find("2: Ne\nZadejte vaší volbu [2]: 2\n"));
   EXPECT_EQ("set language Cestina\n"
-            "set screenx 640\n"
-            "set screeny 480\n"
+            "set screenx 1152\n"
+            "set screeny 864\n"
             "set screenbpp 0\n"
             "set numplayers 2\n"
             "set mipmapping 0\n"
@@ -388,7 +391,7 @@ TEST_F(Configurator, UnaskedOptionsPassThrough) {
 }
 
 TEST_F(Configurator, DefaultsFollowTheFile) {
-  ASSERT_TRUE(WriteText(settingsPath, "set screenx 1024 set screenbpp 32 set fullscreen 0\n"));
+  ASSERT_TRUE(WriteText(settingsPath, "set screenx 1024 set screeny 768 set screenbpp 32 set fullscreen 0\n"));
   Result result = RunInTerminal(MakeRun("1\r\r\r\r"));
   ExpectCleanExit(result);
   EXPECT_NE(std::string::npos, result.output.find("Enter your option [3]: 3\n\nSelect color depth:"));
@@ -687,6 +690,40 @@ TEST_F(Configurator, DepthDefaultIsWhatTheFileHolds) {
   }
 }
 
+// Enter at the resolution question keeps the size the file holds: one the
+// list has is its answer, any other (a size the game set) is offered as it is.
+TEST_F(Configurator, ResolutionDefaultIsWhatTheFileHolds) {
+  struct Case {
+    const char* file;
+    const char* keys;      // language, resolution, depth, full screen
+    const char* offered;   // the options' tail and the prompt
+    const char* written;
+  };
+  const Case cases[] = {
+      {"set screenx 1920\nset screeny 1080\n", "1\r\r\r", "4: 1280x1024\n5: Don't change (1920x1080)\nEnter your option [5]: 5\n",
+       "set screenx 1920\nset screeny 1080\n"},
+      {"set screenx 1024\nset screeny 600\n", "1\r\r\r", "4: 1280x1024\n5: Don't change (1024x600)\nEnter your option [5]: 5\n",
+       "set screenx 1024\nset screeny 600\n"},
+      {"set screenx 1280\nset screeny 720\n", "1\r\r\r", "4: 1280x1024\n5: Don't change (1280x720)\nEnter your option [5]: 5\n",
+       "set screenx 1280\nset screeny 720\n"},
+      {"set screenx 1920\nset screeny 1080\n", "13\r\r", "5: Don't change (1920x1080)\nEnter your option [5]: 3\n",
+       "set screenx 1024\nset screeny 768\n"},
+      {"set screenx 800\nset screeny 600\n", "1\r\r\r", "4: 1280x1024\nEnter your option [2]: 2\n",
+       "set screenx 800\nset screeny 600\n"},
+      // 5 is no answer when the size is one of the list's.
+      {"set screenx 1280\nset screeny 1024\n", "15\r\r\r", "4: 1280x1024\nEnter your option [4]: 5\nINCORRECT OPTION!",
+       "set screenx 1280\nset screeny 1024\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file + std::string(" ") + c.keys);
+    ASSERT_TRUE(WriteText(settingsPath, c.file));
+    Result result = RunInTerminal(MakeRun(c.keys));
+    ExpectCleanExit(result);
+    EXPECT_NE(std::string::npos, result.output.find(c.offered)) << result.output;
+    EXPECT_NE(std::string::npos, ReadWholeFile(settingsPath).find(c.written)) << ReadWholeFile(settingsPath);
+  }
+}
+
 // Options: help and version answer; anything else is said with the usage and
 // ends with 2 before any question. The banner names the same version.
 TEST_F(Configurator, OptionsAndVersion) {
@@ -762,39 +799,92 @@ TEST_F(Configurator, AnswersWinOverASaveMadeWhileWaiting) {
   }
 }
 
-// A lock another program never lets go of: the save goes on after a short
-// wait and says which lock it went without.
-TEST_F(Configurator, AHeldLockDoesNotStopTheSave) {
+// A lock another program holds: config waits as long as it takes, saying who
+// holds it and that Ctrl-C gives up; Ctrl-C then saves nothing and ends with 1.
+TEST_F(Configurator, AHeldLockIsWaitedForUntilLetGoOrGivenUp) {
   ASSERT_TRUE(MakeFolders(configHome + "/dunmarrow"));
   const std::string lockName = configHome + "/dunmarrow/Dunmarrow.lock";
-  const int holder = open(lockName.c_str(), O_RDWR | O_CREAT, 0644);
-  ASSERT_GE(holder, 0);
-  ASSERT_EQ(0, flock(holder, LOCK_EX));
+  const std::string waiting = lockName + " is held by process " + std::to_string(getpid()) +
+                              " (configurator_te); waiting until it is let go (Ctrl-C gives up).\n";
+  struct Case {
+    const char* what;
+    bool giveUp;   // Ctrl-C at the waiting line; else the lock is let go there
+  };
+  for (const Case& c : {Case{"let go", false}, Case{"Ctrl-C", true}}) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(WriteText(settingsPath, "set screenx 800\nset screeny 600\n"));
+    int holder = open(lockName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);   // not the program's too
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(0, flock(holder, LOCK_EX));
+    std::string fileWhileWaiting;
+    bool interrupted = false;
+    ConfigRun run = MakeRun("1\r\r\r");
+    run.watch = [&](const std::string& output, int master, pid_t) {
+      if (holder < 0 || interrupted || output.find("waiting until it is let go") == std::string::npos) return;
+      fileWhileWaiting = ReadWholeFile(settingsPath);
+      if (c.giveUp) {
+        const char interrupt = '\x03';   // the terminal's Ctrl-C
+        EXPECT_EQ(1, write(master, &interrupt, 1));
+        interrupted = true;
+        // Released only after the program is gone: it must not save meanwhile.
+        return;
+      }
+      close(holder);
+      holder = -1;
+    };
+    Result result = RunInTerminal(run);
+    if (holder >= 0) close(holder);
+    EXPECT_NE(std::string::npos, result.output.find(waiting)) << result.output;
+    EXPECT_EQ("set screenx 800\nset screeny 600\n", fileWhileWaiting) << "saved while the lock was held";
+    if (c.giveUp) {
+      ExpectExit(result, 1);
+      EXPECT_NE(std::string::npos, result.output.find("Nothing was saved.\n")) << result.output;
+      EXPECT_EQ(std::string::npos, result.output.find("saved successfully")) << result.output;
+      EXPECT_EQ("set screenx 800\nset screeny 600\n", ReadWholeFile(settingsPath));
+    } else {
+      ExpectCleanExit(result);
+      EXPECT_NE(std::string::npos, result.output.find("saved successfully")) << result.output;
+      EXPECT_NE(std::string::npos, ReadWholeFile(settingsPath).find("set language English\nset screenx 800\nset screeny 600\n"));
+    }
+  }
+}
+
+// A lock file that cannot be locked (a folder in its place) is said once, and
+// the save goes on without it.
+TEST_F(Configurator, AnUnusableLockFileIsSaidAndTheSaveGoesOn) {
+  ASSERT_TRUE(MakeFolders(configHome + "/dunmarrow/Dunmarrow.lock"));
   Result result = RunInTerminal(MakeRun(""));
-  close(holder);
   ExpectCleanExit(result);
-  EXPECT_NE(std::string::npos, result.output.find(lockName + " is held by another program")) << result.output;
+  const std::string said = configHome + "/dunmarrow/Dunmarrow.lock: a folder, not a file; saving " + settingsPath +
+                           " without the lock";
+  EXPECT_EQ(1u, CountOf(result.output, said.c_str())) << result.output;
   EXPECT_EQ(DEFAULTS_FILE, ReadWholeFile(settingsPath));
 }
 
 // Started with standard error closed, the next file opened would take its
 // number and every message would be written into that file: here the lock
-// file, while the lock notice is said.
+// file, while a bad value is said.
 TEST_F(Configurator, ClosedStandardErrorTakesNoMessageIntoAFile) {
   ASSERT_TRUE(MakeFolders(configHome + "/dunmarrow"));
   const std::string lockName = configHome + "/dunmarrow/Dunmarrow.lock";
-  const int holder = open(lockName.c_str(), O_RDWR | O_CREAT, 0644);
+  int holder = open(lockName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);   // not the program's too
   ASSERT_GE(holder, 0);
   ASSERT_EQ(0, flock(holder, LOCK_EX));
   ASSERT_TRUE(WriteText(settingsPath, "set gamma banana\n"));
   ConfigRun run = MakeRun("");
   run.closeStandardError = true;
+  run.watch = [&](const std::string& output, int, pid_t) {
+    if (holder >= 0 && output.find("waiting until it is let go") != std::string::npos) {
+      close(holder);
+      holder = -1;
+    }
+  };
   Result result = RunInTerminal(run);
-  close(holder);
+  if (holder >= 0) close(holder);
   ExpectCleanExit(result);
   EXPECT_EQ("", ReadWholeFile(lockName));
   EXPECT_EQ(DEFAULTS_FILE, ReadWholeFile(settingsPath));
-  EXPECT_EQ(std::string::npos, result.output.find("is held by another program")) << result.output;
+  EXPECT_EQ(std::string::npos, result.output.find("is not a number")) << result.output;
 }
 
 }  // namespace
@@ -872,6 +962,27 @@ TEST_F(Configurator, KeysAreAskedOneActionAtATime) {
   const std::string file = ReadWholeFile(settingsPath);
   for (const char* line : {"set p1up 102\n", "set p1down 0\n", "set p1left 103\n", "set p2jump 0\n", "set numplayers 2\n"})
     EXPECT_NE(std::string::npos, file.find(line)) << line << " in\n" << file;
+}
+
+// A wrong answer is echoed as it was typed, in the key dialogue too.
+TEST_F(Configurator, AWrongLetterIsEchoedAsTyped) {
+  ConfigRun run = MakeRun("kx1");
+  run.arguments = {"--keys"};
+  Result result = RunInTerminal(run);
+  ExpectCleanExit(result);
+  EXPECT_NE(std::string::npos, result.output.find("Enter your option [1]: k\nINCORRECT OPTION!")) << result.output;
+  EXPECT_NE(std::string::npos, result.output.find("Enter your option [1]: x\nINCORRECT OPTION!")) << result.output;
+  EXPECT_EQ(std::string::npos, result.output.find(": 59\n")) << result.output;
+}
+
+// The longest language name the settings keep is offered and saved whole.
+TEST_F(Configurator, ALanguageOf31CharactersIsKeptWhole) {
+  const std::string name31 = "Abcdefghijklmnopqrstuvwxyz01234";
+  ASSERT_TRUE(WriteText(settingsPath, "set language " + name31 + "\n"));
+  Result result = RunInTerminal(MakeRun("4\r\r\r"));
+  ExpectCleanExit(result);
+  EXPECT_NE(std::string::npos, result.output.find("4: Don't change (" + name31 + ")\n")) << result.output;
+  EXPECT_EQ(0u, ReadWholeFile(settingsPath).find("set language " + name31 + "\n")) << ReadWholeFile(settingsPath);
 }
 
 TEST_F(Configurator, KeysRestoredInCzech) {

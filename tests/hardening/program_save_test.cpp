@@ -4,6 +4,7 @@
 // mknod in the scratch folder, never taken from /dev.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -99,6 +100,49 @@ TEST(ProgramSaves, HangUpSavesLikeTerminate) {
     EXPECT_EQ(run.game.exitCode, 0) << run.game.Stderr();
     EXPECT_EQ(PlayedRows(run.game), 1);
     EXPECT_TRUE(run.game.SettingsRewritten());
+  }
+}
+
+// Recordings the game wrote into its replay folder.
+int ReplaysWritten(const GameRun& game) {
+  const std::string folder = game.home + "/data/dunmarrow/replays";
+  if (!fs::is_directory(folder)) return 0;
+  int count = 0;
+  for (const auto& entry : fs::directory_iterator(folder)) count += entry.is_regular_file();
+  return count;
+}
+
+// In play, every signal that ends a program ends the game as SIGTERM does: the
+// game's recording and the settings are written and the exit code is 0.
+// SIGPIPE (what a closed pipe sends) is ignored: the game plays on.
+TEST(ProgramSaves, EveryEndingSignalInPlaySavesTheReplayAndTheSettings) {
+  struct Case {
+    int signalNumber;
+    bool ends;
+  };
+  for (const Case& c : {Case{SIGQUIT, true}, Case{SIGUSR1, true}, Case{SIGUSR2, true}, Case{SIGALRM, true},
+                        Case{SIGRTMIN + 2, true}, Case{SIGPIPE, false}}) {
+    SCOPED_TRACE(strsignal(c.signalNumber));
+    GameInFolder run;
+    run.game.WriteSettings();
+    run.game.Start();
+    const std::string window = run.game.WaitForWindow(90);
+    ASSERT_FALSE(window.empty()) << run.game.Stderr();
+    WaitForMenu();
+    ASSERT_TRUE(run.game.SendKeys(window, {"F1"}));
+    Sleep(1500);
+    ASSERT_TRUE(run.game.SendKeys(window, {"Return"}));
+    Sleep(4000);   // in play
+    kill(run.game.pid, c.signalNumber);
+    if (!c.ends) {
+      Sleep(2000);
+      EXPECT_TRUE(run.game.Running()) << run.game.Stderr();
+      kill(run.game.pid, SIGTERM);
+    }
+    ASSERT_TRUE(run.game.WaitForExit(30));
+    EXPECT_EQ(run.game.exitCode, 0) << run.game.Stderr();
+    EXPECT_TRUE(run.game.SettingsRewritten());
+    EXPECT_EQ(1, ReplaysWritten(run.game)) << run.game.Stderr();
   }
 }
 

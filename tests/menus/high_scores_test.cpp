@@ -17,6 +17,7 @@
 #include "flow/game_state.h"
 #include "flow/menu.h"
 #include "settings/settings.h"
+#include "sim/game_record.h"
 
 namespace {
 
@@ -31,6 +32,7 @@ class HighScores : public ::testing::Test {
     settingsPath = const_cast<char*>(cfgPath.c_str());
     playTime = 0.0f;
     settings.numplayers = 1;
+    game.flow.players = 1;
     gameAbandoned = false;
     std::memset(actors, 0, sizeof(Actor) * 2);
     SetDefaultHighScores();
@@ -165,7 +167,7 @@ TEST_F(HighScores, GameIsRecordedInItsPlayersTable) {
   for (const Case& c : cases) {
     SetHero(0, 40, 900, 2, 1);
     SetHero(1, 0, 1000, -1, 0);
-    settings.numplayers = c.players;
+    game.flow.players = c.players;   // the game's own, whatever the setting
     playTime = 42.0f;
     ReadAndRecordHighScores();
     EXPECT_EQ(newHighScoreTable, c.players);
@@ -212,7 +214,7 @@ TEST_F(HighScores, AbandonedGameCountsOnlyTheDamageDealt) {
     SetDefaultHighScores();
     SetHero(0, 140, 62, 5, 5);
     SetHero(1, 150, 27, 5, 5);
-    settings.numplayers = 2;
+    game.flow.players = 2;
     gameAbandoned = c.abandoned;
     EXPECT_EQ(GameTotal(2), c.expectedTotal) << "abandoned " << c.abandoned;
     playTime = 20.0f;

@@ -73,8 +73,14 @@ void Run(DatagramRelay* relay) {
           continue;
         }
         const int jitter = relay->faults.jitterMs > 0 ? static_cast<int>(Next(&random) % (relay->faults.jitterMs + 1)) : 0;
+        std::vector<uint8_t> bytes(buffer, buffer + size);
+        if (size > 0 && static_cast<int>(Next(&random) % 100) < relay->faults.flipPercent) {
+          const uint32_t bit = (Next(&random) << 15 | Next(&random)) % (static_cast<uint32_t>(size) * 8);
+          bytes[bit / 8] ^= static_cast<uint8_t>(1u << (bit % 8));
+          ++relay->flipped;
+        }
         held.push_back({Clock::now() + std::chrono::milliseconds(relay->faults.delayMs + jitter), side == 0,
-                        std::vector<uint8_t>(buffer, buffer + size)});
+                        std::move(bytes)});
       }
     }
     const Clock::time_point now = Clock::now();
@@ -107,6 +113,7 @@ bool StartRelay(DatagramRelay* relay, uint16_t targetPort, const RelayFaults& fa
   relay->stop = false;
   relay->passed = 0;
   relay->dropped = 0;
+  relay->flipped = 0;
   relay->thread = std::thread(Run, relay);
   return true;
 }

@@ -12,6 +12,7 @@ struct RelayFaults {
   int dropPercent;
   int duplicatePercent;
   uint32_t seed;
+  int flipPercent = 0;    // datagrams passed on with one bit flipped, as a bad line damages them
 };
 
 struct DatagramRelay {
@@ -23,6 +24,7 @@ struct DatagramRelay {
   std::atomic<bool> stop;
   std::atomic<uint32_t> passed;    // datagrams delivered, both ways
   std::atomic<uint32_t> dropped;
+  std::atomic<uint32_t> flipped;
   std::thread thread;
 };
 

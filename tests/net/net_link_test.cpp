@@ -7,7 +7,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -158,6 +160,70 @@ TEST(NetLink, JunkFromAThirdAddressChangesNothing) {
   EXPECT_EQ(heard[0].hash, 0xfeedu);
   EXPECT_EQ(pair.host.state, NET_LINK_READY);
   EXPECT_EQ(pair.joiner.state, NET_LINK_READY);
+}
+
+// Stand-in resolvers: the lookup runs on a thread, so each may take its time.
+bool ResolverThatNeverAnswers(const std::string&, uint32_t*) {
+  for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+}
+bool ResolverThatKnowsNobody(const std::string&, uint32_t*) { return false; }
+bool ResolverToLoopback(const std::string& name, uint32_t* address) {
+  if (name != "partner.test") return false;
+  *address = htonl(INADDR_LOOPBACK);
+  return true;
+}
+
+struct ResolverScope {
+  explicit ResolverScope(NameResolver resolver) { nameResolver = resolver; }
+  ~ResolverScope() { nameResolver = saved; }
+  NameResolver saved = nameResolver;
+};
+
+TEST(NetLink, AHostNameIsLookedUpWithoutEverBlockingThePoll) {
+  struct Case {
+    const char* name;
+    NameResolver resolver;
+    bool found;
+    double atMostSeconds;   // until the lookup is over
+  };
+  const Case cases[] = {
+      {"partner.test", ResolverToLoopback, true, 3.0},
+      {"nobody.test", ResolverThatKnowsNobody, false, 3.0},
+      {"silent.test", ResolverThatNeverAnswers, false, NAME_LOOKUP_LIMIT_MS / 1000.0 + 2.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResolverScope scope(c.resolver);
+    NetLink host{};
+    std::string error;
+    ASSERT_TRUE(OpenNetHost(&host, Identity("1.0.0"), SETUP, "127.0.0.1", 0, &error)) << error;
+    NetLink joiner{};
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(OpenNetJoin(&joiner, Identity("1.0.0"), c.name, NetLinkPort(host), &error)) << error;
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 0.5);
+    double longestPoll = 0;
+    NetMessage message;
+    while (joiner.state == NET_LINK_LOOKING_UP &&
+           std::chrono::steady_clock::now() - start < std::chrono::seconds(NAME_LOOKUP_LIMIT_MS / 1000 + 5)) {
+      const auto before = std::chrono::steady_clock::now();
+      PollNetLink(&joiner, 5, &message);
+      longestPoll = std::max(longestPoll, std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count());
+    }
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    // A frame's poll, not a resolver's wait (a loaded machine may stretch it).
+    EXPECT_LT(longestPoll, 0.5);
+    EXPECT_LT(took, c.atMostSeconds);
+    if (c.found) {
+      EXPECT_TRUE(RunBoth(&host, &joiner, [&] {
+        return host.state == NET_LINK_READY && joiner.state == NET_LINK_READY;
+      })) << joiner.failure;
+    } else {
+      EXPECT_EQ(joiner.state, NET_LINK_FAILED);
+      EXPECT_NE(joiner.failure.find(std::string(c.name) + " was not found"), std::string::npos) << joiner.failure;
+    }
+    CloseNetLink(&joiner);
+    CloseNetLink(&host);
+  }
 }
 
 TEST(NetAddress, HostAndPortAreSplitAndMalformedOnesSaid) {

@@ -171,6 +171,34 @@ INSTANTIATE_TEST_SUITE_P(BadPaths, NetworkGameThroughRelay,
                                          PathCase{"Delay30Drop30c", {30, 10, 30, 0, 43}, "20"}),
                          [](const testing::TestParamInfo<PathCase>& info) { return std::string(info.param.name); });
 
+// Datagrams damaged on the way, a bit flipped in one of every ten from the
+// partner's own address: the checksum drops them before the game sees them,
+// and the loss is made good like any other.
+TEST_F(NetworkGame, DamagedDatagramsAreDroppedAndNoGameStopsForThem) {
+  Harness host = Start(folder, "host", {"--host", "0", "--seconds", "10", "--seed", "9", "--record",
+                                        folder + "/host.replay"});
+  const uint16_t port = HostPort(host);
+  ASSERT_NE(port, 0) << ReadFile(host.err);
+  DatagramRelay relay;
+  RelayFaults faults{10, 5, 0, 0, 51};
+  faults.flipPercent = 10;
+  ASSERT_TRUE(StartRelay(&relay, port, faults));
+  Harness joiner = Start(folder, "join", {"--join", "127.0.0.1:" + std::to_string(relay.port), "--record",
+                                          folder + "/join.replay"});
+  const int joinStatus = Wait(&joiner, 90);
+  const int hostStatus = Wait(&host, 30);
+  StopRelay(&relay);
+  const std::string hostOut = ReadFile(host.out), joinOut = ReadFile(joiner.out);
+  SCOPED_TRACE("host: " + hostOut + ReadFile(host.err) + "\njoiner: " + joinOut + ReadFile(joiner.err));
+  EXPECT_GT(relay.flipped, 100u);
+  EXPECT_EQ(hostStatus, 2);
+  EXPECT_EQ(joinStatus, 2);
+  const std::string line = LineStarting(hostOut, "stage 1: ");
+  ASSERT_FALSE(line.empty());
+  EXPECT_EQ(line, LineStarting(joinOut, "stage 1: "));
+  EXPECT_TRUE(ReadFile(folder + "/host.replay") == ReadFile(folder + "/join.replay")) << "the two replays differ";
+}
+
 // A third address sends junk at the host's port the whole game long: random
 // bytes, truncated and forged game messages. Nothing of it reaches the game.
 TEST_F(NetworkGame, JunkFromAThirdAddressChangesNothing) {

@@ -431,6 +431,79 @@ TEST(NetWindow, APartnerGoneEndsTheGameAndKeepsTheSettings) {
   EXPECT_EQ(code, 0) << output;
 }
 
+// Bright text in a band of rows (from the top), across the window's width.
+int BrightText(const Picture& picture, int top, int bottom) {
+  return CountPixels(picture, 0, top, picture.width, bottom,
+                     [](int r, int g, int b) { return r > 200 && g > 200 && b > 200; });
+}
+
+// The menu's network line (what waits, or why it ended), and the online page's, as rows from the top.
+constexpr int MENU_NETWORK_LINE_TOP = 62, MENU_NETWORK_LINE_BOTTOM = 82;
+constexpr int ONLINE_NETWORK_LINE_TOP = 90, ONLINE_NETWORK_LINE_BOTTOM = 110;
+
+// A host name the resolver never answers, asked from the command line and
+// from the online page: the window goes on (the menu is drawn, the line
+// says what it looks up), Escape cancels, and left alone the lookup ends as
+// not found within its limit.
+TEST(NetWindow, ANameNeverAnsweredNeitherFreezesTheWindowNorStays) {
+  const std::string display = OwnDisplay();
+  ASSERT_FALSE(display.empty()) << "Xvfb did not start";
+  Player player;
+  player.display = display;
+  player.game.program = BinFolder() + "/Dunmarrow";
+  player.game.home = player.scratch.path;
+  player.game.startFolder = player.scratch.path;
+  player.game.WriteSettings();
+  player.game.extraEnvironment = {"DISPLAY=" + display, std::string("LD_PRELOAD=") + DM_STALL_RESOLVER};
+  player.game.arguments = {"--join", "never-answers.test"};
+  player.game.Start();
+  player.window = FindWindow(display, player.game);
+  ASSERT_FALSE(player.window.empty()) << player.game.Stderr();
+
+  Picture looking;
+  ASSERT_TRUE(PollUntil(30, [&] {
+    Sleep(300);
+    looking = TakeScreenshot(player, "lookup-command-line");
+    return MenuTitle(looking) > 150;
+  })) << "no menu while the name is looked up\n" << player.game.Stderr();
+  EXPECT_GT(BrightText(looking, MENU_NETWORK_LINE_TOP, MENU_NETWORK_LINE_BOTTOM), 100);
+  ASSERT_TRUE(player.Key("Escape"));
+  Sleep(500);
+  const Picture cancelled = TakeScreenshot(player, "lookup-cancelled");
+  EXPECT_GT(MenuTitle(cancelled), 150);
+  EXPECT_EQ(BrightText(cancelled, MENU_NETWORK_LINE_TOP, MENU_NETWORK_LINE_BOTTOM), 0);
+  EXPECT_TRUE(player.game.Running());
+
+  // From the online page: the name typed, Enter, and then nothing more.
+  ASSERT_TRUE(player.Key("F9"));
+  Sleep(300);
+  ASSERT_TRUE(player.Focus());
+  ASSERT_EQ(Xdo(display, {"type", "--delay", "30", "never-answers.test"}), 0);
+  ASSERT_TRUE(player.Key("Down"));   // from the typed row to the next and back: Enter joins
+  ASSERT_TRUE(player.Key("Up"));
+  ASSERT_TRUE(player.Key("Return"));
+  const auto asked = Clock::now();
+  Sleep(500);
+  const Picture pageLooking = TakeScreenshot(player, "lookup-online-page");
+  const int lookingText = BrightText(pageLooking, ONLINE_NETWORK_LINE_TOP, ONLINE_NETWORK_LINE_BOTTOM);
+  EXPECT_GT(lookingText, 100);
+  // Left alone: "not found", a line of its own, within the limit and a little more.
+  Picture notFound;
+  EXPECT_TRUE(PollUntil(15, [&] {
+    Sleep(500);
+    notFound = TakeScreenshot(player, "lookup-not-found");
+    const int text = BrightText(notFound, ONLINE_NETWORK_LINE_TOP, ONLINE_NETWORK_LINE_BOTTOM);
+    return text > 100 && std::abs(text - lookingText) > 50;
+  })) << player.game.Stderr();
+  // Not before the limit: a resolver that never answers has not said no.
+  EXPECT_GT(std::chrono::duration<double>(Clock::now() - asked).count(), 4.0);
+  EXPECT_LT(std::chrono::duration<double>(Clock::now() - asked).count(), 12.0);
+  EXPECT_TRUE(player.game.Running());
+  EXPECT_TRUE(player.Key("alt+F4"));
+  EXPECT_TRUE(player.game.WaitForExit(30));
+  EXPECT_EQ(player.game.exitCode, 0) << player.game.Stderr();
+}
+
 // A network game asked for wrongly on the command line ends at once, with
 // what was wrong, before any window opens.
 TEST(NetWindow, BadNetworkArgumentsEndBeforeAnyWindow) {

@@ -5,11 +5,13 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/core/encoding.h"
@@ -107,17 +109,26 @@ TEST(Program, MissingLanguageFileEndsWithOneAndStillWritesTheSettings) {
     const char* what;
     const char* settings;   // extra settings lines
     const char* textsFile;  // what the message names; null: the whole texts folder is gone
+    const char* reason;     // after the file's name
+    std::function<void(const std::string&)> damage;   // what becomes of the file (after its removal)
   };
   const Case cases[] = {
-      {"the language's file is gone", "", "texts/English.lng"},
-      {"a language that does not exist", "set language Klingon\n", "texts/Klingon.lng"},
-      {"the data folder is gone", "", nullptr},
+      {"the language's file is gone", "", "texts/English.lng", "no such file", [](const std::string&) {}},
+      {"a language that does not exist", "set language Klingon\n", "texts/Klingon.lng", "no such file",
+       [](const std::string&) {}},
+      {"an empty file", "", "texts/English.lng", "empty", [](const std::string& path) { std::ofstream{path}; }},
+      {"a FIFO", "", "texts/English.lng", "a FIFO, not a regular file",
+       [](const std::string& path) { mkfifo(path.c_str(), 0644); }},
+      {"a file cut short", "", "texts/English.lng", "only 2 of the 33 texts",
+       [](const std::string& path) { std::ofstream{path} << "Error\nSDL failed: %s\n"; }},
+      {"the data folder is gone", "", nullptr, "", [](const std::string&) {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Fixture run(BinGame(), c.settings);
     std::string bin = run.CopyOfBin();
     fs::remove(bin + "/texts/English.lng");
+    c.damage(bin + "/texts/English.lng");
     if (!c.textsFile) fs::remove_all(bin + "/texts");
     run.game.program = bin + "/Dunmarrow";
     run.game.Start();
@@ -125,7 +136,7 @@ TEST(Program, MissingLanguageFileEndsWithOneAndStillWritesTheSettings) {
     EXPECT_EQ(run.game.exitCode, 1);
     const std::string real = fs::canonical(bin).string();
     const std::string expected =
-        c.textsFile ? std::string("Error: Couldn't load texts from ") + c.textsFile +
+        c.textsFile ? std::string("Error: Couldn't load texts from ") + c.textsFile + ": " + c.reason +
                           ". The language is the \"language\" setting in " + run.game.SettingsPath() +
                           "; dunmarrow-config changes it.\n"
                     : "Error: The game's data is missing: no folder \"texts\" was found in " + real + ", " +
@@ -358,7 +369,8 @@ TEST(Program, BadSettingsValuesAreSaidAndReplaced) {
 }
 
 // Another program holds the save lock for ever: the game still ends soon
-// after Alt+F4, saves its settings without the lock and names it.
+// after Alt+F4, saves its settings without the lock, names the lock and says
+// that the settings went without it.
 TEST(Program, AHeldSaveLockDoesNotHoldUpTheExit) {
   Fixture run;
   const std::string lockName = run.game.home + "/config/dunmarrow/Dunmarrow.lock";
@@ -374,6 +386,10 @@ TEST(Program, AHeldSaveLockDoesNotHoldUpTheExit) {
   ASSERT_TRUE(ended) << "still waiting for the lock";
   EXPECT_EQ(run.game.exitCode, 0) << run.game.Stderr();
   EXPECT_NE(run.game.Stderr().find(lockName + " is held by another program"), std::string::npos) << run.game.Stderr();
+  EXPECT_NE(run.game.Stderr().find("Dunmarrow: the settings were saved to " + run.game.SettingsPath() +
+                                   " without the lock."),
+            std::string::npos)
+      << run.game.Stderr();
   EXPECT_TRUE(run.game.SettingsRewritten());
 }
 

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -317,6 +318,39 @@ TEST(ReplayProgram, ARecordingChangedByOneKeyPressDivergesAtANamedStep) {
   output = window.RunToEnd();
   EXPECT_EQ(window.game.exitCode, 3) << output;
   EXPECT_NE(output.find(headless), std::string::npos) << "headless: " << headless << "\nwindow: " << output;
+}
+
+// A recording the harness cannot write is an error (1), not a stage lost (2),
+// and what stood at the path is left as it was.
+TEST(ReplayProgram, ARecordingThatCannotBeWrittenExitsOne) {
+  ScratchFolder scratch;
+  struct Case {
+    const char* name;
+    std::string path;
+    std::function<void(const std::string&)> make;
+  };
+  const Case cases[] = {
+      {"a folder in its place", scratch.path + "/folder.replay",
+       [](const std::string& path) { fs::create_directory(path); }},
+      {"in a folder that does not exist", scratch.path + "/gone/x.replay", [](const std::string&) {}},
+      {"a FIFO in its place", scratch.path + "/fifo.replay", [](const std::string& path) { mkfifo(path.c_str(), 0600); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.make(c.path);
+    int code = 0;
+    const std::string output = RunCaptured({Harness(), "--record", c.path, "--stage", "1", "--seconds", "2"}, 60, &code);
+    EXPECT_EQ(code, 1) << output;
+    EXPECT_NE(output.find("could not write the replay"), std::string::npos) << output;
+    EXPECT_FALSE(fs::is_regular_file(c.path));
+  }
+  // Over an old recording the write succeeds: the usual status of a stage not cleared.
+  const std::string old = scratch.path + "/old.replay";
+  std::ofstream(old) << "an old recording";
+  int code = 0;
+  const std::string output = RunCaptured({Harness(), "--record", old, "--stage", "1", "--seconds", "2"}, 60, &code);
+  EXPECT_EQ(code, 2) << output;
+  EXPECT_NE(ReadWholeFile(old), "an old recording");
 }
 
 TEST(ReplayProgram, DamagedFilesAreRefusedWithAMessageAndExitOne) {

@@ -107,7 +107,7 @@ TEST_F(Recorder, EachGameIsWrittenOnItsReturnToTheMenuAndOnlyTheLastTwentyAreKep
 }
 
 TEST_F(Recorder, AGameInProgressIsWrittenAtExitWithItsInputs) {
-  settings.numplayers = 2;
+  game.flow.players = 2;
   difficulty = 0;
   Step(GameStarts);
   SetControl(SDLK_KP6, true);   // between two steps, as the event loop does
@@ -115,7 +115,7 @@ TEST_F(Recorder, AGameInProgressIsWrittenAtExitWithItsInputs) {
   Step();
   for (int k = 0; k < 60; ++k) Step();   // past one second of steps: a checkpoint
   SaveRecording();
-  settings.numplayers = 1;
+  game.flow.players = 1;
   difficulty = 1;
 
   const std::set<std::string> names = Names();

@@ -8,6 +8,8 @@
 #include <fcntl.h>
 #include <ctime>
 #include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -338,6 +340,8 @@ TEST_F(SettingsFile, UnusableFolderGivesNoPathAndSaysWhy) {
     const char* reason;   // part of settingsProblem
   };
   const std::string blocked = folder + "/blocked", home = folder + "/home", missing = folder + "/nohome";
+  const std::string homeFile = folder + "/blocked/dunmarrow";
+  const std::string homeFileSaid = "the home folder \"" + homeFile + "\" is a file, not a folder";
   // A home that is not there is refused, not made, and an unset or empty one
   // is not replaced by the password file's.
   const Case cases[] = {
@@ -347,6 +351,8 @@ TEST_F(SettingsFile, UnusableFolderGivesNoPathAndSaysWhy) {
       {"an empty home", nullptr, "", "the home folder \"\" is not an absolute path"},
       {"no home", nullptr, nullptr, "the home folder \"\" is not an absolute path"},
       {"a home that does not exist", nullptr, missing.c_str(), "does not exist"},
+      {"a home that is a file", nullptr, homeFile.c_str(), homeFileSaid.c_str()},
+      {"a home that is /dev/null", nullptr, "/dev/null", "the home folder \"/dev/null\" is a device, not a folder"},
       {"an empty XDG folder and no home", "", nullptr, "is not an absolute path"},
   };
   for (const Case& c : cases) {
@@ -533,7 +539,114 @@ TEST_F(SettingsFile, AHeldLockIsWaitedOnBrieflyThenTheSaveGoesOn) {
   const std::string file = ReadWholeFile(path);
   EXPECT_NE(std::string::npos, file.find("set screenx 800\n")) << file;
   EXPECT_NE(std::string::npos, file.find("set numplayers 2\n")) << file;
-  EXPECT_NE(std::string::npos, ReadWholeFile(said).find(lockName + " is held by another program; saving " + path + " without it.")) << ReadWholeFile(said);
+  // Who holds it is named: this test's own process.
+  EXPECT_NE(std::string::npos, ReadWholeFile(said).find(lockName + " is held by another program (process " +
+                                                        std::to_string(getpid()) + ", settings_tests); saving " +
+                                                        path + " without it.")) << ReadWholeFile(said);
+}
+
+// The holder of the lock re-reads the file under it before it writes: a save
+// that gave up waiting and wrote unguarded meanwhile is merged, not lost.
+TEST_F(SettingsFile, TheLockHolderMergesWhatAnUnguardedSaveWrote) {
+  ASSERT_TRUE(WriteText(path, "set screenx 800\n"));
+  ASSERT_TRUE(LoadSettings(path.c_str()));
+  SaveLock lock(path, SAVE_LOCK_TRY_ONCE);
+  ASSERT_TRUE(lock.held);
+  const pid_t child = fork();
+  ASSERT_NE(-1, child);
+  if (child == 0) {
+    // Its own lock on the same file is busy: it waits, gives up and writes.
+    if (!LoadSettings(path.c_str())) _exit(2);
+    settings.numplayers = 2;
+    bool unguarded = false;
+    const bool saved = SaveSettingsMerged(path.c_str(), nullptr, nullptr, &unguarded);
+    _exit(saved && unguarded ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(child, waitpid(child, &status, 0));
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(0, WEXITSTATUS(status));
+  settings.screeny = 600;
+  bool unguarded = true;
+  ASSERT_TRUE(SaveSettingsMerged(path.c_str(), nullptr, &lock, &unguarded));
+  EXPECT_FALSE(unguarded);
+  const std::string file = ReadWholeFile(path);
+  EXPECT_NE(std::string::npos, file.find("set numplayers 2\n")) << file;
+  EXPECT_NE(std::string::npos, file.find("set screeny 600\n")) << file;
+  EXPECT_NE(std::string::npos, file.find("set screenx 800\n")) << file;
+}
+
+// A lock tried once: busy while another holds it, had once it is let go.
+TEST_F(SettingsFile, ABusyLockIsHadOnceLetGo) {
+  const std::string lockName = folder + "/Dunmarrow.lock";
+  const int holder = open(lockName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(0, flock(holder, LOCK_EX));
+  SaveLock lock(path, SAVE_LOCK_TRY_ONCE);
+  EXPECT_FALSE(lock.held);
+  EXPECT_TRUE(lock.busy);
+  EXPECT_EQ(lockName, lock.name);
+  EXPECT_FALSE(TakeSaveLockAgain(&lock));
+  close(holder);
+  EXPECT_TRUE(TakeSaveLockAgain(&lock));
+  EXPECT_TRUE(lock.held);
+}
+
+// A lock file that cannot be locked is said once a run (naming what it is),
+// and the save goes on without it.
+TEST_F(SettingsFile, AnUnusableLockFileIsSaidOnceAndTheSaveGoesOn) {
+  struct Case {
+    const char* what;
+    std::function<bool(const std::string&)> make;   // puts it in place of the lock file
+    const char* said;
+  };
+  const Case cases[] = {
+      {"a folder", [](const std::string& name) { return mkdir(name.c_str(), 0755) == 0; }, "a folder, not a file"},
+      {"a FIFO", [](const std::string& name) { return mkfifo(name.c_str(), 0644) == 0; }, "a FIFO, not a regular file"},
+      {"a socket",
+       [](const std::string& name) {
+         const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+         sockaddr_un address{};
+         address.sun_family = AF_UNIX;
+         snprintf(address.sun_path, sizeof address.sun_path, "%s", name.c_str());
+         const bool bound = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+         close(fd);
+         return bound;
+       },
+       "a socket, not a regular file"},
+      {"a file without permission", [](const std::string& name) { return WriteText(name, "") && chmod(name.c_str(), 0) == 0; },
+       "cannot be opened (Permission denied)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (std::string(c.what) == "a file without permission" && geteuid() == 0) continue;
+    const std::string run = folder + "/" + std::to_string(&c - cases);
+    ASSERT_EQ(0, mkdir(run.c_str(), 0755));
+    ASSERT_TRUE(c.make(run + "/Dunmarrow.lock"));
+    const std::string settingsFile = run + "/Dunmarrow.cfg";
+    // In a child: the message is said once a run.
+    const std::string said = run + "/said.txt";
+    const pid_t child = fork();
+    ASSERT_NE(-1, child);
+    if (child == 0) {
+      const int errors = open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(errors, STDERR_FILENO);
+      settings.numplayers = 2;
+      bool unguarded = false;
+      const bool first = SaveSettingsMerged(settingsFile.c_str(), nullptr, nullptr, &unguarded);
+      const bool second = SaveSettingsMerged(settingsFile.c_str());
+      _exit(first && second && unguarded ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(child, waitpid(child, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(0, WEXITSTATUS(status));
+    EXPECT_NE(std::string::npos, ReadWholeFile(settingsFile).find("set numplayers 2\n"));
+    const std::string message = run + "/Dunmarrow.lock: " + c.said + "; saving " + settingsFile + " without the lock";
+    const std::string text = ReadWholeFile(said);
+    EXPECT_EQ(0u, text.find(message)) << text;
+    EXPECT_EQ(text.find("without the lock"), text.rfind("without the lock")) << "said twice:\n" << text;
+  }
 }
 
 // A process number that no process has now: a child that has ended.

@@ -45,6 +45,7 @@ TEST_F(Texts, EntryCountAndLineEnds) {
     const char* name;
     std::string text;
     bool loads;
+    const char* why = "";
   } cases[] = {
       {"33 LF lines", MakeLines(33, "\n"), true},
       {"33 CR LF lines", MakeLines(33, "\r\n"), true},
@@ -52,14 +53,16 @@ TEST_F(Texts, EntryCountAndLineEnds) {
       {"last line without a line end", MakeLines(32, "\n") + "entry32", true},
       {"40 lines, the rest ignored", MakeLines(40, "\n"), true},
       {"blank lines between entries", "\n\n" + MakeLines(33, "\n\n\r\n\r"), true},
-      {"32 lines", MakeLines(32, "\n"), false},
-      {"32 lines and blank ones", MakeLines(32, "\n") + "\n\r\n\n", false},
-      {"empty file", "", false},
+      {"32 lines", MakeLines(32, "\n"), false, "only 32 of the 33 texts"},
+      {"32 lines and blank ones", MakeLines(32, "\n") + "\n\r\n\n", false, "only 32 of the 33 texts"},
+      {"empty file", "", false, "empty"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     bool loaded = Load(c.text);
     EXPECT_EQ(c.loads, loaded);
+    // A failure names the file and says why, for the start-up message.
+    EXPECT_EQ(c.loads ? "" : path + ": " + c.why, textsProblem);
     if (loaded) {
       EXPECT_TRUE(textsLoaded);
       for (int i = 0; i < TEXT_COUNT; ++i) EXPECT_EQ("entry" + std::to_string(i), texts[i]);
@@ -117,6 +120,7 @@ TEST_F(Texts, OverlongLineIsCutAndTheRestSkipped) {
 
 TEST_F(Texts, MissingFileFails) {
   EXPECT_FALSE(LoadTexts((folder + "/absent.lng").c_str()));
+  EXPECT_EQ(folder + "/absent.lng: no such file", textsProblem);
   ExpectNothingLoaded();
 }
 

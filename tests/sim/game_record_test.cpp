@@ -43,8 +43,10 @@ TEST_F(GameRecordTest, EveryFieldOfPlayChangesTheHashAndDrawingsOwnDoNot) {
     const char* name;
     void (*change)();
     bool counts;
+    bool hashed = counts;   // a replay's header fixes what counts but is not hashed
   };
   const Case cases[] = {
+      {"number of players", [] { game.flow.players = 3 - game.flow.players; }, true, false},
       {"step clock", [] { ++game.steps; }, true},
       {"generator", [] { NextGameRandom(&game.random); }, true},
       {"control slot", [] { controlState[7] = 2; }, true},
@@ -63,7 +65,7 @@ TEST_F(GameRecordTest, EveryFieldOfPlayChangesTheHashAndDrawingsOwnDoNot) {
     SCOPED_TRACE(c.name);
     const GameRecord before = game;
     c.change();
-    EXPECT_EQ(HashGameRecord(game) != base, c.counts);
+    EXPECT_EQ(HashGameRecord(game) != base, c.hashed);
     EXPECT_EQ(SameGameRecord(game, before), !c.counts);
     game = before;
   }

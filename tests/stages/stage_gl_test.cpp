@@ -28,6 +28,7 @@
 #include "scene/frame.h"
 #include "settings/settings.h"
 #include "settings/texts.h"
+#include "sim/game_record.h"
 #include "world/area.h"
 #include "world/stage.h"
 
@@ -117,6 +118,7 @@ class StageGl : public ::testing::Test {
     settings = Settings();
     settings.highdetails = true;
     settings.numplayers = 2;
+    game.flow.players = 2;
     difficulty = 1;
     frameDelta = 0.02f;
     ResetHeroesForGame(difficulty);

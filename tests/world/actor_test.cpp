@@ -5,6 +5,7 @@
 #include "app/controls.h"
 #include "app/shared_assets.h"
 #include "settings/settings.h"
+#include "sim/game_record.h"
 
 namespace {
 
@@ -13,13 +14,13 @@ class Roster : public ::testing::Test {
   void SetUp() override {
     for (Actor& actor : actors) actor = Actor{};
     savedDifficulty_ = difficulty;
-    savedPlayers_ = settings.numplayers;
+    savedPlayers_ = game.flow.players;
     difficulty = 1;
-    settings.numplayers = 1;
+    game.flow.players = 1;
   }
   void TearDown() override {
     difficulty = savedDifficulty_;
-    settings.numplayers = savedPlayers_;
+    game.flow.players = savedPlayers_;
   }
   int savedDifficulty_ = 1, savedPlayers_ = 1;
 };

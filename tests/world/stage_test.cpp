@@ -13,6 +13,7 @@
 #include "actors/combat.h"
 #include "app/controls.h"
 #include "settings/settings.h"
+#include "sim/game_record.h"
 #include "world/terrain_query.h"
 #include "world_fixture.h"
 
@@ -167,12 +168,12 @@ TEST_F(StageLoad, EnemiesAreScaledByDifficultyAndPlayers) {
       {2, 2, 100, -7, 144, -9},
   };
   const int savedDifficulty = difficulty;
-  const int savedPlayers = settings.numplayers;
+  const int savedPlayers = game.flow.players;
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "difficulty " << c.difficulty << " players " << c.players << " life "
                                     << c.life);
     difficulty = c.difficulty;
-    settings.numplayers = c.players;
+    game.flow.players = c.players;
     ASSERT_TRUE(LoadStageLayout(WriteMap("enemy raider1 0 3 4 " + std::to_string(c.life) + " " +
                                          std::to_string(c.damage)),
                                 &stage));
@@ -186,7 +187,7 @@ TEST_F(StageLoad, EnemiesAreScaledByDifficultyAndPlayers) {
     FreeStage(&stage);
   }
   difficulty = savedDifficulty;
-  settings.numplayers = savedPlayers;
+  game.flow.players = savedPlayers;
 }
 
 TEST_F(StageLoad, AnUnknownEnemyKindEndsTheMap) {
@@ -423,9 +424,9 @@ TEST_F(StageBounds, HugeLifeAndDamageAreBoundedAndTheFightHolds) {
       {"999999", 1439997},
   };
   const int savedDifficulty = difficulty;
-  const int savedPlayers = settings.numplayers;
+  const int savedPlayers = game.flow.players;
   difficulty = 2;
-  settings.numplayers = 2;
+  game.flow.players = 2;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
     ASSERT_TRUE(LoadStageLayout(WriteMap(std::string("enemy knight 0 3 1 ") + c.value + " " + c.value), &stage));
@@ -454,7 +455,7 @@ TEST_F(StageBounds, HugeLifeAndDamageAreBoundedAndTheFightHolds) {
     FreeStage(&stage);
   }
   difficulty = savedDifficulty;
-  settings.numplayers = savedPlayers;
+  game.flow.players = savedPlayers;
 }
 
 }  // namespace

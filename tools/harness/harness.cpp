@@ -36,12 +36,11 @@ void HarnessBegin(const HarnessOptions& options) {
   jitterState = options.seed * 2u + 1u;
   frameDelta = STEP_SECONDS;
   settings.numplayers = options.numPlayers;
+  game.flow.players = options.numPlayers;
   difficulty = options.difficulty;
   game.steps = 0;
   harnessTicks = 0;
   harnessSteps = 0;
-  useOverrideTicks = true;
-  overrideTicks = 0;
   ForgetPreviousPoses();
   headlessLights = true;
   ResetControls();
@@ -128,8 +127,6 @@ void HarnessReleaseAll() {
 
 void HarnessStep() {
   frameDelta = STEP_SECONDS;
-  useOverrideTicks = true;
-  overrideTicks = StepClockMs(game.steps);
   KeepPreviousPoses();
   UpdateActors();
   UpdateCamera();

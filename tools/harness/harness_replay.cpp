@@ -1,6 +1,7 @@
 #include "harness_replay.h"
 
 #include <cstdio>
+#include <sys/stat.h>
 
 #include "actors/actor.h"
 #include "actors/behaviour.h"
@@ -30,6 +31,10 @@ int HarnessRecordGame(const HarnessOptions& options, int stageToPlay, float seco
   HarnessBegin(options);
   if (!HarnessLoadActorModels()) return 1;
   Headless();
+  // The recorder writes the file as the game ends and says on stderr when it
+  // cannot; a file that did not change then means an error, not a stage lost.
+  struct stat before {};
+  const bool existed = stat(path.c_str(), &before) == 0;
   replayMode = REPLAY_RECORD;
   recordingPath = path;
   firstStage = stageToPlay;
@@ -72,6 +77,11 @@ int HarnessRecordGame(const HarnessOptions& options, int stageToPlay, float seco
   SaveRecording();
   HarnessFreeStage();
   HarnessFreeActorModels();
+  struct stat after {};
+  const bool written = stat(path.c_str(), &after) == 0 && S_ISREG(after.st_mode) &&
+                       (!existed || after.st_ino != before.st_ino || after.st_ctim.tv_sec != before.st_ctim.tv_sec ||
+                        after.st_ctim.tv_nsec != before.st_ctim.tv_nsec);
+  if (!written) return 1;
   return cleared || (!lost && HarnessEnemiesLeft() == 0) ? 0 : 2;
 }
 
