@@ -48,7 +48,11 @@ void FormatErrorText(char* buffer, size_t size, const char* format, const char* 
   buffer[length] = '\0';
 }
 
-static const char* Caption() { return textsLoaded && texts[TEXT_ERROR_CAPTION] ? texts[TEXT_ERROR_CAPTION] : "Error"; }
+// The same words as the English texts' caption, so that a box and its line on
+// standard error say one title before the texts are loaded as after.
+static const char* Caption() {
+  return textsLoaded && texts[TEXT_ERROR_CAPTION] ? texts[TEXT_ERROR_CAPTION] : "Dunmarrow error";
+}
 
 // The language texts are Windows-1250, while the arguments (file paths, SDL's
 // messages) are the system's own bytes, UTF-8 here: each is converted on its

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -29,7 +30,7 @@ std::string EscapeMarkup(const std::string& text) {
   return escaped;
 }
 
-std::string WrapLines(const std::string& text, size_t width) {
+std::string WrapLines(const std::string& text, size_t width, bool splitWords) {
   if (width == 0) return text;
   std::string out;
   size_t lineStart = 0;   // in text
@@ -45,9 +46,17 @@ std::string WrapLines(const std::string& text, size_t width) {
         const unsigned char byte = static_cast<unsigned char>(text[pos]);
         size_t length = byte < 0x80 ? 1 : (byte >> 5) == 6 ? 2 : (byte >> 4) == 14 ? 3 : (byte >> 3) == 30 ? 4 : 1;
         if (pos + length > lineEnd) length = lineEnd - pos;
-        if (text[pos] == ' ' || text[pos] == '/') lastBreak = pos;
+        if (text[pos] == ' ' || (splitWords && text[pos] == '/')) lastBreak = pos;
         pos += length;
         ++count;
+      }
+      // A word longer than a row is a row of its own, whole, up to the next space.
+      if (!splitWords && pos < lineEnd && text[pos] != ' ' && (lastBreak == std::string::npos || lastBreak <= rowStart)) {
+        while (pos < lineEnd && text[pos] != ' ') ++pos;
+        if (pos >= lineEnd) {
+          out.append(text, rowStart, lineEnd - rowStart);
+          break;
+        }
       }
       if (pos >= lineEnd) {
         out.append(text, rowStart, lineEnd - rowStart);
@@ -72,9 +81,74 @@ std::string WrapLines(const std::string& text, size_t width) {
   return out;
 }
 
+namespace {
+
+// While a dialog is up, the program waits on it, but SIGTERM, SIGINT and
+// SIGHUP must not wait for the user: one closes the dialog and is then
+// delivered as it would have been without it (the game's own handler, or
+// the default end). A signal the program ignores stays ignored.
+constexpr int ENDING_SIGNALS[] = {SIGTERM, SIGINT, SIGHUP};
+constexpr int ENDING_SIGNAL_COUNT = sizeof ENDING_SIGNALS / sizeof ENDING_SIGNALS[0];
+volatile std::sig_atomic_t dialogSignal = 0;
+// Once a signal has closed one, no dialog opens again: the program is ending.
+bool dialogsEnded = false;
+
+void NoteDialogSignal(int signalNumber) { dialogSignal = signalNumber; }
+
+struct EndingSignals {
+  struct sigaction previous[ENDING_SIGNAL_COUNT];
+  bool caught[ENDING_SIGNAL_COUNT];
+};
+
+void CatchEndingSignals(EndingSignals* saved) {
+  dialogSignal = 0;
+  for (int i = 0; i < ENDING_SIGNAL_COUNT; ++i) {
+    saved->caught[i] = false;
+    if (sigaction(ENDING_SIGNALS[i], nullptr, &saved->previous[i]) != 0) continue;
+    if (!(saved->previous[i].sa_flags & SA_SIGINFO) && saved->previous[i].sa_handler == SIG_IGN) continue;
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = NoteDialogSignal;
+    sigemptyset(&action.sa_mask);
+    saved->caught[i] = sigaction(ENDING_SIGNALS[i], &action, nullptr) == 0;
+  }
+}
+
+// Puts the program's own handling back and hands it the signal that came, if one did.
+void ReleaseEndingSignals(const EndingSignals& saved) {
+  for (int i = 0; i < ENDING_SIGNAL_COUNT; ++i)
+    if (saved.caught[i]) sigaction(ENDING_SIGNALS[i], &saved.previous[i], nullptr);
+  const int signalNumber = dialogSignal;
+  dialogSignal = 0;
+  if (signalNumber != 0) {
+    dialogsEnded = true;
+    raise(signalNumber);
+  }
+}
+
+// Waits for the dialog to end, or ends it when a signal came. The handler may
+// run on any of the program's threads, so the wait looks at its note often
+// rather than counting on being interrupted.
+void WaitForDialog(pid_t child, int* status) {
+  while (true) {
+    const pid_t done = waitpid(child, status, WNOHANG);
+    if (done == child || (done < 0 && errno != EINTR)) return;
+    if (dialogSignal != 0) {
+      kill(child, SIGTERM);
+      while (waitpid(child, status, 0) < 0 && errno == EINTR) {
+      }
+      return;
+    }
+    const timespec pause = {0, 20 * 1000 * 1000};
+    nanosleep(&pause, nullptr);
+  }
+}
+
+}  // namespace
+
 // Runs a program found on PATH with the given arguments (no shell), feeding
-// input to its standard input when not null, and waits for it. False when it
-// could not be started at all.
+// input to its standard input when not null, and waits for it (see
+// WaitForDialog). False when it could not be started at all.
 static bool RunAndWait(const char* const* argv, const std::string* input) {
   int pipeEnds[2] = {-1, -1};
   posix_spawn_file_actions_t actions;
@@ -109,11 +183,12 @@ static bool RunAndWait(const char* const* argv, const std::string* input) {
   }
   if (result != 0) return false;
   int status = 0;
-  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
+  WaitForDialog(child, &status);
   // posix_spawnp may report a missing program only through the child's exit code 127.
   return !(WIFEXITED(status) && WEXITSTATUS(status) == 127);
 }
+
+static void ShowDialog(const char* caption, const char* message);
 
 void ShowErrorBox(const char* caption, const char* message) {
   std::fprintf(stderr, "%s: %s\n", Utf8ToTerminal(caption).c_str(), Utf8ToTerminal(message).c_str());
@@ -121,12 +196,21 @@ void ShowErrorBox(const char* caption, const char* message) {
 
   const char* display = std::getenv("DISPLAY");
   const char* noDialog = std::getenv("DUNMARROW_NO_DIALOG");
-  if (!display || !*display || (noDialog && std::strcmp(noDialog, "1") == 0)) return;
+  if (!display || !*display || (noDialog && std::strcmp(noDialog, "1") == 0) || dialogsEnded) return;
 
+  EndingSignals saved;
+  CatchEndingSignals(&saved);
+  ShowDialog(caption, message);
+  ReleaseEndingSignals(saved);
+}
+
+static void ShowDialog(const char* caption, const char* message) {
+  // Pango would wrap the text wherever it likes, a path after its first "/":
+  // the lines are ours, broken at spaces only, and Pango's wrapping is off.
   std::string title = std::string("--title=") + caption;
-  std::string text = "--text=" + EscapeMarkup(message);
-  const char* zenity[] = {"zenity", "--error", title.c_str(), text.c_str(), nullptr};
-  if (RunAndWait(zenity, nullptr)) return;
+  std::string text = "--text=" + EscapeMarkup(WrapLines(message, ERROR_BOX_COLUMNS, false));
+  const char* zenity[] = {"zenity", "--error", "--no-wrap", title.c_str(), text.c_str(), nullptr};
+  if (RunAndWait(zenity, nullptr) || dialogSignal != 0) return;
 
   // xmessage draws Latin-1 in its core font; Czech letters outside it are
   // transliterated. The message goes through stdin so that no part of it can
@@ -134,8 +218,9 @@ void ShowErrorBox(const char* caption, const char* message) {
   std::string latinCaption = ConvertText(caption, "UTF-8", "ISO-8859-1//TRANSLIT");
   // Its window is as wide as the longest line and cut at the screen's edge: wrapped, the file names show whole.
   std::string latinMessage = ConvertText(WrapLines(message, ERROR_BOX_COLUMNS), "UTF-8", "ISO-8859-1//TRANSLIT") + "\n";
+  // Return presses the default button, as in every other dialog.
   const char* xmessage[] = {"xmessage", "-center", "-title", latinCaption.c_str(), "-buttons", "OK",
-                            "-file", "-", nullptr};
+                            "-default", "OK", "-file", "-", nullptr};
   RunAndWait(xmessage, &latinMessage);
 }
 

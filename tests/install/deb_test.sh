@@ -29,7 +29,8 @@ dpkg-deb -f "$tools" Depends | grep -q "dunmarrow-data (= $version)" || fail "du
 # SDL opens libGL.so.1 at run time, which no linked library pulls in; a fatal
 # error needs a dialog program; the data only suggests the game, as Debian's games do.
 dpkg-deb -f "$main" Depends | tr ',' '\n' | grep -q -x ' *libgl1' || fail "dunmarrow does not depend on libgl1"
-[ "$(dpkg-deb -f "$main" Recommends)" = "zenity | x11-utils" ] || fail "dunmarrow does not recommend zenity | x11-utils"
+# The small dialog program first: zenity would pull in GTK, about 1 GB on a bare system.
+[ "$(dpkg-deb -f "$main" Recommends)" = "x11-utils | zenity" ] || fail "dunmarrow does not recommend x11-utils | zenity"
 [ "$(dpkg-deb -f "$data" Suggests)" = "dunmarrow" ] || fail "dunmarrow-data does not suggest dunmarrow"
 [ -z "$(dpkg-deb -f "$data" Recommends)" ] || fail "dunmarrow-data recommends $(dpkg-deb -f "$data" Recommends)"
 for deb in "$main" "$data" "$tools"; do [ "$(dpkg-deb -f "$deb" Section)" = games ] || fail "$deb is not in section games"; done
@@ -61,6 +62,20 @@ head -1 "$scratch/copyright" | grep -q "^Format: https://www.debian.org/doc/pack
 for licence in Expat bitstream-vera; do
   grep -q "^License: $licence$" "$scratch/copyright" || fail "copyright lacks the $licence licence"
 done
+
+# The player's notes name the programs as installed, and say where the files go.
+# (compressed by the build only when it grows past 4 KB)
+notes=$(dpkg-deb -c "$main" | awk '{print $6}' | grep -E -x '\./usr/share/doc/dunmarrow/README\.Debian(\.gz)?') \
+  || fail "dunmarrow lacks /usr/share/doc/dunmarrow/README.Debian"
+if [ "${notes%.gz}" = "$notes" ]; then
+  dpkg-deb --fsys-tarfile "$main" | tar -xO "$notes" > "$scratch/README.Debian"
+else
+  dpkg-deb --fsys-tarfile "$main" | tar -xO "$notes" | gzip -dc > "$scratch/README.Debian"
+fi
+for words in "dunmarrow-config" "dunmarrow --host" "~/.config/dunmarrow/Dunmarrow.cfg" "~/.local/share/dunmarrow/replays/"; do
+  grep -q -F -e "$words" "$scratch/README.Debian" || fail "README.Debian does not say $words"
+done
+! grep -q -F "build/bin" "$scratch/README.Debian" || fail "README.Debian names the build folder"
 
 # The configurator is a settings program, not a second game in the menu.
 dpkg-deb --fsys-tarfile "$main" | tar -xO ./usr/share/applications/org.dunmarrow.Dunmarrow.Config.desktop \

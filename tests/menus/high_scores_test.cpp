@@ -391,7 +391,7 @@ TEST_F(HighScores, UnreadableFileIsReportedInTheErrorBoxOnce) {
   ReadAndRecordHighScores();
   const std::string said = testing::internal::GetCapturedStderr();
   const std::string line = "Couldn't read the high scores " + HighScorePath() + ": a folder, not a file; the file is left as it is.\n";
-  EXPECT_NE(said.find("Error: " + line), std::string::npos) << said;
+  EXPECT_NE(said.find("Dunmarrow error: " + line), std::string::npos) << said;
   EXPECT_EQ(said.find(line), said.rfind(line)) << "said twice:\n" << said;
   EXPECT_TRUE(highScoresKept);
   EXPECT_EQ(highScores[0][0].score, 1600);

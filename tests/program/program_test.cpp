@@ -136,10 +136,10 @@ TEST(Program, MissingLanguageFileEndsWithOneAndStillWritesTheSettings) {
     EXPECT_EQ(run.game.exitCode, 1);
     const std::string real = fs::canonical(bin).string();
     const std::string expected =
-        c.textsFile ? std::string("Error: Couldn't load texts from ") + c.textsFile + ": " + c.reason +
+        c.textsFile ? std::string("Dunmarrow error: Couldn't load texts from ") + c.textsFile + ": " + c.reason +
                           ". The language is the \"language\" setting in " + run.game.SettingsPath() +
                           "; dunmarrow-config changes it.\n"
-                    : "Error: The game's data is missing: no folder \"texts\" was found in " + real + ", " +
+                    : "Dunmarrow error: The game's data is missing: no folder \"texts\" was found in " + real + ", " +
                           fs::path(real + "/../share/dunmarrow").lexically_normal().string() +
                           ". Reinstall the game's data (the package dunmarrow-data) or build the content beside "
                           "the program.\n";
@@ -161,30 +161,40 @@ TEST(Program, EscapeAsTheMenuFadesInQuits) {
   EXPECT_EQ(run.game.exitCode, 0) << run.game.Stderr();
 }
 
+// The dialog is another program's window, found by its caption, the one the
+// line on standard error starts with; it waits for the user, who closes it
+// with the window manager or with Return.
 TEST(Program, ErrorDialogBlocksUntilClosed) {
   int code = 0;
   RunProgram({"sh", "-c", "command -v zenity || command -v xmessage"}, 10, &code);
   if (code != 0) GTEST_SKIP() << "neither zenity nor xmessage is installed";
-  Fixture run;
-  std::string bin = run.CopyOfBin();
-  fs::remove(bin + "/texts/English.lng");
-  run.game.program = bin + "/Dunmarrow";
-  run.game.extraEnvironment = {"DUNMARROW_NO_DIALOG=0"};
-  run.game.Start();
-  // The dialog is another program's window: found by its caption.
-  std::string dialog;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (dialog.empty() && run.game.Running() && std::chrono::steady_clock::now() < deadline) {
-    dialog = RunProgram({"xdotool", "search", "--onlyvisible", "--name", "^Error$"}, 10, &code);
-    dialog = dialog.substr(0, dialog.find('\n'));
+  for (const bool byReturn : {false, true}) {
+    SCOPED_TRACE(byReturn ? "closed with Return" : "closed by the window manager");
+    Fixture run;
+    std::string bin = run.CopyOfBin();
+    fs::remove(bin + "/texts/English.lng");
+    run.game.program = bin + "/Dunmarrow";
+    run.game.extraEnvironment = {"DUNMARROW_NO_DIALOG=0"};
+    run.game.Start();
+    std::string dialog;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (dialog.empty() && run.game.Running() && std::chrono::steady_clock::now() < deadline) {
+      dialog = RunProgram({"xdotool", "search", "--onlyvisible", "--name", "^Dunmarrow error$"}, 10, &code);
+      dialog = dialog.substr(0, dialog.find('\n'));
+    }
+    ASSERT_FALSE(dialog.empty()) << run.game.Stderr();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_TRUE(run.game.Running()) << "did not wait for the dialog";
+    if (byReturn) {
+      ASSERT_TRUE(run.game.SendKeys(dialog, {"Return"}));
+    } else {
+      ASSERT_TRUE(run.game.RequestClose(dialog));
+    }
+    ASSERT_TRUE(run.game.WaitForExit());
+    EXPECT_EQ(run.game.exitCode, 1);
+    EXPECT_NE(run.game.Stderr().find("Dunmarrow error: Couldn't load texts"), std::string::npos) << run.game.Stderr();
+    EXPECT_TRUE(run.game.SettingsRewritten());
   }
-  ASSERT_FALSE(dialog.empty()) << run.game.Stderr();
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  EXPECT_TRUE(run.game.Running()) << "did not wait for the dialog";
-  ASSERT_TRUE(run.game.RequestClose(dialog));
-  ASSERT_TRUE(run.game.WaitForExit());
-  EXPECT_EQ(run.game.exitCode, 1);
-  EXPECT_TRUE(run.game.SettingsRewritten());
 }
 
 TEST(Program, MissingAssetEndsWithItsMessage) {
