@@ -42,8 +42,10 @@ constexpr float ENEMY_BAR_TOP = 105.0f;
 constexpr float ENEMY_BAR_WIDTH = 90.0f;
 constexpr float PAUSE_LINE_Y = 114.0f;
 constexpr float PAUSE_LINE_SCALE = 1.5f;
-constexpr float PAUSE_BAND_BOTTOM = 106.0f;   // the band under the pause line
+constexpr float PAUSE_BAND_BOTTOM = 106.0f;   // the band under the pause line, between the life bars
 constexpr float PAUSE_BAND_TOP = 156.0f;
+constexpr float PAUSE_BAND_LEFT = 26.0f;
+constexpr float PAUSE_BAND_RIGHT = 614.0f;
 constexpr float UNBLENDED_ALPHA_CUT = 0.5f;      // without blending: texels and items below it are not drawn
 constexpr float UNBLENDED_SHADOW_OFFSET = 1.5f;  // units a text's shadow lies right and below, at scale 1
 
@@ -340,7 +342,7 @@ void BuildHud(OverlayList* list) {
 
   if (paused) {
     // Pale gold on a dark band: orange alone sank into the brown dirt.
-    if (settings.highdetails) AddPlain(list, 0, PAUSE_BAND_BOTTOM, SCREEN_WIDTH, PAUSE_BAND_TOP, 0, 0, 0, 0.55f);
+    if (settings.highdetails) AddPlain(list, PAUSE_BAND_LEFT, PAUSE_BAND_BOTTOM, PAUSE_BAND_RIGHT, PAUSE_BAND_TOP, 0, 0, 0, 0.55f);
     AddBigText(list, PAUSE_LINE_Y, Text(TEXT_PAUSED), PAUSE_LINE_SCALE, 1.0f * f, 0.88f * f, 0.55f * f, 1.0f);
   }
 
