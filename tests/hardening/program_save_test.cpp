@@ -20,6 +20,7 @@
 
 #include "platform/core/paths.h"
 #include "tests/program/game_process.h"
+#include "tests/program/wait_for.h"
 
 namespace fs = std::filesystem;
 
@@ -56,17 +57,58 @@ void WriteBeatableScores(const std::string& path) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
-// Keys count on the menu once it has faded in and the title scene is loaded.
-void WaitForMenu() { Sleep(6000); }
+// Mean brightness (0..255) of a page or a stage that shows, and of a screen
+// faded out: the menu shows about 57 and the first stage about 75.
+constexpr double SHOWN = 20.0;
+constexpr double DARK = 8.0;
+constexpr int LIMIT = 90;   // seconds any one wait may take on a loaded machine
 
-// From the main menu: a game started, played a moment, then abandoned (Escape
-// twice) without waiting for its fade to end.
+// A picture that shows and brightens no more: a fade-in is over.
+bool WaitForFadedIn(const std::string& window) {
+  if (!WaitForBrightness(window, SHOWN, false, LIMIT)) return false;
+  return WaitFor(
+      [&] {
+        WindowPicture before, after;
+        if (!ReadWindowPicture(window, &before)) return false;
+        Sleep(500);
+        return ReadWindowPicture(window, &after) && MeanBrightness(after) < MeanBrightness(before) + 1.0;
+      },
+      LIMIT);
+}
+
+// Keys count on the menu once it has faded in and the title scene is loaded.
+bool WaitForMenu(const std::string& window) { return WaitForFadedIn(window); }
+
+// From the menu's fade-out to play: dark, then the stage faded in (keys
+// count in play, not while the stage fades in).
+bool WaitForPlay(const std::string& window) {
+  return WaitForBrightness(window, DARK, true, LIMIT) && WaitForFadedIn(window);
+}
+
+// Escape twice in play: the quit prompt, then the stage fades out. Two lost
+// to a fade-in that a loaded machine drew slowly are sent again; once the
+// fade has begun more would be ignored, so none goes after it.
+bool Abandon(GameRun& game, const std::string& window) {
+  WindowPicture playing;
+  if (!ReadWindowPicture(window, &playing)) return false;
+  const double fading = MeanBrightness(playing) * 0.6;
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    if (!game.SendKeys(window, {"Escape", "Escape"})) return false;
+    if (WaitForBrightness(window, fading, true, 15)) return true;
+  }
+  return false;
+}
+
+// From the main menu: a game started, played a moment, then abandoned
+// without waiting for its fade to end.
 bool StartAndAbandon(GameRun& game, const std::string& window) {
-  if (!game.SendKeys(window, {"F1"})) return false;
-  Sleep(1500);
-  if (!game.SendKeys(window, {"Return"})) return false;
-  Sleep(5000);
-  return game.SendKeys(window, {"Escape", "Escape"});
+  // The start page takes Return at once: the keys are read in order.
+  return game.SendKeys(window, {"F1", "Return"}) && WaitForPlay(window) && Abandon(game, window);
+}
+
+// The abandoned game's fade ends on the high-score page: the game is recorded.
+bool WaitForHighScores(const std::string& window) {
+  return WaitForBrightness(window, DARK, true, LIMIT) && WaitForBrightness(window, SHOWN, false, LIMIT);
 }
 
 struct GameInFolder {
@@ -92,9 +134,9 @@ TEST(ProgramSaves, HangUpSavesLikeTerminate) {
     run.game.Start();
     const std::string window = run.game.WaitForWindow(90);
     ASSERT_FALSE(window.empty()) << run.game.Stderr();
-    WaitForMenu();
+    ASSERT_TRUE(WaitForMenu(window));
     ASSERT_TRUE(StartAndAbandon(run.game, window));
-    Sleep(3000);   // back on the high-score page, the game recorded
+    ASSERT_TRUE(WaitForHighScores(window));
     kill(run.game.pid, signalNumber);
     ASSERT_TRUE(run.game.WaitForExit(30));
     EXPECT_EQ(run.game.exitCode, 0) << run.game.Stderr();
@@ -128,11 +170,9 @@ TEST(ProgramSaves, EveryEndingSignalInPlaySavesTheReplayAndTheSettings) {
     run.game.Start();
     const std::string window = run.game.WaitForWindow(90);
     ASSERT_FALSE(window.empty()) << run.game.Stderr();
-    WaitForMenu();
-    ASSERT_TRUE(run.game.SendKeys(window, {"F1"}));
-    Sleep(1500);
-    ASSERT_TRUE(run.game.SendKeys(window, {"Return"}));
-    Sleep(4000);   // in play
+    ASSERT_TRUE(WaitForMenu(window));
+    ASSERT_TRUE(run.game.SendKeys(window, {"F1", "Return"}));
+    ASSERT_TRUE(WaitForPlay(window));
     kill(run.game.pid, c.signalNumber);
     if (!c.ends) {
       Sleep(2000);
@@ -176,7 +216,7 @@ TEST(ProgramSaves, CloseDuringTheAbandonFadeKeepsTheScore) {
   run.game.Start();
   const std::string window = run.game.WaitForWindow(90);
   ASSERT_FALSE(window.empty()) << run.game.Stderr();
-  WaitForMenu();
+  ASSERT_TRUE(WaitForMenu(window));
   ASSERT_TRUE(StartAndAbandon(run.game, window));
   ASSERT_TRUE(run.game.RequestClose(window));
   ASSERT_TRUE(run.game.WaitForExit(30));
@@ -194,10 +234,16 @@ TEST(ProgramSaves, TwoGamesKeepBothRows) {
   const std::string windows[2] = {first.game.WaitForWindow(90), second.game.WaitForWindow(90)};
   ASSERT_FALSE(windows[0].empty()) << first.game.Stderr();
   ASSERT_FALSE(windows[1].empty()) << second.game.Stderr();
-  WaitForMenu();
+  // Side by side, so that each window's picture is its own.
+  int moved = -1;
+  RunProgram({"xdotool", "windowmove", windows[1], "640", "0"}, 10, &moved);
+  ASSERT_EQ(moved, 0);
+  ASSERT_TRUE(WaitForMenu(windows[0]));
+  ASSERT_TRUE(WaitForMenu(windows[1]));
   ASSERT_TRUE(StartAndAbandon(first.game, windows[0]));
+  ASSERT_TRUE(WaitForHighScores(windows[0]));
   ASSERT_TRUE(StartAndAbandon(second.game, windows[1]));
-  Sleep(3000);
+  ASSERT_TRUE(WaitForHighScores(windows[1]));
   ASSERT_TRUE(first.game.SendKeys(windows[0], {"alt+F4"}));
   ASSERT_TRUE(first.game.WaitForExit(30));
   EXPECT_EQ(PlayedRows(first.game), 1);
@@ -216,7 +262,7 @@ TEST(ProgramSaves, ConfiguratorChoicesSurviveTheGamesExit) {
   run.game.Start();
   const std::string window = run.game.WaitForWindow(90);
   ASSERT_FALSE(window.empty()) << run.game.Stderr();
-  WaitForMenu();
+  ASSERT_TRUE(WaitForMenu(window));
   // Keep the language, 1024 x 768, 16 bits, windowed, then the closing key.
   int code = -1;
   const std::string command = "printf '4312x' | env HOME='" + run.game.home + "/home' XDG_CONFIG_HOME='" +
@@ -297,7 +343,7 @@ TEST(ProgramFiles, FifosAndDevicesAreRefusedWithoutHanging) {
     if (c.starts) {
       const std::string window = run.game.WaitForWindow(60);
       ASSERT_FALSE(window.empty()) << "no window: " << run.game.Stderr();
-      WaitForMenu();
+      Sleep(6000);   // the menu up
       if (c.playsAStage) {
         ASSERT_TRUE(run.game.SendKeys(window, {"F1"}));
         Sleep(1500);

@@ -1,0 +1,28 @@
+// Waits on what a running game shows instead of on a guessed pace: its
+// window's picture, read back from the X server, and any condition polled
+// until a generous limit. A loaded machine only makes these waits longer.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+// The window's picture in grey levels (0..255), as the X server holds it.
+struct WindowPicture {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> grey;
+};
+
+// False when the window cannot be read (gone, not mapped).
+bool ReadWindowPicture(const std::string& window, WindowPicture* picture);
+double MeanBrightness(const WindowPicture& picture);
+// Mean absolute difference of the grey levels; 255 when the sizes differ.
+double PictureDifference(const WindowPicture& a, const WindowPicture& b);
+
+// Polls the condition until it holds (true) or the time runs out (false).
+bool WaitFor(const std::function<bool()>& condition, int timeoutSeconds, int pollMilliseconds = 100);
+// Until the window's mean brightness is at least the level (or, with
+// darker, at most it). False on timeout or when the window cannot be read.
+bool WaitForBrightness(const std::string& window, double level, bool darker, int timeoutSeconds);
