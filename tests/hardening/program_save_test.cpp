@@ -57,60 +57,6 @@ void WriteBeatableScores(const std::string& path) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
-// Mean brightness (0..255) of a page or a stage that shows, and of a screen
-// faded out: the menu shows about 57 and the first stage about 75.
-constexpr double SHOWN = 20.0;
-constexpr double DARK = 8.0;
-constexpr int LIMIT = 90;   // seconds any one wait may take on a loaded machine
-
-// A picture that shows and brightens no more: a fade-in is over.
-bool WaitForFadedIn(const std::string& window) {
-  if (!WaitForBrightness(window, SHOWN, false, LIMIT)) return false;
-  return WaitFor(
-      [&] {
-        WindowPicture before, after;
-        if (!ReadWindowPicture(window, &before)) return false;
-        Sleep(500);
-        return ReadWindowPicture(window, &after) && MeanBrightness(after) < MeanBrightness(before) + 1.0;
-      },
-      LIMIT);
-}
-
-// Keys count on the menu once it has faded in and the title scene is loaded.
-bool WaitForMenu(const std::string& window) { return WaitForFadedIn(window); }
-
-// From the menu's fade-out to play: dark, then the stage faded in (keys
-// count in play, not while the stage fades in).
-bool WaitForPlay(const std::string& window) {
-  return WaitForBrightness(window, DARK, true, LIMIT) && WaitForFadedIn(window);
-}
-
-// Escape twice in play: the quit prompt, then the stage fades out. Two lost
-// to a fade-in that a loaded machine drew slowly are sent again; once the
-// fade has begun more would be ignored, so none goes after it.
-bool Abandon(GameRun& game, const std::string& window) {
-  WindowPicture playing;
-  if (!ReadWindowPicture(window, &playing)) return false;
-  const double fading = MeanBrightness(playing) * 0.6;
-  for (int attempt = 0; attempt < 5; ++attempt) {
-    if (!game.SendKeys(window, {"Escape", "Escape"})) return false;
-    if (WaitForBrightness(window, fading, true, 15)) return true;
-  }
-  return false;
-}
-
-// From the main menu: a game started, played a moment, then abandoned
-// without waiting for its fade to end.
-bool StartAndAbandon(GameRun& game, const std::string& window) {
-  // The start page takes Return at once: the keys are read in order.
-  return game.SendKeys(window, {"F1", "Return"}) && WaitForPlay(window) && Abandon(game, window);
-}
-
-// The abandoned game's fade ends on the high-score page: the game is recorded.
-bool WaitForHighScores(const std::string& window) {
-  return WaitForBrightness(window, DARK, true, LIMIT) && WaitForBrightness(window, SHOWN, false, LIMIT);
-}
-
 struct GameInFolder {
   ScratchFolder scratch;
   GameRun game;
