@@ -41,21 +41,25 @@ struct NetLink {
   NetGameSetup setup;         // chosen by the host, learnt by the joiner
   uint32_t lastHeardMs;       // enet_time_get() of the partner's last message
   uint32_t lastHelloMs;       // joiner: when its HELLO last went
-  std::string failure;        // why the link failed, in words for the player
-  std::string refused;        // host: why it last turned a joiner away (and waited on)
+  std::string failure;        // why the link failed, in English
+  NetSaying failureSaid;      // the same, for the window to say in the game's language
+  std::string refused;        // host: why it last turned a joiner away (and waited on), in English
   NameLookup lookup;          // joiner: the host's name, until it is found
   uint16_t joinPort;          // joiner: the port to connect to once it is
 };
 
 // Splits "host", "host:port" or "[v6]:port"; false with a message when malformed.
-bool ParseNetAddress(const std::string& text, std::string* host, uint16_t* port, std::string* error);
+// said, when given, gets the error as a saying for the window.
+bool ParseNetAddress(const std::string& text, std::string* host, uint16_t* port, std::string* error,
+                     NetSaying* said = nullptr);
 
 // Binds bindAddress (a name or a numeric address; empty for every address) at port (0: any).
 bool OpenNetHost(NetLink* link, const NetIdentity& self, const NetGameSetup& setup, const std::string& bindAddress,
-                 uint16_t port, std::string* error);
+                 uint16_t port, std::string* error, NetSaying* said = nullptr);
 // A host name is looked up without blocking: the link is LOOKING_UP until
 // PollNetLink finds it (then WAITING) or fails it as not found.
-bool OpenNetJoin(NetLink* link, const NetIdentity& self, const std::string& host, uint16_t port, std::string* error);
+bool OpenNetJoin(NetLink* link, const NetIdentity& self, const std::string& host, uint16_t port, std::string* error,
+                 NetSaying* said = nullptr);
 
 // The port the host is bound to (after OpenNetHost with port 0).
 uint16_t NetLinkPort(const NetLink& link);

@@ -12,6 +12,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "net/net_words.h"
+
 constexpr uint16_t NET_PROTOCOL = 2;             // raised whenever a message or the datagram's checksum changes
 constexpr uint16_t NET_DEFAULT_PORT = 27461;     // UDP; not registered by anything common
 constexpr int NET_VERSION_MAX = 31;              // bytes of a game version string
@@ -91,8 +93,9 @@ bool DecodeNetMessage(const uint8_t* data, size_t size, NetMessage* message);
 // "1.0.0" and the like: at most NET_VERSION_MAX printable characters.
 bool SetNetVersion(NetIdentity* identity, const std::string& version);
 
-// Why the host refused, in words naming both sides' versions where they matter.
-std::string DescribeRefusal(uint8_t refusal, const NetIdentity& host, const NetIdentity& joiner);
+// Why the host refused, naming both sides' versions when they differ.
+NetSaying RefusalSaying(uint8_t refusal, const NetIdentity& host, const NetIdentity& joiner);
+std::string DescribeRefusal(uint8_t refusal, const NetIdentity& host, const NetIdentity& joiner);   // in English
 
 // The first refusal that applies to a joiner, or 0 when the two agree.
 uint8_t CompareIdentities(const NetIdentity& host, const NetIdentity& joiner);

@@ -19,7 +19,8 @@ struct NetRequest {
 };
 
 // Starts to host or join; the window then shows what it waits for. False with
-// the reason in *error (a malformed address, a port in use) and nothing started.
+// the reason in *error, in the game's language (a malformed address, a port in
+// use), and nothing started.
 bool AskForNetworkGame(const NetRequest& request, std::string* error);
 // Escape while waiting: the link is closed and the menu is back.
 void CancelNetworkGame();

@@ -109,6 +109,30 @@ TEST(NetLink, AnotherVersionIsRefusedNamingBothVersionsAndTheHostWaitsOn) {
   CloseNetLink(&second);
 }
 
+TEST(NetLink, ASecondJoinerIsToldTheHostAlreadyHasAPartner) {
+  Pair pair;
+  ASSERT_TRUE(OpenPair(&pair, "1.0.0", "1.0.0"));
+  ASSERT_TRUE(RunBoth(&pair.host, &pair.joiner, [&] {
+    return pair.host.state == NET_LINK_READY && pair.joiner.state == NET_LINK_READY;
+  }));
+  NetLink second{};
+  std::string error;
+  ASSERT_TRUE(OpenNetJoin(&second, Identity("1.0.0"), "127.0.0.1", NetLinkPort(pair.host), &error)) << error;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  NetMessage message;
+  while (second.state != NET_LINK_FAILED && std::chrono::steady_clock::now() < end) {
+    PollNetLink(&pair.host, 2, &message);
+    PollNetLink(&pair.joiner, 2, &message);
+    PollNetLink(&second, 2, &message);
+  }
+  EXPECT_EQ(second.state, NET_LINK_FAILED);
+  EXPECT_EQ(second.failureSaid.id, NET_SAY_REFUSED_BUSY);
+  EXPECT_EQ(second.failure, "The host already has a partner.");
+  EXPECT_EQ(pair.host.state, NET_LINK_READY);
+  EXPECT_EQ(pair.joiner.state, NET_LINK_READY);
+  CloseNetLink(&second);
+}
+
 TEST(NetLink, NobodyToJoinIsSaidWithinTheSilenceLimit) {
   // A port that was just free: bind, learn it, close.
   NetLink probe{};

@@ -145,12 +145,15 @@ TEST(NetMessage, InputsThatWouldPassTheLastStepAreRefused) {
   EXPECT_TRUE(DecodeNetMessage(bytes.data(), bytes.size(), &got));
 }
 
-TEST(NetIdentity, TheFirstDifferenceIsTheRefusalAndItNamesBothVersions) {
+// The refusal names both versions only when they differ: "version 1.1.0,
+// this game 1.1.0" tells a player nothing.
+TEST(NetIdentity, TheFirstDifferenceIsTheRefusalNamingBothVersionsWhenTheyDiffer) {
   const NetIdentity host = Identity("1.1.0");
   struct Case {
     const char* what;
     NetIdentity joiner;
     uint8_t refusal;
+    const char* said;   // a part of the words
   };
   NetIdentity sameButVersion = host;
   SetNetVersion(&sameButVersion, "1.0.0");
@@ -161,20 +164,24 @@ TEST(NetIdentity, TheFirstDifferenceIsTheRefusalAndItNamesBothVersions) {
   NetIdentity otherProtocol = sameButVersion;
   otherProtocol.protocol = NET_PROTOCOL + 1;
   const Case cases[] = {
-      {"the same game", host, 0},
-      {"another version", sameButVersion, NET_REFUSE_VERSION},
-      {"another data folder", otherData, NET_REFUSE_DATA},
-      {"another step", otherStep, NET_REFUSE_STEP},
-      {"another protocol and version", otherProtocol, NET_REFUSE_PROTOCOL},
+      {"the same game", host, 0, ""},
+      {"another version", sameButVersion, NET_REFUSE_VERSION, "another version"},
+      {"another data folder", otherData, NET_REFUSE_DATA, "data differ"},
+      {"another step", otherStep, NET_REFUSE_STEP, "this game 10000)"},
+      {"another protocol and version", otherProtocol, NET_REFUSE_PROTOCOL, "another network protocol"},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     const uint8_t refusal = CompareIdentities(host, c.joiner);
-    EXPECT_EQ(refusal, c.refusal) << c.what;
+    EXPECT_EQ(refusal, c.refusal);
     if (refusal == 0) continue;
     const std::string words = DescribeRefusal(refusal, host, c.joiner);
-    EXPECT_NE(words.find(host.version), std::string::npos) << words;
-    EXPECT_NE(words.find(c.joiner.version), std::string::npos) << words;
+    EXPECT_NE(words.find(c.said), std::string::npos) << words;
+    const bool differ = std::string(host.version) != c.joiner.version;
+    EXPECT_EQ(words.find("1.1.0") != std::string::npos, differ) << words;
+    EXPECT_EQ(words.find(c.joiner.version) != std::string::npos, differ) << words;
   }
+  EXPECT_EQ(DescribeRefusal(NET_REFUSE_BUSY, host, sameButVersion), "The host already has a partner.");
 }
 
 TEST(NetIdentity, VersionsMustBeShortAndPrintable) {

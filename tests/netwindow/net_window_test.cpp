@@ -504,6 +504,62 @@ TEST(NetWindow, ANameNeverAnsweredNeitherFreezesTheWindowNorStays) {
   EXPECT_EQ(player.game.exitCode, 0) << player.game.Stderr();
 }
 
+// White as the network line is drawn, which the menu's items (a yellowish white) are not.
+bool PureWhite(int r, int g, int b) { return r > 235 && g > 235 && b > 235; }
+
+// A long network line in both languages at 640 x 480: a host that claims
+// another version turns the window's game away, and the refusal, which
+// names both versions, is wrapped: its first line under the title ends
+// inside the window, the rest goes on in the column left of the menu's items.
+TEST(NetWindow, ALongNetworkLineIsWrappedInsideTheWindowInBothLanguages) {
+  const std::string display = OwnDisplay();
+  ASSERT_FALSE(display.empty()) << "Xvfb did not start";
+  for (const char* language : {"English", "Cestina"}) {
+    SCOPED_TRACE(language);
+    const uint16_t port = FreeUdpPort();
+    ASSERT_NE(port, 0);
+    ScratchFolder hostFolder;
+    GameRun host;
+    host.program = DM_HARNESS;
+    host.home = hostFolder.path;
+    host.startFolder = hostFolder.path;
+    host.arguments = {"--data", BinFolder(), "--host", std::to_string(port), "--seconds", "30",
+                      "--claim-version", "0.0.1"};
+    host.Start();
+    Player player;
+    player.display = display;
+    player.game.program = BinFolder() + "/Dunmarrow";
+    player.game.home = player.scratch.path;
+    player.game.startFolder = player.scratch.path;
+    player.game.WriteSettings(std::string("set language ") + language + "\n");
+    player.game.extraEnvironment = {"DISPLAY=" + display};
+    player.game.arguments = {"--join", "127.0.0.1:" + std::to_string(port)};
+    player.game.Start();
+    player.window = FindWindow(display, player.game);
+    ASSERT_FALSE(player.window.empty()) << player.game.Stderr();
+    // Refused: the line wraps into the column left of the items.
+    Picture refused;
+    EXPECT_TRUE(PollUntil(30, [&] {
+      Sleep(300);
+      refused = TakeScreenshot(player, std::string("refused-") + language);
+      return CountPixels(refused, 0, 100, 280, 300, PureWhite) > 300;
+    })) << player.game.Stderr() << host.Stderr();
+    ASSERT_EQ(refused.width, 640);
+    ASSERT_EQ(refused.height, 480);
+    // Under the title, the first line ends before the right edge.
+    EXPECT_GT(CountPixels(refused, 0, MENU_NETWORK_LINE_TOP, 320, MENU_NETWORK_LINE_BOTTOM, PureWhite), 200);
+    EXPECT_EQ(CountPixels(refused, 632, MENU_NETWORK_LINE_TOP, 640, MENU_NETWORK_LINE_BOTTOM, PureWhite), 0);
+    // The column's lines stay left of the items (which start at x 290).
+    EXPECT_EQ(CountPixels(refused, 282, 100, 290, 300, PureWhite), 0);
+    EXPECT_GT(MenuTitle(refused), 150);
+    EXPECT_TRUE(player.Key("alt+F4"));
+    EXPECT_TRUE(player.game.WaitForExit(30));
+    EXPECT_EQ(player.game.exitCode, 0) << player.game.Stderr();
+    kill(host.pid, SIGTERM);
+    host.WaitForExit(10);
+  }
+}
+
 // A network game asked for wrongly on the command line ends at once, with
 // what was wrong, before any window opens.
 TEST(NetWindow, BadNetworkArgumentsEndBeforeAnyWindow) {
