@@ -33,8 +33,8 @@ constexpr float SHADOW_REACH = 9.0f;         // units ahead of the camera's look
 constexpr float BLAST_TIME_OFFSET = 0.4f;    // s into the drink at which the blast is drawn
 constexpr float BLAST_HEIGHT = 1.0f;         // units above the feet
 constexpr float PLAIN_DIFFUSE[4] = {0.8f, 0.8f, 0.8f, 1.0f};   // start-up's front diffuse
-constexpr float HIT_FLASH_GLOW[3] = {0.75f, 0.7f, 0.6f};       // emission at the blow
-constexpr float HIT_FLASH_WHITE = 0.45f;                      // white added at the blow, with blending
+constexpr float HIT_FLASH_GLOW[3] = {0.65f, 0.6f, 0.5f};       // emission at the blow
+constexpr float HIT_FLASH_WHITE = 0.35f;                      // white added at the blow, with blending
 constexpr float NO_GLOW[4] = {0.0f, 0.0f, 0.0f, 1.0f};          // OpenGL's default emission
 
 // One row per animation 0..12; columns body, head, left hand, right hand,

@@ -90,9 +90,11 @@ void BuildActorGrid(float margin) {
   }
   if (!(margin >= 0.0f && margin <= ACTOR_GRID_MAX_COORDINATE)) return;
   grid.reach = largest + margin + ACTOR_GRID_PAD;
-  // One reach a cell: a window of two reaches reads at most 3 x 3 cells, the
-  // fastest of the sizes measured with the roster crowded round the hero.
-  grid.cellSize = std::max(ACTOR_GRID_MIN_CELL, grid.reach);
+  // Two reaches a cell: a footprint's window then reads 2 x 2 to 3 x 3 cells.
+  // Of one, two and three reaches, two was the fastest with the roster
+  // crowded round the hero: smaller cells cost more cells read than the
+  // candidates they rule out.
+  grid.cellSize = std::max(ACTOR_GRID_MIN_CELL, 2.0f * grid.reach);
   grid.originX = minX - grid.cellSize;
   grid.originY = minY - grid.cellSize;
   const auto span = [](float low, float high) {
@@ -111,19 +113,24 @@ void ActorGridMoved(const Actor* actor) {
   Bin(slot, actor->active ? CellFor(actor->x, actor->y) : -1);
 }
 
-int ActorsNear(float x, float y, uint8_t* slots) {
-  if (!grid.on || !Near(x) || !Near(y)) {
+int ActorsNear(float x, float y, uint8_t* slots) { return ActorsNearSquare(x, y, 0.0f, slots); }
+
+int ActorsNearSquare(float x, float y, float r, uint8_t* slots) {
+  // Every edge of the square must be within the grid's coordinates, where the
+  // pad still covers the rounding of the window's bounds.
+  if (!grid.on || !Near(x - r) || !Near(x + r) || !Near(y - r) || !Near(y + r)) {
     std::copy(EVERY_SLOT.slots, EVERY_SLOT.slots + ACTOR_COUNT, slots);
     return ACTOR_COUNT;
   }
-  const int c0 = CellIndex(x - grid.reach, grid.originX, grid.columns);
-  const int c1 = CellIndex(x + grid.reach, grid.originX, grid.columns);
-  const int r0 = CellIndex(y - grid.reach, grid.originY, grid.rows);
-  const int r1 = CellIndex(y + grid.reach, grid.originY, grid.rows);
+  const float reach = r + grid.reach;
+  const int c0 = CellIndex(x - reach, grid.originX, grid.columns);
+  const int c1 = CellIndex(x + reach, grid.originX, grid.columns);
+  const int r0 = CellIndex(y - reach, grid.originY, grid.rows);
+  const int r1 = CellIndex(y + reach, grid.originY, grid.rows);
   ActorSet near{};
   for (int c = c0; c <= c1; ++c) {
-    for (int r = r0; r <= r1; ++r) {
-      const ActorSet& cell = grid.cells[c * grid.rows + r];
+    for (int row = r0; row <= r1; ++row) {
+      const ActorSet& cell = grid.cells[c * grid.rows + row];
       for (int w = 0; w < ACTOR_SET_WORDS; ++w) near.words[w] |= cell.words[w];
     }
   }

@@ -10,7 +10,7 @@
 
 constexpr int ACTOR_GRID_MAX_COLUMNS = 256;    // along x; a longer roster shares the end cells
 constexpr int ACTOR_GRID_MAX_ROWS = 64;        // along y
-constexpr float ACTOR_GRID_MIN_CELL = 0.5f;    // map cells; a cell is one reach wide, so a query reads 3 x 3 cells
+constexpr float ACTOR_GRID_MIN_CELL = 0.5f;    // map cells; a cell is two reaches wide
 constexpr float ACTOR_GRID_PAD = 0.0625f;      // beyond every reach, for the rounding of the per-pair test
 constexpr float ACTOR_GRID_MAX_COORDINATE = 100000.0f;   // beyond it float steps are too coarse: plain scan
 static_assert(ACTOR_COUNT <= 256, "slots are listed as bytes");
@@ -31,6 +31,9 @@ bool ActorGridOn();
 // in slot order, and returns how many: a superset of the actors that reach.
 // Every slot while the grid is off. slots holds ACTOR_COUNT.
 int ActorsNear(float x, float y, uint8_t* slots);
+// The same for the square of half-side r centred on (x, y): every slot that
+// may lie within r plus the grid's reach of it on both axes, each once.
+int ActorsNearSquare(float x, float y, float r, uint8_t* slots);
 
 // UpdateActors builds the grid on entry, re-bins each actor after its own
 // update (only the actor being updated moves during it) and clears it on exit,

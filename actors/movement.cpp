@@ -80,18 +80,17 @@ float SupportUnder(const Actor* self, float x, float y, float r) {
   const float corners[4][2] = {{x + r, y - r}, {x + r, y + r}, {x - r, y + r}, {x - r, y - r}};
   float best = -OUTSIDE_HEIGHT;
   for (const auto& corner : corners) best = std::max(best, GroundOrWall(self, corner[0], corner[1]));
-  // Any body overlapping the footprint is within the grid's reach of the
-  // corner nearest to it, so the four corners' candidates hold them all.
-  for (const auto& corner : corners) {
-    uint8_t near[ACTOR_COUNT];
-    const int nearCount = ActorsNear(corner[0], corner[1], near);
-    for (int k = 0; k < nearCount; ++k) {
-      const Actor& p = actors[near[k]];
-      const float reach = r + p.radius + SUPPORT_MARGIN;
-      if (!(std::fabs(x - p.x) < reach && std::fabs(y - p.y) < reach)) continue;
-      float top = 0.0f;
-      if (BodyTop(self, p, &top) && top > best) best = top;
-    }
+  // One list for the whole footprint, each candidate once: a list per corner
+  // held most of the crowd four times over. The largest support is the same
+  // whatever the candidates' order, so the answer is the plain scan's.
+  uint8_t near[ACTOR_COUNT];
+  const int nearCount = ActorsNearSquare(x, y, r, near);
+  for (int k = 0; k < nearCount; ++k) {
+    const Actor& p = actors[near[k]];
+    const float reach = r + p.radius + SUPPORT_MARGIN;
+    if (!(std::fabs(x - p.x) < reach && std::fabs(y - p.y) < reach)) continue;
+    float top = 0.0f;
+    if (BodyTop(self, p, &top) && top > best) best = top;
   }
   if (supportObserver) supportObserver(self, x, y, best);
   return best;

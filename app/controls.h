@@ -20,12 +20,12 @@ enum ControlIndex {
   CONTROL_POTION = 10,
 };
 
-// Whole run; set by start-up, changed only by SetControl and the end-of-frame promotion.
-// The slots and the difficulty are fields of the game record.
+// Names for fields of the game record: set by start-up, changed only by
+// SetControl between steps and by the promotion at the end of each step.
 extern int32_t (&controlState)[CONTROL_SLOT_COUNT];        // 0 released, 1 pressed since last step, 2 held
 extern int32_t (&pressTicks)[CONTROL_SLOT_COUNT];          // step-clock ms, latest press
 extern int32_t (&previousPressTicks)[CONTROL_SLOT_COUNT];  // step-clock ms, the press before it
-extern int32_t& difficulty;                                // 0 easy, 1 normal, 2 hard; not saved
+extern int32_t& difficulty;                                // 0 easy, 1 normal, 2 hard; not in the settings file
 
 // While a network game runs, this machine's keys and pads drive its player's
 // pad, which the network carries to both games, instead of the slots: a slot

@@ -14,6 +14,7 @@
 #include "flow/game_state.h"
 #include "flow/options_page.h"
 #include "netplay/net_game.h"
+#include "scene/frame.h"
 #include "scene/interpolation.h"
 #include "settings/settings.h"
 #include "sim/step.h"
@@ -22,6 +23,7 @@ void DispatchEvent(const SDL_Event& event) {
   if (ReplayTakesEvent(event)) return;   // a playback takes the keys
   switch (event.type) {
     case SDL_ACTIVEEVENT:
+      if (event.active.gain != 0) RepaintFrame();   // back from an icon: the picture may be gone
       if (event.active.gain != 0 && event.active.state == SDL_APPMOUSEFOCUS && refreshFixEnabled) {
         RestoreRefreshRate(static_cast<unsigned int>(desktopRefreshRate));
       }
@@ -32,12 +34,17 @@ void DispatchEvent(const SDL_Event& event) {
     case SDL_MOUSEMOTION:
       ShowPointerOverMenus();
       break;
+    case SDL_VIDEOEXPOSE:
+    case SDL_VIDEORESIZE:
+      RepaintFrame();   // a still frame skips its swap: what the window lost is drawn again
+      break;
     case SDL_KEYDOWN: {
       SDLKey key = event.key.keysym.sym;
       if (key == SDLK_F4 && (event.key.keysym.mod & (KMOD_LALT | KMOD_RALT))) {
         std::exit(0);
       } else if ((key == SDLK_RETURN || key == SDLK_KP_ENTER) && (event.key.keysym.mod & (KMOD_LALT | KMOD_RALT))) {
         ToggleFullScreen();
+        RepaintFrame();
       } else if (key == SDLK_F12) {
         RequestScreenshot();
       } else if (key == SDLK_F11) {

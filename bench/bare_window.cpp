@@ -1,6 +1,9 @@
 // The yardstick of the start-up benchmark: SDL and OpenGL, the game's window
 // (same attributes and video mode call, sized by the arguments), one clear and
-// one swap, then the end.
+// one swap, then the end. With FPS and SECONDS it is the yardstick of a game
+// at rest instead: an empty frame (the clear and the swap) FPS times a second
+// for SECONDS, paced by sleeping like the game.
+//   dunmarrow-bench-bare-window [WIDTH HEIGHT [VSYNC [FPS SECONDS]]]
 #include <GL/gl.h>
 #include <SDL.h>
 
@@ -18,6 +21,8 @@ int main(int argc, char** argv) {
   const int width = argc > 1 ? std::atoi(argv[1]) : 640;
   const int height = argc > 2 ? std::atoi(argv[2]) : 480;
   const bool vsync = argc > 3 ? std::atoi(argv[3]) != 0 : true;
+  const int fps = argc > 4 ? std::atoi(argv[4]) : 0;
+  const double seconds = argc > 5 ? std::atof(argv[5]) : 0.0;
   // As the game does: unless a driver is chosen, only a display is tried, so
   // that SDL never falls back to a text-mode driver that takes the terminal.
   const char* chosen = std::getenv("SDL_VIDEODRIVER");
@@ -55,6 +60,19 @@ int main(int argc, char** argv) {
   glClearColor(0, 0, 0, 0);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   SDL_GL_SwapBuffers();
+  if (fps > 0) {
+    const double period = 1000.0 / fps;
+    const double start = SDL_GetTicks();
+    for (double due = start + period; due < start + 1000.0 * seconds; due += period) {
+      SDL_Event event;
+      while (SDL_PollEvent(&event)) {
+      }
+      const double now = SDL_GetTicks();
+      if (due > now) SDL_Delay(static_cast<Uint32>(due - now));
+      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+      SDL_GL_SwapBuffers();
+    }
+  }
   SDL_Quit();
   return 0;
 }

@@ -1,10 +1,12 @@
 #!/bin/bash
 # Cores the game keeps busy in four situations: the main menu at rest, a
 # stage in play (standing at its start), a paused stage, and the options
-# page. The game runs in a scratch home with the settings given; the CPU
-# time of all its threads (the renderer's included) is read from /proc over
-# a window of SECONDS and divided by the wall time. Needs a display (Xvfb),
-# xdotool and a build.
+# page; then, as their yardstick, an empty window of the same size
+# (dunmarrow-bench-bare-window beside the program) swapping at the paused
+# pace (10 a second) and at the menu's rest pace (20). The game runs in a
+# scratch home with the settings given; the CPU time of all its threads
+# (the renderer's included) is read from /proc over a window of SECONDS and
+# divided by the wall time. Needs a display (Xvfb), xdotool and a build.
 #   [PACE_OPTIONS=0] bench/pace_cores.sh [PROGRAM] [SECONDS] [extra settings lines...]
 # e.g. bench/pace_cores.sh build/bin/Dunmarrow 8 "set vsync 0" "set screenx 1280" "set screeny 1024"
 set -u
@@ -41,7 +43,7 @@ measure() {
   after=$(cpu)
   frames1=$(swaps)
   end=$(date +%s.%N)
-  echo "$1: $(echo "scale=2; ($after - $before) / $ticks / ($end - $start)" | bc) cores," \
+  echo "$1: $(echo "scale=3; ($after - $before) / $ticks / ($end - $start)" | bc) cores," \
     "$(echo "scale=1; ($frames1 - $frames0) / ($end - $start)" | bc) frames a second"
 }
 key() { xdotool key --window "$window" "$@" 2> /dev/null; }
@@ -65,3 +67,22 @@ sleep 1
 measure "paused"
 kill $pid
 wait $pid 2> /dev/null
+
+bare=$(dirname "$program")/dunmarrow-bench-bare-window
+[ -x "$bare" ] || exit 0
+width=640 height=480 vsync=1
+for line in "$@"; do
+  case $line in
+    "set screenx "*) width=${line#set screenx } ;;
+    "set screeny "*) height=${line#set screeny } ;;
+    "set vsync "*) vsync=${line#set vsync } ;;
+  esac
+done
+for fps in 10 20; do
+  : > "$scratch/swaps"
+  LD_PRELOAD=$preload DUNMARROW_BENCH_SWAP_FILE=$scratch/swaps "$bare" "$width" "$height" "$vsync" "$fps" $((seconds + 2)) &
+  pid=$!
+  sleep 1
+  measure "empty window at $fps a second"
+  wait $pid
+done

@@ -1,6 +1,7 @@
 // What rollback costs in a frame: the record of eight steps back restored and
 // the eight steps run again (with their records kept), for a stage's own
-// roster and for a full one (198 enemies); and the record kept each step.
+// roster and for a full one (198 enemies, along the stage or crowded round
+// the heroes); and the record kept each step.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -18,7 +19,7 @@ namespace {
 constexpr uint32_t STEPS_BACK = 8;
 constexpr uint32_t RIGHT_HELD = 2u << (2 * CONTROL_RIGHT);   // a partner input the guess did not have
 
-enum Roster { STAGE_ONLY, FULL_ALONG_STAGE };
+enum Roster { STAGE_ONLY, FULL_ALONG_STAGE, FULL_AROUND_HERO };
 
 RollbackSession session;   // large: give it static storage
 
@@ -29,6 +30,7 @@ bool Prepare(Roster roster, GameRecord* start) {
   HarnessNewGame();
   if (!HarnessLoadStage(4)) return false;
   if (roster == FULL_ALONG_STAGE) FillRoster(ROSTER_ALONG_STAGE);
+  if (roster == FULL_AROUND_HERO) FillRoster(ROSTER_AROUND_HERO);
   actors[1].active = true;
   gameStateTime = 4.0f;   // past the stage's opening
   for (int k = 0; k < 60; ++k) HarnessStep();
@@ -106,7 +108,12 @@ void BM_StepWithRecordKept(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_RollBackEightSteps)->ArgName("roster")->Arg(STAGE_ONLY)->Arg(FULL_ALONG_STAGE)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RollBackEightSteps)
+    ->ArgName("roster")
+    ->Arg(STAGE_ONLY)
+    ->Arg(FULL_ALONG_STAGE)
+    ->Arg(FULL_AROUND_HERO)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StepWithRecordKept)->ArgName("roster")->Arg(STAGE_ONLY)->Arg(FULL_ALONG_STAGE)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {

@@ -176,6 +176,12 @@ void StartNewGame() {
   }
   ChangeState(GAME_STAGE_FADE_IN);
   playTime = 0.0f;
+  // What the last game's end left (its quit prompt's clock, that it was
+  // abandoned) is not this game's: a playback starts from a record where they
+  // stand at 0, the hash covers them, and an abandoned game's score counts
+  // only the damage dealt.
+  quitRequestTime = 0.0f;
+  gameAbandoned = false;
   ResetHeroesForGame(difficulty);
   stageNumber = firstStage;
   cameraX = STAGE_START_CAMERA_X;

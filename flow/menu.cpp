@@ -146,6 +146,26 @@ int MenuPagesForFade(float fade, int previousPage, int page, MenuPageDraw out[2]
   return 1;
 }
 
+namespace {
+
+constexpr float GLYPH_OVERHANG = 5.0f;   // a glyph's quad is 17 units wide, 5 more than its advance
+
+// Where the main page's items start: the list centred across the screen. The
+// widest line the list can show counts, whatever F2, F3 and F4 choose, so
+// the list stands still while they change it; the Esc line starts a letter
+// further left than the items.
+float MainListLeft() {
+  size_t widest = std::max(std::strlen(OptionsMenuItem()), std::strlen(OnlineMenuItem()));
+  for (int text = TEXT_MENU_FIRST_LINE; text < TEXT_MENU_LINE19; ++text) widest = std::max(widest, std::strlen(Text(text)));
+  const float advance = static_cast<float>(FONT_GLYPH_ADVANCE);
+  const float items = advance * static_cast<float>(widest) + GLYPH_OVERHANG;
+  const float esc = advance * static_cast<float>(std::strlen(Text(TEXT_MENU_LINE19))) + GLYPH_OVERHANG - advance;
+  const float right = std::max(items, esc);   // from the items' left edge
+  return std::floor(320.0f + advance / 2.0f - right / 2.0f);
+}
+
+}  // namespace
+
 void BuildMenuPage(int page, float alpha, OverlayList* list) {
   const float f = fadeLevel;
   const float commonAlpha = 0.8f * alpha;
@@ -160,12 +180,14 @@ void BuildMenuPage(int page, float alpha, OverlayList* list) {
                             TEXT_MENU_LINE18,    TEXT_MENU_LINE19};
       // The options (F8) and online (F9) items go before Esc, which moves down below them.
       auto lineY = [](int line) { return MAIN_FIRST_LINE_Y - MAIN_LINE_SPACING * static_cast<float>(line); };
+      const float x = MainListLeft();
       for (int i = 0; i < 8; ++i) {
-        const float x = i == 7 ? 278.0f : 290.0f;
-        AddText(list, x, lineY(i == 7 ? 9 : i), Text(items[i]), f, f, 0.8f * f, a);
+        // "Esc" is a letter longer than "F1": it starts one letter further left, so the items align.
+        const float lineX = i == 7 ? x - FONT_GLYPH_ADVANCE : x;
+        AddText(list, lineX, lineY(i == 7 ? 9 : i), Text(items[i]), f, f, 0.8f * f, a);
       }
-      AddText(list, 290.0f, lineY(7), OptionsMenuItem(), f, f, 0.8f * f, a);
-      AddText(list, 290.0f, lineY(8), OnlineMenuItem(), f, f, 0.8f * f, a);
+      AddText(list, x, lineY(7), OptionsMenuItem(), f, f, 0.8f * f, a);
+      AddText(list, x, lineY(8), OnlineMenuItem(), f, f, 0.8f * f, a);
       break;
     }
     case MENU_PAGE_START:

@@ -50,9 +50,12 @@ enum PlayerRow {
 
 constexpr int FRAME_LIMITS[] = {0, 30, 50, 60, 75, 90, 120, 144, 240};
 constexpr int VOLUME_STEP = 10;   // percent
-// Thirteen rows fit above the logos at the bottom (which reach up to y 97).
+// Eleven lines fit above the still life's bottles (which reach up to y 140).
 constexpr float OPTIONS_FIRST_ROW_Y = 346.0f;
 constexpr float OPTIONS_ROW_SPACING = 20.0f;
+constexpr float OPTIONS_ROW_X = 34.0f;
+constexpr float OPTIONS_SECOND_COLUMN_X = 300.0f;   // from the first column: past its longest button line
+constexpr float OPTIONS_MARK_WIDTH = 12.0f;         // the "> " of the chosen row, one letter left
 
 // The page's words in the two languages the game ships. Written here in
 // UTF-8; the font indexes Windows-1250 bytes, so they are converted once.
@@ -177,6 +180,56 @@ std::string ActionWord(int action) {
 }
 std::string ButtonWord(int role) {
   return Czech() ? ToFontBytes(CZECH.buttons[role]) : std::string(ENGLISH.buttons[role]);
+}
+
+// Key names on the Czech page, in the words the Czech controls page uses;
+// names not listed (letters, digits, F keys) read the same in both.
+struct KeyWord {
+  const char* english;
+  const char* czech;
+};
+constexpr KeyWord CZECH_KEY_WORDS[] = {
+    {"backspace", "Backspace"},      {"tab", "Tab"},
+    {"return", "Enter"},             {"space", "mezerník"},
+    {"up", "šipka nahoru"},          {"down", "šipka dolů"},
+    {"left", "šipka vlevo"},         {"right", "šipka vpravo"},
+    {"insert", "Insert"},            {"delete", "Delete"},
+    {"home", "Home"},                {"end", "End"},
+    {"page up", "Page Up"},          {"page down", "Page Down"},
+    {"left shift", "levý Shift"},    {"right shift", "pravý Shift"},
+    {"left ctrl", "levý Ctrl"},      {"right ctrl", "pravý Ctrl"},
+    {"keypad enter", "num. Enter"},  {",", "čárka"},
+};
+constexpr const char* CZECH_KEYPAD = "num. ";   // "keypad 5" is "num. 5"
+constexpr const char* CZECH_KEY_NUMBER = "klávesa ";
+
+std::string CzechKeyWord(const std::string& english) {
+  for (const KeyWord& word : CZECH_KEY_WORDS)
+    if (english == word.english) return ToFontBytes(word.czech);
+  for (const auto& [prefix, czech] : {std::pair<std::string, const char*>{"keypad ", CZECH_KEYPAD},
+                                      std::pair<std::string, const char*>{"key ", CZECH_KEY_NUMBER}})
+    if (english.compare(0, prefix.size(), prefix) == 0) return ToFontBytes(czech) + english.substr(prefix.size());
+  return english;
+}
+
+// A key's name in the page's language.
+std::string PageKeyName(int key) { return Czech() ? CzechKeyWord(KeyName(key)) : KeyName(key); }
+
+// The usual keys of an action, named in the page's language.
+std::string PageUsualKeys(int player, int action) {
+  const std::string english = UsualKeysText(player, action);
+  if (!Czech()) return english;
+  std::string named;
+  size_t start = 0;
+  while (start <= english.size()) {
+    // The names are joined by ", "; a comma key's own name is ",".
+    size_t end = english.find(", ", start + 1);
+    if (end == std::string::npos) end = english.size();
+    if (!named.empty()) named += ", ";
+    named += CzechKeyWord(english.substr(start, end - start));
+    start = end + 2;
+  }
+  return named;
 }
 
 std::string Format(const std::string& format, const std::string& a) {
@@ -341,7 +394,7 @@ void TakeNewKey(int key) {
   if (key == SDLK_ESCAPE) return;
   int otherPlayer, otherAction;
   if (KeyClashes(settings.extra, player, action, key, &otherPlayer, &otherAction)) {
-    const std::string name = KeyName(key);
+    const std::string name = PageKeyName(key);
     if (otherPlayer < 0) {
       optionsPage.message = Format(Word(&PageWords::reserved), name);
     } else {
@@ -398,7 +451,7 @@ std::string PlayerRowText(int player, int row) {
   const ExtraSettings& extra = settings.extra;
   if (row < PLAYER_ACTION_COUNT) {
     const int key = extra.keys[player][row];
-    const std::string value = key != 0 ? KeyName(key) : Format(Word(&PageWords::usual), UsualKeysText(player, row));
+    const std::string value = key != 0 ? PageKeyName(key) : Format(Word(&PageWords::usual), PageUsualKeys(player, row));
     return ActionWord(row) + ": " + value;
   }
   if (row == ROW_JOYSTICK) {
@@ -413,9 +466,24 @@ std::string PlayerRowText(int player, int row) {
   }
   if (row < ROW_RESTORE) {
     const int role = row - ROW_BUTTON_FIRST;
-    return ButtonWord(role) + ": " + std::to_string(extra.joybuttons[player][role] + 1);
+    // Numbered from 0, as SDL and the settings file number them.
+    return ButtonWord(role) + ": " + std::to_string(extra.joybuttons[player][role]);
   }
   return Word(&PageWords::restore);
+}
+
+// The line and column a row of a player's section takes: the four pad
+// buttons two to a line, so that the section ends above the bottles.
+void PlayerRowPlace(int row, int* line, int* column) {
+  *line = row;
+  *column = 0;
+  if (row >= ROW_BUTTON_FIRST && row < ROW_RESTORE) {
+    const int role = row - ROW_BUTTON_FIRST;
+    *line = ROW_BUTTON_FIRST + role / 2;
+    *column = role % 2;
+  } else if (row == ROW_RESTORE) {
+    *line = ROW_BUTTON_FIRST + (JOY_BUTTON_ROLE_COUNT + 1) / 2;
+  }
 }
 
 }  // namespace
@@ -496,8 +564,11 @@ void BuildOptionsPage(float alpha, OverlayList* list) {
   for (int row = 0; row < count; ++row) {
     const bool chosen = row == optionsPage.row;
     const std::string text = general ? GeneralRowText(row) : PlayerRowText(player, row);
-    AddLine(list, chosen ? 22 : 34, OPTIONS_FIRST_ROW_Y - OPTIONS_ROW_SPACING * row, chosen ? "> " + text : text,
-            alpha, chosen);
+    int line = row, column = 0;
+    if (!general) PlayerRowPlace(row, &line, &column);
+    const float x = OPTIONS_ROW_X + OPTIONS_SECOND_COLUMN_X * static_cast<float>(column);
+    AddLine(list, chosen ? x - OPTIONS_MARK_WIDTH : x, OPTIONS_FIRST_ROW_Y - OPTIONS_ROW_SPACING * line,
+            chosen ? "> " + text : text, alpha, chosen);
   }
 }
 

@@ -1,6 +1,7 @@
 #include "scene/frame.h"
 
 #include <GL/gl.h>
+#include <SDL.h>
 #include <GL/glu.h>
 
 #include <algorithm>
@@ -21,6 +22,7 @@
 #include "scene/screen_area.h"
 #include "scene/shake.h"
 #include "settings/settings.h"
+#include "sim/game_record.h"
 #include "world/stage.h"
 #include "world/terrain_draw.h"
 
@@ -39,6 +41,42 @@ const unsigned int* GhostSkin() {
     return found;
   }();
   return slot;
+}
+
+// What the picture of a paused frame depends on besides the drawing's own
+// clocks, which stand still while nothing is drawn.
+struct ShownPicture {
+  bool valid = false;   // the window shows the frame drawn from these
+  int width = 0, height = 0;
+  bool highdetails = false;
+  float fadeLevel = 0.0f;
+  GameRecord record;
+};
+
+ShownPicture shown;   // large: static storage
+
+// True when this frame would present what the window shows already.
+bool StillFrame() {
+  // The quit prompt runs out on its clock, the frame counter changes, and a
+  // screenshot is read from a freshly drawn back buffer.
+  if (gameState != GAME_PLAY || !paused || quitRequested || showFps || screenshotsPending > 0) {
+    shown.valid = false;
+    return false;
+  }
+  // The step clock runs on through a pause; nothing drawn reads it.
+  shown.record.steps = game.steps;
+  const SDL_Surface* surface = SDL_GetVideoSurface();
+  const int width = surface ? surface->w : 0, height = surface ? surface->h : 0;
+  if (shown.valid && width == shown.width && height == shown.height && settings.highdetails == shown.highdetails &&
+      fadeLevel == shown.fadeLevel && SameGameRecord(game, shown.record))
+    return true;
+  shown.valid = true;
+  shown.width = width;
+  shown.height = height;
+  shown.highdetails = settings.highdetails;
+  shown.fadeLevel = fadeLevel;
+  shown.record = game;
+  return false;
 }
 
 bool InPlay() {
@@ -169,7 +207,12 @@ void SetFadeLevel(float level) {
   fadeLevel = level;
 }
 
+void RepaintFrame() { shown.valid = false; }
+
 void DrawStageFrame() {
+  // A paused game costs one frame, not ten a second: a swap of the same
+  // picture is skipped with its drawing.
+  if (StillFrame()) return;
   // The terrain covers the whole screen, so the colour buffer is left alone.
   ClearScreenBars();
   glClear(GL_DEPTH_BUFFER_BIT);

@@ -32,5 +32,10 @@ FadeColours FadeColoursFor(float level);
 
 // Sets the light colours for brightness level 0 (black) .. 1 (full), and fadeLevel.
 void SetFadeLevel(float level);
-// Draws and presents one frame of play from where the camera stands.
+// Draws and presents one frame of play from where the camera stands. A paused
+// game's frame that would show the very picture presented last is neither
+// drawn nor swapped: the window still shows it.
 void DrawStageFrame();
+// The window's picture was lost or changed size (uncovered, resized, a mode
+// switch): the next frame is drawn whatever it shows.
+void RepaintFrame();

@@ -40,6 +40,12 @@ constexpr float SCORE_Y = 70.0f;
 constexpr float ENEMY_BAR_BOTTOM = 97.0f;
 constexpr float ENEMY_BAR_TOP = 105.0f;
 constexpr float ENEMY_BAR_WIDTH = 90.0f;
+constexpr float PAUSE_LINE_Y = 114.0f;
+constexpr float PAUSE_LINE_SCALE = 1.5f;
+constexpr float PAUSE_BAND_BOTTOM = 106.0f;   // the band under the pause line, between the life bars
+constexpr float PAUSE_BAND_TOP = 156.0f;
+constexpr float PAUSE_BAND_LEFT = 26.0f;
+constexpr float PAUSE_BAND_RIGHT = 614.0f;
 constexpr float UNBLENDED_ALPHA_CUT = 0.5f;      // without blending: texels and items below it are not drawn
 constexpr float UNBLENDED_SHADOW_OFFSET = 1.5f;  // units a text's shadow lies right and below, at scale 1
 
@@ -334,7 +340,11 @@ void BuildHud(OverlayList* list) {
 
   if (quitRequested) AddCentredText(list, 240, Text(TEXT_QUIT_PROMPT), 0.75f * f, 0, 0, 0.8f);
 
-  if (paused) AddCentredText(list, 120, Text(TEXT_PAUSED), 0.8f * f, 0.4f * f, 0, 0.8f);
+  if (paused) {
+    // Pale gold on a dark band: orange alone sank into the brown dirt.
+    if (settings.highdetails) AddPlain(list, PAUSE_BAND_LEFT, PAUSE_BAND_BOTTOM, PAUSE_BAND_RIGHT, PAUSE_BAND_TOP, 0, 0, 0, 0.55f);
+    AddBigText(list, PAUSE_LINE_Y, Text(TEXT_PAUSED), PAUSE_LINE_SCALE, 1.0f * f, 0.88f * f, 0.55f * f, 1.0f);
+  }
 
   if (showFps) BuildFps(list);
 }

@@ -7,62 +7,103 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
 
+started=$(date +%s)
+# Each part's start, in seconds since the command began: where the time goes.
+part() { echo "== $1 == (at $(( $(date +%s) - started )) s)"; }
+
+part "the normal build"
 scripts/setup.sh --tests build
 
 # Tests never touch the real user's files.
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
-# The sanitizer and fuzz trees build at the lowest priority while the normal
-# tree's tests run: most of those wait on windows and clocks, and the tests
-# keep every core they ask for.
+# The Debian packages (built from a copy of the tree), then the sanitizer and
+# fuzz trees, build one after another at the lowest priority while the
+# normal tree's tests run: most of those wait on windows and clocks, and the
+# tests keep every core they ask for. Each build leaves its exit code in
+# $scratch/NAME.done; the steps that need a build wait for that file.
 (
-  nice -n 19 scripts/setup.sh build-asan -DDUNMARROW_SANITIZE=ON -DDUNMARROW_BENCH=OFF &&
+  code=0
+  nice -n 19 scripts/package.sh build-deb >"$scratch/deb.log" 2>&1 || code=$?
+  echo $code >"$scratch/deb.done"
+  code=0
+  nice -n 19 scripts/setup.sh build-asan -DDUNMARROW_SANITIZE=ON -DDUNMARROW_BENCH=OFF >"$scratch/asan.log" 2>&1 ||
+    code=$?
+  echo $code >"$scratch/asan.done"
+  code=0
   nice -n 19 scripts/setup.sh build-fuzz -DDUNMARROW_FUZZ=ON -DDUNMARROW_BENCH=OFF -DDUNMARROW_TESTS=OFF \
-    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
-) >"$scratch/other-builds.log" 2>&1 &
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >"$scratch/fuzz.log" 2>&1 || code=$?
+  echo $code >"$scratch/fuzz.done"
+) &
 other_builds=$!
 trap 'kill "$other_builds" 2>/dev/null || true; rm -rf "$scratch"' EXIT
+# True once the build NAME has ended well; its log's end when it failed.
+built() {
+  local name=$1
+  while [ ! -e "$scratch/$name.done" ]; do
+    kill -0 "$other_builds" 2>/dev/null || break
+    sleep 2
+  done
+  [ "$(cat "$scratch/$name.done" 2>/dev/null)" = 0 ] && return 0
+  tail -60 "$scratch/$name.log"
+  echo "the $name build failed"
+  return 1
+}
 
 export SDL_AUDIODRIVER=dummy LIBGL_ALWAYS_SOFTWARE=1 DUNMARROW_NO_DIALOG=1
 export HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" XDG_DATA_HOME="$scratch/data"
 mkdir -p "$HOME"
 
 status=0
-# The Debian packages, built from a copy of the tree; the install tests unpack
-# and run them.
-echo "== Debian packages =="
-scripts/package.sh build-deb || status=1
-export DUNMARROW_DEB_DIR="$PWD/build-deb"
+# The whole-program tests start an X server each; the drawing tests and the
+# install scripts share this one.
 run_ctest() {
   local dir=$1
   shift
   xvfb-run -a -s "-screen 0 1280x1024x24 +extension GLX -noreset" \
     ctest --test-dir "$dir" --output-on-failure -j "$jobs" "$@" || status=1
 }
-echo "== tests =="
-run_ctest build
 # The same window tests again on sdl12-compat (SDL 1.2's API over SDL 2), the
 # SDL that newer distributions ship in place of the classic library.
 compat=/usr/lib/$(gcc -print-multiarch 2>/dev/null || echo x86_64-linux-gnu)/sdl12-compat
+have_compat=0
 if [ -e "$compat/libSDL-1.2.so.0" ]; then
-  echo "== whole-program tests on sdl12-compat =="
-  LD_LIBRARY_PATH="$compat" ldd build/bin/Dunmarrow | grep -i 'libSDL-1.2'
-  LD_LIBRARY_PATH="$compat" run_ctest build -R '^(Program|Install)\.'
+  have_compat=1
 else
   echo "sdl12-compat is not installed: whole-program tests on it skipped"; status=1
 fi
-echo "== the sanitizer and fuzz builds =="
-if ! wait "$other_builds"; then
-  tail -60 "$scratch/other-builds.log"
-  echo "the sanitizer or fuzz build failed"
-  exit 1
+part "tests"
+run_ctest build -E '^Install\.DebianPackages'
+if [ "$have_compat" = 1 ]; then
+  part "whole-program tests on sdl12-compat"
+  LD_LIBRARY_PATH="$compat" ldd build/bin/Dunmarrow | grep -i 'libSDL-1.2'
+  LD_LIBRARY_PATH="$compat" run_ctest build -R '^(Program|Install)\.' -E '^Install\.DebianPackages'
 fi
-echo "built"
-echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer =="
-# The packages hold the normal build: testing them once there is enough.
-ASAN_OPTIONS=detect_leaks=1 run_ctest build-asan -E '^Install\.DebianPackages'
-echo "== fuzz targets, a short run each =="
+# The Debian packages; their test unpacks and runs them (on sdl12-compat too).
+part "Debian packages"
+if built deb; then
+  cat "$scratch/deb.log"
+  export DUNMARROW_DEB_DIR="$PWD/build-deb"
+  run_ctest build -R '^Install\.DebianPackages'
+  if [ "$have_compat" = 1 ]; then
+    LD_LIBRARY_PATH="$compat" run_ctest build -R '^Install\.DebianPackages'
+  fi
+else
+  status=1
+fi
+part "the sanitizer build"
+built asan || exit 1
+part "tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+# The packages hold the normal build: testing them once there is enough. The
+# fuzz tree builds meanwhile, at the lowest priority. The tests' own options
+# (tests/CMakeLists.txt) turn off the interception of __tls_get_addr, whose
+# misreading of the GL driver's dynamic TLS crashed the leak checker's tracer
+# at exit; the same options here for any process that runs without them.
+ASAN_OPTIONS=detect_leaks=1:intercept_tls_get_addr=0 run_ctest build-asan -E '^Install\.DebianPackages'
+part "the fuzz build"
+built fuzz || exit 1
+part "fuzz targets, a short run each"
 # One target a core at a time, each for its full 15 s.
 fuzz_one() {
   local fuzzer=$1 name corpus
@@ -99,4 +140,5 @@ for fuzzer in "${fuzzers[@]}"; do
     echo "$name: $(grep -o 'number_of_executed_units: [0-9]*' "$scratch/$name.log") executions, no finding"
   fi
 done
+part "done"
 exit $status

@@ -1,17 +1,29 @@
-// The whole state of a game as one plain value: everything a step of play
-// reads and writes lives here and nowhere else, so that a game can be copied,
-// compared, hashed, saved and restored to any earlier step and run on exactly.
+// The state of a game as one plain value: what changes from step to step,
+// so that a game can be copied, compared, hashed, saved and restored to any
+// earlier step and run on exactly.
+//
+// Outside it, and why:
+// - what play reads that only a stage's load or a game's start changes: the
+//   loaded stage map (world/stage), the models' animation lengths and the
+//   source of a new game's seed (gameSource); a network game's rollback never
+//   reaches back across such a step, so re-run steps find them as they were;
+// - the step's input, taken between steps: the play keys (pendingPlayKeys)
+//   and, in a network game, the pads' releases;
+// - what a step does to the world outside play: stepEvents, the sounds
+//   asked for, sparks, screen shake, the lights and their fades, music, the
+//   stage loaded or freed, the menu; and what only drawing keeps (textures,
+//   the menu's animation, the pose history).
+// The actor records still carry their models and skins, which their kind
+// gives and which are never hashed or saved.
 //
 // Lifetime: the whole run. Start-up seeds the generator; a new game resets
-// the roster and the flow fields it owns; nothing else writes it outside a
-// step but the control slots (between steps, from the keys) and the tests.
+// the roster and the flow fields it owns; outside a step only the control
+// slots (from the keys), the one who begins a game (the number of players)
+// and the tests write it.
 //
-// Anything added here is hashed and saved: add it to VisitGameRecord too.
-//
-// What only drawing or sound keeps (models, textures, sparks, the fade of the
-// lights, the menu's animation, the sounds asked for) stays outside it. The
-// actor records still carry their models and skins, which their kind gives
-// and which are never hashed or saved.
+// A field added here must be added to SaveGameRecord, which hashing,
+// comparing and saving go through, unless a replay's header fixes it (then
+// to SameGameRecord only, so that recorded checkpoints keep their hashes).
 #pragma once
 
 #include <cstdint>

@@ -1,8 +1,8 @@
 // The actor grid proposes candidates to the support query; the query must give
 // the plain scan's answers. Checked on hand-made rosters at the grid's edges,
-// and on recorded bot play of every stage: the play is recorded once with the
-// grid, replayed with the plain scan, and every answer and the final roster
-// must be the same bytes.
+// and on recorded bot play of every stage and of the benchmarks' full rosters:
+// the play is recorded once with the grid, replayed with the plain scan, and
+// every answer and the game record after every step must be the same bytes.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -10,17 +10,20 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "actor_fixture.h"
+#include "bench_roster.h"
 #include "actors/actor_grid.h"
 #include "actors/movement.h"
 #include "app/controls.h"
 #include "bot.h"
 #include "harness.h"
 #include "scene/camera.h"
+#include "sim/game_record.h"
 #include "world/terrain_query.h"
 
 namespace {
@@ -126,13 +129,25 @@ TEST_F(ActorGridTest, ProposesEveryActorInReach) {
         for (float dy : {-0.41f, 0.0f, 0.35f}) points.push_back({a->x + dx, a->y + dy});
       }
     }
-    for (const auto& [x, y] : points) plain.push_back(SupportAt(self, x, y));
+    // Footprints of a hero, a knight, one wider than any, one beyond the
+    // grid's coordinates and one not a number.
+    const float halfSides[] = {0.3f, 0.42f, 1.7f, 2e5f, nan};
+    std::vector<float> plainUnder;
+    for (const auto& [x, y] : points) {
+      plain.push_back(SupportAt(self, x, y));
+      for (float r : halfSides) plainUnder.push_back(SupportUnder(self, x, y, r));
+    }
     BuildActorGrid(SUPPORT_MARGIN);
     for (size_t k = 0; k < points.size(); ++k) {
       const auto [x, y] = points[k];
       EXPECT_TRUE(Contains(Near(x, y), InReach(x, y))) << "at " << x << ", " << y;
       const float answer = SupportAt(self, x, y);
       EXPECT_EQ(std::memcmp(&answer, &plain[k], sizeof answer), 0) << "at " << x << ", " << y;
+      for (size_t h = 0; h < std::size(halfSides); ++h) {
+        const float under = SupportUnder(self, x, y, halfSides[h]);
+        EXPECT_EQ(std::memcmp(&under, &plainUnder[k * std::size(halfSides) + h], sizeof under), 0)
+            << "at " << x << ", " << y << ", half-side " << halfSides[h];
+      }
     }
     // One actor moved across the grid is proposed at its new place (and
     // wherever it may still be in reach) without a rebuild.
@@ -169,10 +184,12 @@ struct Controls {
   int32_t previousPress[CONTROL_SLOT_COUNT];
 };
 
-// Per frame: how many support answers, and a hash of their bytes.
+// Per frame: how many support answers, a hash of their bytes, and a hash of
+// the game record's bytes after the step.
 struct FrameAnswers {
   uint32_t count;
   uint64_t hash;
+  uint64_t record;
 };
 
 std::vector<FrameAnswers>* answerLog = nullptr;
@@ -205,6 +222,14 @@ void FillTheRoster() {
   }
 }
 
+// Who is on the stage besides its own cast.
+enum Crowd {
+  OWN_CAST,
+  CROWD_AHEAD,        // FillTheRoster
+  BENCH_ALONG_STAGE,  // the benchmarks' full rosters
+  BENCH_AROUND_HERO,
+};
+
 struct Play {
   std::vector<FrameAnswers> answers;
   Actor roster[ACTOR_COUNT];
@@ -213,7 +238,7 @@ struct Play {
 
 // Plays the stage with the bot when `recorded` is empty (filling it), else
 // replays what it holds; the grid as asked.
-void PlayStage(int number, int players, bool crowd, bool grid, int maxFrames, std::vector<Controls>* recorded,
+void PlayStage(int number, int players, Crowd crowd, bool grid, int maxFrames, std::vector<Controls>* recorded,
                Play* play) {
   HarnessOptions options;
   options.numPlayers = players;
@@ -224,11 +249,14 @@ void PlayStage(int number, int players, bool crowd, bool grid, int maxFrames, st
   HarnessBegin(options);
   HarnessNewGame();
   ASSERT_TRUE(HarnessLoadStage(number));
-  if (crowd) FillTheRoster();
+  if (crowd == CROWD_AHEAD) FillTheRoster();
+  if (crowd == BENCH_ALONG_STAGE) FillRoster(ROSTER_ALONG_STAGE);
+  if (crowd == BENCH_AROUND_HERO) FillRoster(ROSTER_AROUND_HERO);
   actorGridEnabled = grid;
   answerLog = &play->answers;
   supportObserver = LogAnswer;
   const bool replay = !recorded->empty();
+  std::vector<uint8_t> recordBytes;
   BotState bots[2];
   BotInit(&bots[0], 0);
   BotInit(&bots[1], 1);
@@ -247,8 +275,11 @@ void PlayStage(int number, int players, bool crowd, bool grid, int maxFrames, st
       std::memcpy(c.previousPress, previousPressTicks, sizeof previousPressTicks);
       recorded->push_back(c);
     }
-    play->answers.push_back({0, 14695981039346656037ull});
+    play->answers.push_back({0, 14695981039346656037ull, 14695981039346656037ull});
     HarnessStep();
+    recordBytes.clear();   // the record is appended
+    SaveGameRecord(game, &recordBytes);
+    Mix(&play->answers.back().record, recordBytes.data(), recordBytes.size());
   }
   supportObserver = nullptr;
   answerLog = nullptr;
@@ -278,21 +309,23 @@ class RecordedPlay : public ::testing::Test {
   std::string previous;
 };
 
-TEST_F(RecordedPlay, TheGridChangesNoSupportAnswerAndNoByteOfTheRoster) {
+TEST_F(RecordedPlay, TheGridChangesNoSupportAnswerAndNoByteOfTheRecord) {
   struct Case {
     int stage, players;
-    bool crowd;
+    Crowd crowd;
     int frames;   // at most; play ends earlier when the stage does
   };
   const Case cases[] = {
-      {1, 1, false, 3000}, {2, 1, false, 3000}, {3, 1, false, 3000}, {4, 1, false, 3000},
-      {1, 2, false, 3000}, {2, 2, false, 3000}, {3, 2, false, 3000}, {4, 2, false, 3000},
+      {1, 1, OWN_CAST, 3000}, {2, 1, OWN_CAST, 3000}, {3, 1, OWN_CAST, 3000}, {4, 1, OWN_CAST, 3000},
+      {1, 2, OWN_CAST, 3000}, {2, 2, OWN_CAST, 3000}, {3, 2, OWN_CAST, 3000}, {4, 2, OWN_CAST, 3000},
       // Every enemy slot filled and coming at the heroes together.
-      {1, 2, true, 250}, {4, 1, true, 250},
+      {1, 2, CROWD_AHEAD, 250}, {4, 1, CROWD_AHEAD, 250},
+      // The benchmarks' stage with their full rosters, spread and crowded.
+      {4, 1, BENCH_ALONG_STAGE, 600}, {4, 1, BENCH_AROUND_HERO, 600}, {4, 2, BENCH_AROUND_HERO, 600},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE("stage " + std::to_string(c.stage) + ", " + std::to_string(c.players) + " players" +
-                 (c.crowd ? ", every slot filled" : ""));
+    SCOPED_TRACE("stage " + std::to_string(c.stage) + ", " + std::to_string(c.players) + " players, crowd " +
+                 std::to_string(c.crowd));
     std::vector<Controls> recorded;
     static Play withGrid, plain;
     withGrid.answers.clear();
@@ -306,6 +339,7 @@ TEST_F(RecordedPlay, TheGridChangesNoSupportAnswerAndNoByteOfTheRoster) {
       answers += plain.answers[frame].count;
       ASSERT_EQ(withGrid.answers[frame].count, plain.answers[frame].count) << "frame " << frame;
       ASSERT_EQ(withGrid.answers[frame].hash, plain.answers[frame].hash) << "frame " << frame;
+      ASSERT_EQ(withGrid.answers[frame].record, plain.answers[frame].record) << "frame " << frame;
     }
     EXPECT_GT(answers, 10 * recorded.size());
     EXPECT_EQ(std::memcmp(withGrid.roster, plain.roster, sizeof plain.roster), 0);

@@ -197,6 +197,24 @@ TEST_F(HudPictures, LowDetailOverlayHidesNoPlay) {
   }
 }
 
+// The pause line stands out of the brown dirt and the marsh: its letters
+// differ strongly in lightness from what lies around them.
+TEST_F(HudPictures, PauseLineReadsOnEveryGround) {
+  for (int number : {1, 3}) {
+    SCOPED_TRACE(number);
+    const Picture plain = Draw(number);
+    const Picture pause = Draw(number, [] { paused = true; });
+    paused = false;
+    Save(pause, "pause_stage" + std::to_string(number));
+    const auto light = [](const Picture& p, int x, int y) { return (2 * p.R(x, y) + 5 * p.G(x, y) + p.B(x, y)) / 8; };
+    int standOut = 0;
+    for (int y = 100; y < 160; ++y)
+      for (int x = 100; x < 540; ++x)
+        if (light(pause, x, y) - light(plain, x, y) > 90) ++standOut;
+    EXPECT_GT(standOut, 1000) << "letters much lighter than the ground";
+  }
+}
+
 // From the last hero's fall to the end of the fade, every frame is as dark as
 // the one before or darker: none flashes the lit scene as the fade begins.
 TEST_F(HudPictures, GameOverNeverBrightensOnTheWayOut) {

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -32,6 +33,7 @@
 #include "settings/texts.h"
 #include "world/stage.h"
 #include "sim/game_record.h"
+#include "sim/pose_history.h"
 
 namespace {
 
@@ -534,6 +536,46 @@ TEST(GameFlowExit, MissingMusicFileIsFatalWithItsPath) {
   if (!std::getenv("DUNMARROW_BIN_DIR") || !HaveDisplay()) GTEST_SKIP() << "needs a display and the data folder";
   ::testing::FLAGS_gtest_death_test_style = "threadsafe";
   EXPECT_EXIT(PlayMissingMusic(), ::testing::ExitedWithCode(1), "music/no_such_file\\.ogg");
+}
+
+// Drawing blends the poses between the last two steps for the picture only:
+// whatever it draws (the menu, play, a paused game) and at any blend, the
+// record is the same to the byte afterwards.
+TEST_F(GameFlow, DrawingABlendedFrameLeavesTheRecordAsItWas) {
+  drawFrames = true;
+  const auto step = [] {
+    KeepPreviousPoses();
+    GameStep();
+    PromoteControls();
+  };
+  const auto expectUntouched = [](const char* where) {
+    for (float blend : {0.0f, 0.5f, 1.0f}) {
+      SCOPED_TRACE(testing::Message() << where << ", blend " << blend);
+      const GameRecord before = game;
+      DrawBlendedFrame(blend);
+      EXPECT_EQ(std::memcmp(&before, &game, sizeof game), 0);
+      EXPECT_EQ(HashGameRecord(game), HashGameRecord(before));
+    }
+  };
+  Frames(1);
+  ASSERT_GT(FramesUntilStateChanges(), 0);
+  ASSERT_EQ(gameState, GAME_MENU);
+  step();
+  expectUntouched("menu");
+
+  HandleMenuKey(SDLK_F1);
+  HandleMenuKey(SDLK_RETURN);
+  ASSERT_GT(FramesUntilStateChanges(), 0);
+  ASSERT_NO_FATAL_FAILURE(ToPlay());
+  controlState[CONTROL_RIGHT] = 2;   // the hero walks: his pose differs between the steps
+  step();
+  ASSERT_TRUE(previousPoses.kept);
+  ASSERT_NE(previousPoses.actors[0].x, actors[0].x);
+  expectUntouched("play");
+
+  paused = true;
+  step();
+  expectUntouched("paused");
 }
 
 }  // namespace

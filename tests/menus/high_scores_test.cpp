@@ -2,8 +2,12 @@
 #include "flow/high_scores.h"
 
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,11 +15,13 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "actors/actor.h"
 #include "flow/game_state.h"
 #include "flow/menu.h"
+#include "platform/core/paths.h"
 #include "settings/settings.h"
 #include "sim/game_record.h"
 
@@ -185,6 +191,118 @@ TEST_F(HighScores, GameIsRecordedInItsPlayersTable) {
 
 // The menu records a finished game from the heroes as they stand, and
 // LeaveMenu puts the row in the file.
+// A child process that takes the save lock, says so, holds it until told
+// and then exits (which lets go of it).
+struct LockHolder {
+  pid_t pid = -1;
+  int told[2] = {-1, -1}, says[2] = {-1, -1};
+  explicit LockHolder(const std::string& folder) {
+    if (pipe(told) != 0 || pipe(says) != 0) return;
+    pid = fork();
+    if (pid != 0) return;
+    const int fd = open((folder + "/Dunmarrow.lock").c_str(), O_RDWR | O_CREAT, 0644);
+    char c = fd >= 0 && flock(fd, LOCK_EX) == 0 ? 'L' : 'E';
+    if (write(says[1], &c, 1) != 1) _exit(2);
+    if (read(told[0], &c, 1) != 1) _exit(3);
+    _exit(0);
+  }
+  bool Holding() {
+    char c = 0;
+    return pid > 0 && read(says[0], &c, 1) == 1 && c == 'L';
+  }
+  void Release() {
+    if (pid <= 0) return;
+    const char c = 'R';
+    EXPECT_EQ(write(told[1], &c, 1), 1);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    pid = -1;
+    for (int fd : {told[0], told[1], says[0], says[1]}) close(fd);
+  }
+  ~LockHolder() { Release(); }
+};
+
+// A game ends with the hero's score; its total is score + 800 with these heroes.
+void EndGameWithScore(int score) {
+  std::memset(actors, 0, sizeof(Actor) * 2);
+  actors[0].active = true;
+  actors[0].life = 150;
+  actors[0].score = score;
+  actors[0].extraLives = 5;
+  actors[0].potions = 3;
+  playTime = 0.5f;
+  ReadAndRecordHighScores();
+}
+
+bool FileHasScore(int32_t total) {
+  const float played = playTime;
+  playTime = 0.0f;
+  ReadAndRecordHighScores();
+  playTime = played;
+  for (const HighScoreEntry& entry : highScores[0])
+    if (entry.score == total) return true;
+  return false;
+}
+
+// Two runs whose games end at once both get their rows; a run saving while
+// another holds the lock waits for it, and after the wait runs out saves anyway.
+// In this order: once a wait has run out, a run's later saves no longer wait.
+TEST_F(HighScores, SavesWaitForAnotherRunsLockAndKeepBothRows) {
+  {
+    SCOPED_TRACE("two runs at once");
+    int go[2];
+    ASSERT_EQ(pipe(go), 0);
+    pid_t runs[2];
+    for (int k = 0; k < 2; ++k) {
+      runs[k] = fork();
+      ASSERT_GE(runs[k], 0);
+      if (runs[k] == 0) {
+        EndGameWithScore(k == 0 ? 2300 : 2000);   // both read the file as it was
+        char c;
+        if (read(go[0], &c, 1) != 1) _exit(3);
+        StoreHighScores();
+        _exit(0);
+      }
+    }
+    const char both[2] = {'g', 'g'};
+    ASSERT_EQ(write(go[1], both, 2), 2);
+    for (pid_t run : runs) {
+      int status = -1;
+      waitpid(run, &status, 0);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    close(go[0]);
+    close(go[1]);
+    EXPECT_TRUE(FileHasScore(3100));
+    EXPECT_TRUE(FileHasScore(2800));
+  }
+  {
+    SCOPED_TRACE("the lock held, then let go");
+    LockHolder holder(folder);
+    ASSERT_TRUE(holder.Holding());
+    const std::vector<uint8_t> before = ReadBack();
+    EndGameWithScore(1700);
+    std::thread save(StoreHighScores);
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    EXPECT_EQ(ReadBack(), before) << "written while another run held the lock";
+    holder.Release();
+    save.join();
+    EXPECT_TRUE(FileHasScore(2500));
+    EXPECT_TRUE(FileHasScore(3100)) << "the other runs' rows stay";
+  }
+  {
+    SCOPED_TRACE("the lock never let go");
+    LockHolder holder(folder);
+    ASSERT_TRUE(holder.Holding());
+    EndGameWithScore(1000);
+    const auto start = std::chrono::steady_clock::now();
+    StoreHighScores();
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(waited, std::chrono::milliseconds(SAVE_LOCK_WAIT_MS)) << "saved before the wait ran out";
+    EXPECT_TRUE(FileHasScore(1800)) << "saved once the wait ran out";
+  }
+}
+
 TEST_F(HighScores, FinishedGameReachesTheFile) {
   SetHero(0, 150, 1700, 5, 3);   // 150 + 1700 + 500 + 150 = 2500
   playTime = 0.5f;

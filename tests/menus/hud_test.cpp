@@ -368,8 +368,9 @@ TEST_F(Hud, PauseMessageIndependentOfThePrompt) {
   Build();
   const OverlayItem* pause = FindText("Paused");
   ASSERT_NE(pause, nullptr);
-  EXPECT_FLOAT_EQ(pause->y0, 120);
-  EXPECT_FLOAT_EQ(pause->x0, (640 - 12 * 6) / 2.0f);
+  EXPECT_FLOAT_EQ(pause->y0, 114);
+  EXPECT_FLOAT_EQ(pause->scale, 1.5f);
+  EXPECT_FLOAT_EQ(pause->x0, (640 - 12 * 6 * 1.5f) / 2.0f);
   quitRequested = true;
   Build();
   EXPECT_NE(FindText("Paused"), nullptr);

@@ -28,6 +28,7 @@
 #include "flow/high_scores.h"
 #include "flow/menu.h"
 #include "flow/online_page.h"
+#include "flow/options_page.h"
 #include "scene/camera.h"
 #include "settings/settings.h"
 #include "settings/texts.h"
@@ -272,6 +273,52 @@ TEST_F(TitleScene, PagesDrawOverTheSceneInBothLanguages) {
       EXPECT_TRUE(SavePicture(page, path)) << path;
     }
   }
+  UseLanguage("English");
+}
+
+// Every section of the options page, in both languages, keeps above the
+// still life's bottles and the logos, and the main page's list is centred.
+TEST_F(TitleScene, OptionsAndMainPagesKeepClearOfTheBottlesAndSitCentred) {
+  constexpr int LOWEST_TEXT_ROW = 140;   // the bottles reach up to here (see above)
+  LoadMenuScene();
+  for (const char* language : {"English", "Cestina"}) {
+    UseLanguage(language);
+    optionsPage = OptionsPageState{};
+    optionsPage.language = language;
+    struct Shot {
+      int page;
+      int section;
+      const char* name;
+    };
+    for (const Shot& shot : {Shot{MENU_PAGE_OPTIONS, OPTIONS_GENERAL, "options"},
+                             Shot{MENU_PAGE_OPTIONS, OPTIONS_PLAYER1, "options_player1"},
+                             Shot{MENU_PAGE_OPTIONS, OPTIONS_PLAYER2, "options_player2"},
+                             Shot{MENU_PAGE_MAIN, OPTIONS_GENERAL, "main"}}) {
+      SCOPED_TRACE(std::string(language) + " " + shot.name);
+      optionsPage.section = shot.section;
+      optionsPage.row = 0;
+      menuScene->waterTime = 3.0f;
+      menuScene->swayAngle = 1.0f;
+      frameDelta = 0.0f;
+      const Picture bare = DrawFrame(-1);
+      const Picture page = DrawFrame(shot.page);
+      const std::string path = std::string(MENU_SHOT_DIR) + "/menu_" + shot.name + "_" + language + ".bmp";
+      EXPECT_TRUE(SavePicture(page, path)) << path;
+      EXPECT_EQ(DifferentPixels(bare, page, 0, 0, WIDTH, LOWEST_TEXT_ROW), 0) << "text down among the bottles";
+      if (shot.page != MENU_PAGE_MAIN) continue;
+      // The list's ink, from its leftmost to its rightmost column, about the middle.
+      int left = WIDTH, right = -1;
+      for (int y = LOWEST_TEXT_ROW; y < 400; ++y)
+        for (int x = 0; x < WIDTH; ++x)
+          if (DifferentPixels(bare, page, x, y, x + 1, y + 1) > 0) {
+            left = std::min(left, x);
+            right = std::max(right, x);
+          }
+      ASSERT_LT(left, right);
+      EXPECT_NEAR((left + right) / 2.0, WIDTH / 2.0, 12.0) << "ink from " << left << " to " << right;
+    }
+  }
+  optionsPage = OptionsPageState{};
   UseLanguage("English");
 }
 

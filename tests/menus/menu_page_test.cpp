@@ -111,11 +111,15 @@ TEST_F(MenuPage, MainPageItemsFollowTheSettings) {
     EXPECT_STREQ(list.items[9].text, "F9  Play online");
     // F1 to F7 in order, then the options and online items, then Esc.
     const float lineOf[10] = {0, 1, 2, 3, 4, 5, 6, 9, 7, 8};
+    // The items start together, Esc a letter further left; the list, to the
+    // widest item's last glyph (15 letters here), is centred.
+    const float x = list.items[0].x0;
     for (int i = 0; i < 10; ++i) {
       EXPECT_FLOAT_EQ(list.items[i].y0, 373 - 23 * lineOf[i]);
-      EXPECT_FLOAT_EQ(list.items[i].x0, i == 7 ? 278 : 290);
+      EXPECT_FLOAT_EQ(list.items[i].x0, i == 7 ? x - 12 : x);
       EXPECT_FLOAT_EQ(list.items[i].blue, 0.8f);
     }
+    EXPECT_NEAR(((x - 12) + (x + 12 * 15 + 5)) / 2.0f, 320.0f, 1.0f);
   }
 }
 

@@ -5,6 +5,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "flow/game_state.h"
@@ -147,6 +148,43 @@ TEST_F(OptionsPage, PadButtonsAndJoystickRows) {
   Keys({SDLK_UP, SDLK_RIGHT});   // the joystick row: with none open, none it stays
   EXPECT_EQ(0, settings.extra.joy[0]);
   EXPECT_EQ("Joystick: none", Row(7));
+}
+
+// A player's rows name keys in the page's language and number pad buttons
+// from 0, as the settings file does; the buttons sit two to a line.
+TEST_F(OptionsPage, PlayerRowsNameKeysInThePageLanguageAndButtonsFromZero) {
+  settings.extra.keys[0][PLAYER_ACTION_COUNT - 1] = SDLK_SPACE;   // potion on Space
+  struct Case {
+    const char* language;
+    const char* up;
+    const char* jump;
+    const char* potion;
+    const char* attackButton;
+  } cases[] = {
+      {"English", "Up: usual (keypad 8, up, 0)", "Jump: usual (keypad 0, ,)", "Potion: space", "Pad attack button: 0"},
+      {"Cestina", "Nahoru: v\xfd" "choz\xed (num. 8, \x9aipka nahoru, 0)", "Skok: v\xfd" "choz\xed (num. 0, \xe8\xe1rka)",
+       "Lektvar: mezern\xedk", "Tla\xe8\xedtko \xfatoku: 0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.language);
+    optionsPage = OptionsPageState{};
+    std::snprintf(settings.language, sizeof settings.language, "%s", c.language);
+    optionsPage.section = OPTIONS_PLAYER1;
+    optionsPage.row = OptionsRowCount(OPTIONS_PLAYER1) - 1;   // no row's text carries the mark
+    EXPECT_EQ(c.up, Row(0));
+    EXPECT_EQ(c.jump, Row(5));
+    EXPECT_EQ(c.potion, Row(6));
+    EXPECT_EQ(c.attackButton, Row(8));
+    const OverlayList& rows = Build();
+    const OverlayItem& attack = rows.items[2 + 8];
+    const OverlayItem& jump = rows.items[2 + 9];
+    const OverlayItem& potion = rows.items[2 + 10];
+    EXPECT_EQ(attack.y0, jump.y0) << "attack and jump buttons on one line";
+    EXPECT_GT(jump.x0, attack.x0 + 12 * std::strlen(attack.text)) << "the second column clear of the first";
+    EXPECT_EQ(potion.x0, attack.x0);
+    EXPECT_GE(rows.items[rows.count - 1].y0, 140.0f) << "the last line above the still life's bottles";
+  }
+  std::snprintf(settings.language, sizeof settings.language, "English");
 }
 
 TEST_F(OptionsPage, TextsInBothLanguages) {

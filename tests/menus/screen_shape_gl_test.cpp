@@ -169,12 +169,15 @@ std::string ShotPath(const char* what) {
   return std::string(SCREEN_SHOT_DIR) + "/" + what + "_" + std::to_string(width) + "x" + std::to_string(height) + ".bmp";
 }
 
-// The bars of the common window shapes; other sizes check the computed area only.
+// The bars of the common window shapes; other sizes check the computed area
+// only. An odd spare pixel goes to the right-hand (or top) bar: the picture
+// starts at half the spare width rounded down.
 struct ExpectedBars {
-  int w, h, side, top;
+  int w, h, left, right, bottom, top;
 };
 constexpr ExpectedBars EXPECTED_BARS[] = {
-    {640, 480, 0, 0}, {800, 600, 0, 0}, {1280, 720, 160, 0}, {1920, 1080, 240, 0}, {1280, 1024, 0, 32},
+    {640, 480, 0, 0, 0, 0},        {800, 600, 0, 0, 0, 0},          {1280, 720, 160, 160, 0, 0},
+    {1281, 720, 160, 161, 0, 0},   {1920, 1080, 240, 240, 0, 0},    {1280, 1024, 0, 0, 32, 32},
 };
 
 TEST_F(ScreenShape, BarsAreBlackAndThePictureFillsTheRest) {
@@ -182,9 +185,9 @@ TEST_F(ScreenShape, BarsAreBlackAndThePictureFillsTheRest) {
   const ScreenArea area = FourByThreeArea(width, height);
   for (const ExpectedBars& expected : EXPECTED_BARS) {
     if (expected.w != width || expected.h != height) continue;
-    EXPECT_EQ(area.x, expected.side);
-    EXPECT_EQ(width - area.x - area.width, expected.side);
-    EXPECT_EQ(area.y, expected.top);
+    EXPECT_EQ(area.x, expected.left);
+    EXPECT_EQ(width - area.x - area.width, expected.right);
+    EXPECT_EQ(area.y, expected.bottom);
     EXPECT_EQ(height - area.y - area.height, expected.top);
   }
   // Twice: both buffers of the swap chain get their bars cleared.

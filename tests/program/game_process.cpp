@@ -36,7 +36,13 @@ std::string BinFolder() {
 
 void CopyFolder(const std::string& from, const std::string& to) {
   fs::create_directories(to);
-  fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  for (const fs::directory_entry& entry : fs::directory_iterator(from)) {
+    // Tests beside this one take screenshots in the build's program folder
+    // and remove them again: a copy holds none of them, whole or half-written.
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("screenshot", 0) == 0) continue;
+    fs::copy(entry.path(), fs::path(to) / name, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  }
 }
 
 std::string ReadWholeFile(const std::string& path) {

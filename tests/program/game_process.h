@@ -21,6 +21,7 @@ struct ScratchFolder {
 };
 
 std::string BinFolder();   // DUNMARROW_BIN_DIR: the programs and their data folder
+// Copies a folder with everything in it, leaving out the screenshots at its top.
 void CopyFolder(const std::string& from, const std::string& to);
 std::string ReadWholeFile(const std::string& path);
 bool FileExists(const std::string& path);

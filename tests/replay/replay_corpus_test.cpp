@@ -192,4 +192,44 @@ TEST(ReplayCorpus, BotGamesPlayBackInTheWindowAndDrawTheSamePictures) { PlayInTh
 
 TEST(ReplayCorpus, NetworkAndKeyboardGamesPlayBackInTheWindowAndDrawTheSamePictures) { PlayInTheWindow(OtherGame); }
 
+// Only the record decides: a two-player game of a night stage played back
+// headless and in the window, with high detail on and off, as fast as it
+// draws and at the recorded pace under a frame limit and without one, meets
+// every checkpoint, so the record's bytes are the same at each.
+TEST(ReplayCorpus, OneRecordingGivesTheSameRecordUnderEveryOutsideSetting) {
+  const std::vector<Recording> corpus = Corpus();
+  const auto found = std::find_if(corpus.begin(), corpus.end(), [](const Recording& r) { return r.name == "network-stage3"; });
+  ASSERT_NE(found, corpus.end());
+  ScratchFolder scratch;
+  const std::string path = Write(scratch, *found);
+  const Replay replay = Load(path);
+  ASSERT_EQ(replay.players, 2);
+  int code = -1;
+  const std::string headless = RunCaptured({BinFolder() + "/dunmarrow-harness", "--replay", path}, 300, &code);
+  EXPECT_EQ(code, 0) << headless;
+  ExpectWholeMatch(headless, replay);
+  const struct {
+    const char* mode;
+    const char* settings;
+  } runs[] = {
+      {"--timedemo", "set highdetails 0\n"},
+      {"--replay", "set highdetails 1\nset maxfps 30\n"},
+      {"--replay", "set highdetails 0\nset maxfps 0\n"},
+  };
+  for (const auto& run : runs) {
+    SCOPED_TRACE(std::string(run.mode) + " " + run.settings);
+    ScratchFolder home;
+    GameRun game;
+    game.program = BinFolder() + "/Dunmarrow";
+    game.home = home.path;
+    game.startFolder = home.path;
+    game.arguments = {run.mode, path};
+    game.WriteSettings(run.settings);
+    game.Start();
+    ASSERT_TRUE(game.WaitForExit(400)) << game.Stderr();
+    EXPECT_EQ(game.exitCode, 0) << game.Stderr();
+    ExpectWholeMatch(game.Stderr(), replay);
+  }
+}
+
 }  // namespace

@@ -178,6 +178,11 @@ TEST_F(Recorder, TheRotationRemovesOnlyTheGamesOwnRecordings) {
        fs::file_type::regular},
       {"game-2000-01-01.replay", [](const std::string& p, const std::string& r) { fs::copy_file(r, p); },
        fs::file_type::regular},
+      // Real recordings the user renamed, with letters where the date or the time goes.
+      {"game-2000jan1-000005-000.replay", [](const std::string& p, const std::string& r) { fs::copy_file(r, p); },
+       fs::file_type::regular},
+      {"game-20000101-noon06-000.replay", [](const std::string& p, const std::string& r) { fs::copy_file(r, p); },
+       fs::file_type::regular},
   };
   std::vector<std::string> foreign;
   for (const Case& c : cases) {

@@ -120,7 +120,6 @@ int main(int argc, char** argv) {
       open = PumpEvents();
       for (int slot = 0; slot < players; ++slot) BotDecide(&bots[slot]);
       HarnessStep();
-      // Drawing moves the camera once more; it only scrolls the faster for it.
       DrawStageFrame();
       ++framesDrawn;
       CheckGl();
