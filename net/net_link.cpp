@@ -121,7 +121,14 @@ void SendTo(ENetHost* host, ENetPeer* peer, const NetMessage& message) {
 }
 
 void Send(NetLink* link, const NetMessage& message) {
-  if (link->peer) SendTo(link->host, link->peer, message);
+  if (!link->peer) return;
+  if (message.kind != NET_INPUTS) {
+    SendTo(link->host, link->peer, message);
+    return;
+  }
+  NetMessage counted = message;
+  counted.inputs.sent = ++link->inputsSent;
+  SendTo(link->host, link->peer, counted);
 }
 
 void SendHello(NetLink* link) {
@@ -191,6 +198,11 @@ void HostHears(NetLink* link, const NetMessage& message) {
     link->state = NET_LINK_WAITING;
     link->refused = SayInEnglish(RefusalSaying(refusal, link->self, message.identity));
     return;
+  }
+  if (link->autoDelay) {
+    // The round trip as ENet measured it over the connection's own handshake.
+    link->delayRoundTripMs = link->peer->roundTripTime;
+    link->setup.inputDelay = InputDelayForRoundTrip(link->delayRoundTripMs, link->self.stepMicros);
   }
   answer.kind = NET_WELCOME;
   answer.setup = link->setup;
@@ -273,6 +285,8 @@ bool OpenNetHost(NetLink* link, const NetIdentity& self, const NetGameSetup& set
   link->isHost = true;
   link->self = self;
   link->setup = setup;
+  link->autoDelay = setup.inputDelay == NET_INPUT_DELAY_AUTO;
+  if (link->autoDelay) link->setup.inputDelay = 1;
   link->state = NET_LINK_WAITING;
   link->lastHeardMs = enet_time_get();
   return true;
@@ -295,6 +309,13 @@ bool OpenNetJoin(NetLink* link, const NetIdentity& self, const std::string& host
     return Refuse(Saying(NET_SAY_CANNOT_CONNECT, host), error, said);
   }
   return true;
+}
+
+uint8_t InputDelayForRoundTrip(uint32_t roundTripMs, uint32_t stepMicros) {
+  if (stepMicros == 0) return 1;
+  const uint64_t oneWayMicros = static_cast<uint64_t>(roundTripMs) * 1000 / 2;
+  const uint64_t steps = 1 + (oneWayMicros + stepMicros - 1) / stepMicros;
+  return static_cast<uint8_t>(steps > NET_INPUT_DELAY_LIMIT ? NET_INPUT_DELAY_LIMIT : steps);
 }
 
 uint16_t NetLinkPort(const NetLink& link) { return link.host ? link.host->address.port : 0; }
@@ -361,6 +382,10 @@ bool PollNetLink(NetLink* link, uint32_t waitMs, NetMessage* message) {
           break;
         }
         if (link->state != NET_LINK_READY) break;
+        if (received.kind == NET_INPUTS) {
+          ++link->inputsHeard;
+          if (received.inputs.sent > link->partnerSent) link->partnerSent = received.inputs.sent;
+        }
         if (received.kind == NET_INPUTS || received.kind == NET_HASH || received.kind == NET_CONTROL) {
           if (received.kind == NET_CONTROL && received.control == NET_CONTROL_LEAVE)
             Fail(link, Saying(NET_SAY_PARTNER_LEFT));
@@ -408,6 +433,10 @@ void CloseNetLinkGently(NetLink* link, uint32_t waitMs) {
     if (gone) link->peer = nullptr;   // nothing left to say goodbye to
   }
   CloseNetLink(link);
+}
+
+uint32_t NetLinkDatagramsLost(const NetLink& link) {
+  return link.partnerSent > link.inputsHeard ? link.partnerSent - link.inputsHeard : 0u;
 }
 
 uint32_t NetLinkRoundTripMs(const NetLink& link) { return link.peer ? link.peer->roundTripTime : 0u; }

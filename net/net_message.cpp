@@ -111,6 +111,7 @@ void EncodeNetMessage(const NetMessage& message, std::vector<uint8_t>* out) {
       break;
     case NET_INPUTS:
       Put32(out, message.inputs.ackStep);
+      Put32(out, message.inputs.sent);
       Put32(out, message.inputs.firstStep);
       Put8(out, message.inputs.count);
       for (int k = 0; k < message.inputs.count; ++k) Put32(out, message.inputs.inputs[k]);
@@ -153,6 +154,7 @@ bool DecodeNetMessage(const uint8_t* data, size_t size, NetMessage* message) {
       break;
     case NET_INPUTS:
       message->inputs.ackStep = in.Get32();
+      message->inputs.sent = in.Get32();
       message->inputs.firstStep = in.Get32();
       message->inputs.count = in.Get8();
       if (message->inputs.count < 1 || message->inputs.count > NET_INPUTS_MAX) return false;

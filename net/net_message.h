@@ -18,7 +18,7 @@ constexpr uint16_t NET_PROTOCOL = 2;             // raised whenever a message or
 constexpr uint16_t NET_DEFAULT_PORT = 27461;     // UDP; not registered by anything common
 constexpr int NET_VERSION_MAX = 31;              // bytes of a game version string
 constexpr int NET_INPUTS_MAX = 32;               // steps of input one datagram repeats
-constexpr size_t NET_MESSAGE_MAX = 3 + 4 + 4 + 1 + 4 * NET_INPUTS_MAX;   // the largest, an input datagram
+constexpr size_t NET_MESSAGE_MAX = 3 + 4 + 4 + 4 + 1 + 4 * NET_INPUTS_MAX;   // the largest, an input datagram
 
 enum NetKind : uint8_t {
   NET_HELLO = 1,     // joiner to host: who I am
@@ -65,6 +65,7 @@ struct NetGameSetup {
 // repeating older ones).
 struct NetInputs {
   uint32_t ackStep;
+  uint32_t sent;                    // input datagrams the sender has sent, this one included: the receiver counts the lost
   uint32_t firstStep;
   uint8_t count;                    // 1..NET_INPUTS_MAX
   uint32_t inputs[NET_INPUTS_MAX];  // one player's step input, as the game packs it

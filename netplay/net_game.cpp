@@ -18,7 +18,7 @@
 #include "sim/game_record.h"
 #include "sim/step.h"
 
-static_assert(NET_INPUT_DELAY_DEFAULT == DEFAULT_NET_DELAY && NET_INPUT_DELAY_MAX == MAX_NET_DELAY,
+static_assert(NET_INPUT_DELAY_MAX == MAX_NET_DELAY && NET_INPUT_DELAY_LIMIT == MAX_NET_DELAY,
               "the setting's range is the session's");
 
 namespace {
@@ -36,6 +36,9 @@ bool playersOwed = false;   // a network game's two-player table still shows: th
 NetSaying status;    // what a network game asked for waits for
 NetSaying message;   // why the last one ended or could not start
 bool exitHandlerSet = false;
+uint32_t figuresAtMs = 0;         // when the rolled-back figure was last taken
+uint64_t rerunAtFigures = 0;      // the session's steps run again then
+uint64_t rerunLastSecond = 0;
 
 uint32_t NowMs() {
   timespec now{};
@@ -86,6 +89,7 @@ void StartPlay() {
   CloseDiscoveryAnswerer(&answerer);   // the game is no longer open to join
   phase = NET_GAME_PLAYING;
   status = NetSaying{};
+  figuresAtMs = 0;
 }
 
 // An error of the asking, in the game's language for the window.
@@ -105,7 +109,8 @@ bool AskForNetworkGame(const NetRequest& request, std::string* error) {
     setup.seed = static_cast<uint32_t>(std::time(nullptr)) ^ (static_cast<uint32_t>(getpid()) << 16);
     setup.difficulty = static_cast<uint8_t>(difficulty);
     setup.firstStage = 1;
-    setup.inputDelay = static_cast<uint8_t>(settings.extra.netdelay);
+    setup.inputDelay = settings.extra.netdelay == NET_DELAY_AUTO ? NET_INPUT_DELAY_AUTO
+                                                                 : static_cast<uint8_t>(settings.extra.netdelay);
     const uint16_t port = request.port ? request.port : NET_DEFAULT_PORT;
     NetSaying said;
     if (!OpenNetHost(&netLink, self, setup, "", port, error, &said)) return Refuse(said, error);
@@ -192,6 +197,29 @@ bool RunNetworkFrame(float frameSeconds) {
     FinishSession();
   }
   return true;
+}
+
+std::vector<std::string> NetworkFigures(size_t columns) {
+  if (phase != NET_GAME_PLAYING) return {};
+  const uint32_t now = NowMs();
+  if (figuresAtMs == 0 || now - figuresAtMs >= 1000) {
+    rerunLastSecond = figuresAtMs == 0 ? 0 : session.stats.stepsRerun - rerunAtFigures;
+    rerunAtFigures = session.stats.stepsRerun;
+    figuresAtMs = now;
+  }
+  std::vector<std::string> lines =
+      WrapNetLine(NetSayingText(Saying(NET_SAY_FIGURES, std::to_string(NetLinkRoundTripMs(netLink)),
+                                       std::to_string(session.inputDelay), std::to_string(rerunLastSecond),
+                                       std::to_string(NetLinkDatagramsLost(netLink)))),
+                  columns);
+  if (netLink.autoDelay) {
+    const std::vector<std::string> chosen =
+        WrapNetLine(NetSayingText(Saying(NET_SAY_DELAY_CHOSEN, std::to_string(netLink.setup.inputDelay),
+                                         std::to_string(netLink.delayRoundTripMs))),
+                    columns);
+    lines.insert(lines.end(), chosen.begin(), chosen.end());
+  }
+  return lines;
 }
 
 float NetworkStepBlend() {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 enum NetGamePhase {
   NET_GAME_NONE = 0,   // no network game: the menu and local play as usual
@@ -36,5 +37,11 @@ void ClearNetworkGameMessage();
 // link served, and play stepped by the rollback session. True when this
 // frame's play was the network game's (no local steps are to be run).
 bool RunNetworkFrame(float frameSeconds);
+// The link's figures while a network game plays (the frame counter's key
+// shows them): the round trip, the input delay (and, when the host chose it,
+// for what round trip), the steps rolled back in the last second and the
+// partner's datagrams lost, in the game's language, cut to columns; empty
+// when no network game plays.
+std::vector<std::string> NetworkFigures(size_t columns);
 // How far real time stands between the network game's last step and its next: 0..1.
 float NetworkStepBlend();

@@ -36,6 +36,7 @@ std::vector<NetMessage> EveryKind() {
   m = NetMessage{};
   m.kind = NET_INPUTS;
   m.inputs.ackStep = 77;
+  m.inputs.sent = 123456;
   m.inputs.firstStep = 1000;
   m.inputs.count = NET_INPUTS_MAX;
   for (int k = 0; k < NET_INPUTS_MAX; ++k) m.inputs.inputs[k] = 0x80000001u * static_cast<uint32_t>(k);
@@ -77,6 +78,7 @@ TEST(NetMessage, EveryKindComesBackAsItWasSent) {
     EXPECT_EQ(got.setup.inputDelay, sent.setup.inputDelay);
     EXPECT_EQ(got.refusal, sent.refusal);
     EXPECT_EQ(got.inputs.ackStep, sent.inputs.ackStep);
+    EXPECT_EQ(got.inputs.sent, sent.inputs.sent);
     EXPECT_EQ(got.inputs.firstStep, sent.inputs.firstStep);
     ASSERT_EQ(got.inputs.count, sent.inputs.count);
     EXPECT_EQ(std::memcmp(got.inputs.inputs, sent.inputs.inputs, sizeof(uint32_t) * got.inputs.count), 0);
@@ -118,8 +120,8 @@ TEST(NetMessage, ForgedFieldsAreRefused) {
       {"input delay beyond the window", 1, 3 + 2 + 1 + 9 + 8 + 4 + 4 + 2, NET_INPUTS_MAX},
       {"refusal 0", 2, 3, 0},
       {"refusal past the last", 2, 3, NET_REFUSAL_LAST + 1},
-      {"no inputs", 3, 3 + 8, 0},
-      {"more inputs than a datagram holds", 3, 3 + 8, NET_INPUTS_MAX + 1},
+      {"no inputs", 3, 3 + 12, 0},
+      {"more inputs than a datagram holds", 3, 3 + 12, NET_INPUTS_MAX + 1},
       {"control 0", 5, 3, 0},
       {"control past the last", 5, 3, NET_CONTROL_LAST + 1},
   };

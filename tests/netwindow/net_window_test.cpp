@@ -560,6 +560,58 @@ TEST(NetWindow, ALongNetworkLineIsWrappedInsideTheWindowInBothLanguages) {
   }
 }
 
+// The frame counter's colour, which the link's figures share.
+bool FigureBlue(int r, int g, int b) { return r < 130 && g > 110 && g < 190 && b > 160; }
+
+// F11 in a network game: under the frame counter, the link's figures and the
+// input delay the host chose (netdelay auto, the default), in both languages,
+// above the heads-up display at the bottom.
+TEST(NetWindow, TheLinksFiguresShowUnderTheFrameCounterInBothLanguages) {
+  const std::string display = OwnDisplay();
+  ASSERT_FALSE(display.empty()) << "Xvfb did not start";
+  for (const char* language : {"English", "Cestina"}) {
+    SCOPED_TRACE(language);
+    const uint16_t port = FreeUdpPort();
+    ASSERT_NE(port, 0);
+    Player player;
+    player.display = display;
+    player.game.program = BinFolder() + "/Dunmarrow";
+    player.game.home = player.scratch.path;
+    player.game.startFolder = player.scratch.path;
+    player.game.WriteSettings(std::string("set language ") + language + "\n");
+    player.game.extraEnvironment = {"DISPLAY=" + display};
+    player.game.arguments = {"--host", std::to_string(port)};
+    player.game.Start();
+    player.window = FindWindow(display, player.game);
+    ASSERT_FALSE(player.window.empty()) << player.game.Stderr();
+    ScratchFolder joinerFolder;
+    GameRun joiner;
+    joiner.program = DM_HARNESS;
+    joiner.home = joinerFolder.path;
+    joiner.startFolder = joinerFolder.path;
+    joiner.arguments = {"--data", BinFolder(), "--join", "127.0.0.1:" + std::to_string(port), "--seconds", "30"};
+    joiner.Start();
+    ASSERT_TRUE(PollUntil(60, [&] {
+      Sleep(500);
+      return LifeFlask(TakeScreenshot(player, "figures-play")) > 300;
+    })) << "no play\n" << player.game.Stderr() << joiner.Stderr();
+    Picture before = TakeScreenshot(player, std::string("figures-off-") + language);
+    ASSERT_TRUE(player.Key("F11"));
+    Sleep(1500);
+    Picture figures = TakeScreenshot(player, std::string("figures-") + language);
+    // The counter alone is one short line; the figures are three more under it.
+    EXPECT_LT(CountPixels(before, 0, 20, 640, 120, FigureBlue), 50);
+    EXPECT_GT(CountPixels(figures, 0, 20, 640, 120, FigureBlue), 1500);
+    EXPECT_GT(LifeFlask(figures), 300);
+    // Clear of the life bars at the two sides.
+    EXPECT_EQ(CountPixels(figures, 612, 40, 640, 120, FigureBlue), 0);
+    EXPECT_TRUE(player.Key("alt+F4"));
+    EXPECT_TRUE(player.game.WaitForExit(30));
+    kill(joiner.pid, SIGTERM);
+    joiner.WaitForExit(10);
+  }
+}
+
 // A network game asked for wrongly on the command line ends at once, with
 // what was wrong, before any window opens.
 TEST(NetWindow, BadNetworkArgumentsEndBeforeAnyWindow) {
