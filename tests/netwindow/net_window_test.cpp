@@ -431,6 +431,32 @@ TEST(NetWindow, APartnerGoneEndsTheGameAndKeepsTheSettings) {
   EXPECT_EQ(code, 0) << output;
 }
 
+// The game in a window of the display, with its own folders, settings lines and arguments; false when no window came.
+bool StartInWindow(Player* player, const std::string& display, const std::string& settingsLines,
+                   const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {}) {
+  player->display = display;
+  player->game.program = BinFolder() + "/Dunmarrow";
+  player->game.home = player->scratch.path;
+  player->game.startFolder = player->scratch.path;
+  player->game.WriteSettings(settingsLines);
+  player->game.extraEnvironment = {"DISPLAY=" + display};
+  player->game.extraEnvironment.insert(player->game.extraEnvironment.end(), environment.begin(), environment.end());
+  player->game.arguments = arguments;
+  player->game.Start();
+  player->window = FindWindow(display, player->game);
+  return !player->window.empty();
+}
+
+// A harness partner in a folder of its own.
+void StartHarness(GameRun* run, const ScratchFolder& folder, std::vector<std::string> arguments) {
+  run->program = DM_HARNESS;
+  run->home = folder.path;
+  run->startFolder = folder.path;
+  arguments.insert(arguments.begin(), {"--data", BinFolder()});
+  run->arguments = arguments;
+  run->Start();
+}
+
 // Bright text in a band of rows (from the top), across the window's width.
 int BrightText(const Picture& picture, int top, int bottom) {
   return CountPixels(picture, 0, top, picture.width, bottom,
@@ -449,16 +475,9 @@ TEST(NetWindow, ANameNeverAnsweredNeitherFreezesTheWindowNorStays) {
   const std::string display = OwnDisplay();
   ASSERT_FALSE(display.empty()) << "Xvfb did not start";
   Player player;
-  player.display = display;
-  player.game.program = BinFolder() + "/Dunmarrow";
-  player.game.home = player.scratch.path;
-  player.game.startFolder = player.scratch.path;
-  player.game.WriteSettings();
-  player.game.extraEnvironment = {"DISPLAY=" + display, std::string("LD_PRELOAD=") + DM_STALL_RESOLVER};
-  player.game.arguments = {"--join", "never-answers.test"};
-  player.game.Start();
-  player.window = FindWindow(display, player.game);
-  ASSERT_FALSE(player.window.empty()) << player.game.Stderr();
+  ASSERT_TRUE(StartInWindow(&player, display, "", {"--join", "never-answers.test"},
+                            {std::string("LD_PRELOAD=") + DM_STALL_RESOLVER}))
+      << player.game.Stderr();
 
   Picture looking;
   ASSERT_TRUE(PollUntil(30, [&] {
@@ -520,23 +539,11 @@ TEST(NetWindow, ALongNetworkLineIsWrappedInsideTheWindowInBothLanguages) {
     ASSERT_NE(port, 0);
     ScratchFolder hostFolder;
     GameRun host;
-    host.program = DM_HARNESS;
-    host.home = hostFolder.path;
-    host.startFolder = hostFolder.path;
-    host.arguments = {"--data", BinFolder(), "--host", std::to_string(port), "--seconds", "30",
-                      "--claim-version", "0.0.1"};
-    host.Start();
+    StartHarness(&host, hostFolder, {"--host", std::to_string(port), "--seconds", "30", "--claim-version", "0.0.1"});
     Player player;
-    player.display = display;
-    player.game.program = BinFolder() + "/Dunmarrow";
-    player.game.home = player.scratch.path;
-    player.game.startFolder = player.scratch.path;
-    player.game.WriteSettings(std::string("set language ") + language + "\n");
-    player.game.extraEnvironment = {"DISPLAY=" + display};
-    player.game.arguments = {"--join", "127.0.0.1:" + std::to_string(port)};
-    player.game.Start();
-    player.window = FindWindow(display, player.game);
-    ASSERT_FALSE(player.window.empty()) << player.game.Stderr();
+    ASSERT_TRUE(StartInWindow(&player, display, std::string("set language ") + language + "\n",
+                              {"--join", "127.0.0.1:" + std::to_string(port)}))
+        << player.game.Stderr();
     // Refused: the line wraps into the column left of the items.
     Picture refused;
     EXPECT_TRUE(PollUntil(30, [&] {
@@ -574,23 +581,12 @@ TEST(NetWindow, TheLinksFiguresShowUnderTheFrameCounterInBothLanguages) {
     const uint16_t port = FreeUdpPort();
     ASSERT_NE(port, 0);
     Player player;
-    player.display = display;
-    player.game.program = BinFolder() + "/Dunmarrow";
-    player.game.home = player.scratch.path;
-    player.game.startFolder = player.scratch.path;
-    player.game.WriteSettings(std::string("set language ") + language + "\n");
-    player.game.extraEnvironment = {"DISPLAY=" + display};
-    player.game.arguments = {"--host", std::to_string(port)};
-    player.game.Start();
-    player.window = FindWindow(display, player.game);
-    ASSERT_FALSE(player.window.empty()) << player.game.Stderr();
+    ASSERT_TRUE(StartInWindow(&player, display, std::string("set language ") + language + "\n",
+                              {"--host", std::to_string(port)}))
+        << player.game.Stderr();
     ScratchFolder joinerFolder;
     GameRun joiner;
-    joiner.program = DM_HARNESS;
-    joiner.home = joinerFolder.path;
-    joiner.startFolder = joinerFolder.path;
-    joiner.arguments = {"--data", BinFolder(), "--join", "127.0.0.1:" + std::to_string(port), "--seconds", "30"};
-    joiner.Start();
+    StartHarness(&joiner, joinerFolder, {"--join", "127.0.0.1:" + std::to_string(port), "--seconds", "30"});
     ASSERT_TRUE(PollUntil(60, [&] {
       Sleep(500);
       return LifeFlask(TakeScreenshot(player, "figures-play")) > 300;
