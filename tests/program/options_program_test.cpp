@@ -140,10 +140,9 @@ TEST(Program, AltEnterSwitchesToFullScreenAndBack) {
   EXPECT_TRUE(Holds(twice.QuitAndReadSettings(), "set fullscreen 0"));
 }
 
-// The pause line of the heads-up display: large pale gold text across the lower middle.
+// The pause line of the heads-up display: pale gold text across the middle.
 int PauseText(SDL_Surface* picture) {
-  return CountPixels(picture, 60, 330, 580, 368,
-                     [](int r, int g, int b) { return r > 200 && g > 170 && b > 80 && b < 190; });
+  return CountPixels(picture, 140, 335, 500, 362, [](int r, int g, int b) { return r > 200 && g > 170 && b > 90 && b < 190; });
 }
 
 TEST(Program, LosingTheFocusInPlayPauses) {
