@@ -201,12 +201,12 @@ int CountPixels(const Picture& picture, int x0, int y0, int x1, int y1,
   return count;
 }
 
-// The pause line of the heads-up display: orange text across the middle of a 640 x 480 window.
+// The pause line of the heads-up display: pale gold text across the middle of a 640 x 480 window.
 constexpr int PAUSE_ROW_TOP = 325;
 constexpr int PAUSE_ROW_BOTTOM = 372;
 int PauseText(const Picture& picture) {
   return CountPixels(picture, 140, 335, 500, 362,
-                     [](int r, int g, int b) { return r > 170 && g > 80 && g < 160 && b < 80; });
+                     [](int r, int g, int b) { return r > 200 && g > 170 && b > 90 && b < 190; });
 }
 
 // The heads-up display of play: hero 1's red life flask at the bottom left.

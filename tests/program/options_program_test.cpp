@@ -140,9 +140,9 @@ TEST(Program, AltEnterSwitchesToFullScreenAndBack) {
   EXPECT_TRUE(Holds(twice.QuitAndReadSettings(), "set fullscreen 0"));
 }
 
-// The pause line of the heads-up display: orange text across the middle.
+// The pause line of the heads-up display: pale gold text across the middle.
 int PauseText(SDL_Surface* picture) {
-  return CountPixels(picture, 140, 335, 500, 362, [](int r, int g, int b) { return r > 170 && g > 80 && g < 160 && b < 80; });
+  return CountPixels(picture, 140, 335, 500, 362, [](int r, int g, int b) { return r > 200 && g > 170 && b > 90 && b < 190; });
 }
 
 TEST(Program, LosingTheFocusInPlayPauses) {
