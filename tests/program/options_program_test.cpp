@@ -65,7 +65,7 @@ int CountPixels(SDL_Surface* picture, int x0, int y0, int x1, int y1, Test test)
 // The page's heading and first rows are bright text at the left, where the
 // main page (its list centred) has none.
 int BrightTextAtTheLeft(SDL_Surface* picture) {
-  return CountPixels(picture, 10, 60, 150, 140, [](int r, int g, int) { return r > 200 && g > 200; });
+  return CountPixels(picture, 10, 60, 175, 140, [](int r, int g, int) { return r > 200 && g > 200; });
 }
 
 void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
