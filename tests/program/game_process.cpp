@@ -199,8 +199,9 @@ void GameRun::Start() {
   // allocations behind that carry no module name, so they can be neither told
   // apart from the game's nor suppressed, and would turn every exit code into 1.
   // The game's own code is leak-checked by the headless tests. A memory error
-  // ends with its own code, never to be mistaken for a fatal error's 1.
-  environment.push_back("ASAN_OPTIONS=detect_leaks=0:exitcode=86");
+  // ends with its own code, never to be mistaken for a fatal error's 1. A test
+  // may preload a stand-in (a resolver that never answers) before the runtime.
+  environment.push_back("ASAN_OPTIONS=detect_leaks=0:exitcode=86:verify_asan_link_order=0");
   for (const std::string& extra : extraEnvironment) environment.push_back(extra);
   std::vector<std::string> arguments = {argv0.empty() ? program : argv0};
   arguments.insert(arguments.end(), this->arguments.begin(), this->arguments.end());

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "tests/program/game_process.h"
+#include "tests/program/wait_for.h"
 
 extern char** environ;
 
@@ -140,6 +141,11 @@ TEST(Program, AltEnterSwitchesToFullScreenAndBack) {
   EXPECT_TRUE(Holds(twice.QuitAndReadSettings(), "set fullscreen 0"));
 }
 
+// The stage's opening banner ("Stage 1" in gold across the middle).
+int StageBanner(SDL_Surface* picture) {
+  return CountPixels(picture, 200, 165, 440, 225, [](int r, int g, int b) { return r > 200 && g > 150 && b < 100 && r - b > 100; });
+}
+
 // The pause line of the heads-up display: pale gold text across the middle.
 int PauseText(SDL_Surface* picture) {
   return CountPixels(picture, 140, 335, 500, 362, [](int r, int g, int b) { return r > 200 && g > 170 && b > 90 && b < 190; });
@@ -148,11 +154,19 @@ int PauseText(SDL_Surface* picture) {
 TEST(Program, LosingTheFocusInPlayPauses) {
   OptionsRun run;
   ASSERT_FALSE(run.window.empty()) << run.game.Stderr();
-  Sleep(3000);
-  ASSERT_TRUE(run.Keys({"F1"}, 1500));
-  ASSERT_TRUE(run.Keys({"F1"}, 7000));   // the fades and the stage's opening
-  SDL_Surface* playing = TakeScreenshot(run.game, run.window);
-  ASSERT_NE(playing, nullptr);
+  ASSERT_TRUE(WaitForMenu(run.window));
+  ASSERT_TRUE(run.Keys({"F1", "F1"}, 0));
+  ASSERT_TRUE(WaitForPlay(run.window));
+  // The focus pauses only once the stage's opening is over: its banner gone.
+  SDL_Surface* playing = nullptr;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        if (playing) SDL_FreeSurface(playing);
+        playing = TakeScreenshot(run.game, run.window);
+        return playing && StageBanner(playing) < 20;
+      },
+      WAIT_LIMIT_SECONDS, 500));
+  Sleep(500);
 
   // Another window takes the focus, then gives it back.
   const char* argv[] = {"xmessage", "-title", "dm-focus-thief", "-geometry", "+700+700", "focus", nullptr};
