@@ -13,6 +13,7 @@
 #include "net/net_link.h"
 #include "netplay/net_game.h"
 #include "platform/core/descriptors.h"
+#include "platform/core/encoding.h"
 #include "platform/game/termination.h"
 
 // --help and --version answer and end; --replay and --timedemo are read by
@@ -97,7 +98,7 @@ int main(int argc, char** argv) {
   if (networkAsked) {
     std::string error;
     if (!AskForNetworkGame(network, &error)) {
-      std::fprintf(stderr, "Dunmarrow: %s\n", error.c_str());
+      std::fprintf(stderr, "Dunmarrow: %s\n", Utf8ToTerminal(Cp1250ToUtf8(error)).c_str());
       std::exit(1);
     }
   }

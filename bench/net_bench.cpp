@@ -101,9 +101,15 @@ int main(int argc, char** argv) {
     }
   }
   std::printf("one-way delay  drop  host B/s  joiner B/s  partner input known after  waits at the window\n");
-  const int delays[] = {0, 50, 150};
-  for (int delay : delays) {
-    for (int drop : {0, 5}) {
+  // The paths of the relay tests, the bad ones among them (30 % lost at 0 and
+  // 30 ms, 15 % at 250 ms).
+  struct Path {
+    int delayMs, dropPercent;
+  };
+  const Path paths[] = {{0, 0}, {0, 5}, {0, 30}, {30, 30}, {50, 0}, {50, 5}, {150, 0}, {150, 5}, {250, 15}};
+  for (const Path& path : paths) {
+    {
+      const int delay = path.delayMs, drop = path.dropPercent;
       Result result;
       if (!Measure(delay, drop, seconds, &result)) {
         std::printf("%4d ms: could not connect\n", delay);

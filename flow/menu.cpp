@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "app/controls.h"
 #include "app/errors.h"
@@ -24,6 +25,7 @@
 #include "flow/high_scores.h"
 #include "flow/online_page.h"
 #include "flow/options_page.h"
+#include "netplay/net_text.h"
 #include "scene/camera.h"
 #include "scene/screen_area.h"
 #include "settings/settings.h"
@@ -61,6 +63,9 @@ constexpr float MAIN_FIRST_LINE_Y = 373.0f;
 constexpr float MAIN_LINE_SPACING = 23.0f;
 // Where the other pages show what a network game waits for: under the title.
 constexpr float NETWORK_LINE_Y = 402.0f;
+constexpr float NETWORK_LINE_SPACING = 21.0f;
+constexpr size_t NETWORK_LINE_CHARACTERS = 52;    // from x 10 to the right edge
+constexpr size_t NETWORK_COLUMN_CHARACTERS = 22;  // from x 10 to the main page's items
 
 const char* Text(int index) {
   return texts[index] ? texts[index] : "";
@@ -222,8 +227,20 @@ void BuildMenuPage(int page, float alpha, OverlayList* list) {
     default:
       return;
   }
+  // A long line goes on below: on the main page in the column left of its items.
   const std::string network = NetworkGameLine();
-  if (!network.empty()) AddText(list, 10, NETWORK_LINE_Y, network.c_str(), f, f, f, alpha);
+  const std::vector<std::string> first = WrapNetLine(network, NETWORK_LINE_CHARACTERS);
+  if (first.empty()) return;
+  AddText(list, 10, NETWORK_LINE_Y, first[0].c_str(), f, f, f, alpha);
+  const bool mainPage = menuPage == MENU_PAGE_MAIN;
+  const std::string rest = network.substr(std::min(network.size(), first[0].size() + 1));
+  const std::vector<std::string> more =
+      WrapNetLine(rest, mainPage ? NETWORK_COLUMN_CHARACTERS : NETWORK_LINE_CHARACTERS);
+  for (size_t k = 0; k < more.size(); ++k) {
+    const float y =
+        mainPage ? MAIN_FIRST_LINE_Y - MAIN_LINE_SPACING * k : NETWORK_LINE_Y - NETWORK_LINE_SPACING * (k + 1);
+    AddText(list, 10, y, more[k].c_str(), f, f, f, alpha);
+  }
 }
 
 void LoadMenuScene() {

@@ -12,6 +12,7 @@
 
 #include "app/controls.h"
 #include "flow/menu_page.h"
+#include "netplay/net_text.h"
 #include "scene/camera.h"
 #include "scene/hud.h"
 #include "settings/settings.h"
@@ -25,6 +26,9 @@ constexpr float ONLINE_FIRST_ROW_Y = 346.0f;
 constexpr float ONLINE_ROW_SPACING = 20.0f;
 constexpr int ONLINE_GAME_ROWS_SHOWN = 10;
 constexpr int ONLINE_ROW_CHARACTERS = 48;   // of the 12-unit font, from the rows' x to the right edge
+constexpr size_t ONLINE_LINE_CHARACTERS = 52;   // from x 10 to the right edge
+constexpr float ONLINE_LINE_SPACING = 21.0f;
+constexpr int ONLINE_LINES_MAX = 4;             // of a wrapped line: the rows keep room below
 
 // The page's words in the two languages the game ships, in UTF-8.
 struct PageWords {
@@ -45,7 +49,7 @@ const PageWords ENGLISH = {
     "F9  Play online",
     "Host a game on port %d: hero 1, %s",
     "Join as hero 2: ",
-    "F5  Look for games on this network",
+    "Look for games on this network",
     "No games found on this network",
     "Up/Down choose, Enter go, type an address, Esc back",
     "Type the address of the host first",
@@ -58,7 +62,7 @@ const PageWords CZECH = {
     "F9  Hra po síti",
     "Založit hru na portu %d: hrdina 1, %s",
     "Připojit se jako hrdina 2: ",
-    "F5  Hledat hry v místní síti",
+    "Hledat hry v místní síti",
     "V místní síti se žádná hra nenašla",
     "Nahoru/Dolů výběr, Enter, adresu napište, Esc zpět",
     "Nejdřív napište adresu hostitele",
@@ -209,7 +213,7 @@ void EnterOnlinePage() {
   if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_EnableUNICODE(1);
   SetMenuPage(MENU_PAGE_ONLINE, true);
   onlinePage.message.clear();
-  LookForOnlineGames();
+  // Nothing goes to the local network until the player asks, on the look's row.
 }
 
 void LookForOnlineGames() {
@@ -261,9 +265,6 @@ void OnlinePageKey(int key, char typed) {
     case SDLK_KP_ENTER:
       ActOnRow(onlinePage.row);
       break;
-    case SDLK_F5:
-      LookForOnlineGames();
-      break;
     case SDLK_ESCAPE:
     case SDLK_F9:
       onlinePage.message.clear();
@@ -296,20 +297,23 @@ std::string NetworkGameLine() {
 void BuildOnlinePage(float alpha, OverlayList* list) {
   const PageWords& words = Words();
   AddLine(list, 10, 400, Word(words.heading), alpha, true);
-  // What the network game says comes first, then why a request was refused, else the help.
+  // What the network game says comes first, then why a request was refused,
+  // else the help; a long line is wrapped, and the rows move down under it.
   const std::string network = NetworkGameLine();
-  if (!network.empty())
-    AddLine(list, 10, 374, network, alpha, true);
-  else if (!onlinePage.message.empty())
-    AddLine(list, 10, 374, onlinePage.message, alpha, true);
-  else
-    AddLine(list, 10, 374, Word(words.help), alpha, false);
+  const std::string said = !network.empty() ? network : onlinePage.message;
+  std::vector<std::string> lines = WrapNetLine(said.empty() ? Word(words.help) : said, ONLINE_LINE_CHARACTERS);
+  if (lines.size() > static_cast<size_t>(ONLINE_LINES_MAX)) lines.resize(ONLINE_LINES_MAX);
+  for (size_t k = 0; k < lines.size(); ++k)
+    AddLine(list, 10, 374 - ONLINE_LINE_SPACING * k, lines[k], alpha, !said.empty());
+  const int extraLines = lines.empty() ? 0 : static_cast<int>(lines.size()) - 1;
+  const float firstRowY = ONLINE_FIRST_ROW_Y - ONLINE_LINE_SPACING * extraLines;
+  const int gameRowsShown = ONLINE_GAME_ROWS_SHOWN - extraLines;
 
   // The games scroll so that the chosen one shows.
   const int chosenGame = onlinePage.row - ONLINE_ROW_FIRST_GAME;
-  const int firstGame = std::max(0, chosenGame - (ONLINE_GAME_ROWS_SHOWN - 1));
+  const int firstGame = std::max(0, chosenGame - (gameRowsShown - 1));
   const int games = static_cast<int>(onlinePage.games.size());
-  for (int row = 0; row < ONLINE_ROW_FIRST_GAME + std::min(games, ONLINE_GAME_ROWS_SHOWN); ++row) {
+  for (int row = 0; row < ONLINE_ROW_FIRST_GAME + std::min(games, gameRowsShown); ++row) {
     const int shown = row < ONLINE_ROW_FIRST_GAME ? row : row + firstGame;
     const bool chosen = shown == onlinePage.row;
     std::string text;
@@ -321,12 +325,14 @@ void BuildOnlinePage(float alpha, OverlayList* list) {
       text = Word(words.look);
     else
       text = GameRowText(onlinePage.games[shown - ONLINE_ROW_FIRST_GAME]);
-    AddLine(list, chosen ? 22 : 34, ONLINE_FIRST_ROW_Y - ONLINE_ROW_SPACING * row, chosen ? "> " + text : text, alpha,
+    AddLine(list, chosen ? 22 : 34, firstRowY - ONLINE_ROW_SPACING * row, chosen ? "> " + text : text, alpha,
             chosen);
   }
   if (onlinePage.looked && games == 0)
-    AddLine(list, 34, ONLINE_FIRST_ROW_Y - ONLINE_ROW_SPACING * ONLINE_ROW_FIRST_GAME, Word(words.noGames), alpha,
-            false);
+    AddLine(list, 34, firstRowY - ONLINE_ROW_SPACING * ONLINE_ROW_FIRST_GAME, Word(words.noGames), alpha, false);
+  else if (!onlinePage.looked && games == 0)
+    AddLine(list, 34, firstRowY - ONLINE_ROW_SPACING * ONLINE_ROW_FIRST_GAME,
+            NetSayingText(Saying(NET_SAY_NOT_LOOKED)), alpha, false);
 }
 
 const char* OnlineMenuItem() {

@@ -1,5 +1,6 @@
 // The menu's page for a game over the network (F9): host one, join one by
-// typing its address, or pick one of the games found on the local network.
+// typing its address, or pick one of the games found on the local network
+// once the player has asked to look for them.
 // The network game itself is netplay/net_game's; this page only asks for it.
 #pragma once
 
@@ -19,7 +20,7 @@ constexpr int ONLINE_DISCOVERY_WAIT_MS = 150; // a look blocks the window this l
 enum OnlineRow {
   ONLINE_ROW_HOST = 0,
   ONLINE_ROW_JOIN,
-  ONLINE_ROW_LOOK,          // look again for games on the local network
+  ONLINE_ROW_LOOK,          // look for games on the local network (Enter)
   ONLINE_ROW_FIRST_GAME,    // then one row per game found
 };
 
@@ -41,7 +42,7 @@ extern OnlinePageState onlinePage;
 // The character a key types into an address, or 0 for none. unicode is what
 // SDL made of the key (0 when it gives none: then the key and shift decide).
 char TypedAddressCharacter(int key, int mod, int unicode);
-// Shows the page and looks for games on the local network.
+// Shows the page; nothing is sent to the local network until a look is asked for.
 void EnterOnlinePage();
 // Looks for games again (blocks for discoveryWaitMs).
 void LookForOnlineGames();

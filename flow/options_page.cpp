@@ -108,7 +108,7 @@ const PageWords ENGLISH = {
     {"Up", "Down", "Left", "Right", "Attack", "Jump", "Potion"},
     "Joystick",
     {"Pad attack button", "Pad jump button", "Pad potion button", "Pad pause button"},
-    "F9  Restore the usual keys",
+    "F10 Restore the usual keys",
     "Up/Down choose, Left/Right change, Esc back",
     "Return new key, Backspace usual, Esc back",
     "Press the new key for %s (Esc cancels)",
@@ -138,7 +138,7 @@ const PageWords CZECH = {
     {"Nahoru", "Dolů", "Vlevo", "Vpravo", "Útok", "Skok", "Lektvar"},
     "Joystick",
     {"Tlačítko útoku", "Tlačítko skoku", "Tlačítko lektvaru", "Tlačítko pauzy"},
-    "F9  Obnovit výchozí klávesy",
+    "F10 Obnovit výchozí klávesy",
     "Nahoru/Dolů výběr, Vlevo/Vpravo změna, Esc zpět",
     "Enter nová klávesa, Backspace výchozí, Esc zpět",
     "Stiskněte novou klávesu pro: %s (Esc zruší)",
@@ -531,7 +531,7 @@ void OptionsPageKey(int key) {
     case SDLK_DELETE:
       if (!general && optionsPage.row < PLAYER_ACTION_COUNT) settings.extra.keys[player][optionsPage.row] = 0;
       break;
-    case SDLK_F9:
+    case SDLK_F10:   // not F9: that opens the online page from the main page
       RestoreUsualControls();
       break;
     case SDLK_ESCAPE:

@@ -16,6 +16,7 @@ constexpr uint32_t LINK_LAYER_PATIENCE_MS = 10u * 60u * 1000u;
 // The first retry of a connection's first command: ENet's 500 ms would leave
 // a lossy link only three tries within the silence limit.
 constexpr uint32_t FIRST_ROUND_TRIP_MS = 100;
+constexpr uint32_t CONNECTION_RETRY_MAX_MS = 400;
 constexpr uint32_t HELLO_REPEAT_MS = 250;   // a joiner's HELLO, until it is answered
 constexpr int LEAVE_COPIES = 3;
 
@@ -29,14 +30,22 @@ bool StartEnet(std::string* error) {
     started = enet_initialize() == 0 ? 1 : -1;
     if (started == 1) std::atexit(enet_deinitialize);
   }
-  if (started < 0) *error = "The network library could not be started.";
+  if (started < 0) *error = SayInEnglish(Saying(NET_SAY_NO_NETWORK));
   return started > 0;
 }
 
-void Fail(NetLink* link, const std::string& why) {
+void Fail(NetLink* link, const NetSaying& why) {
   if (link->state == NET_LINK_FAILED) return;
   link->state = NET_LINK_FAILED;
-  link->failure = why;
+  link->failure = SayInEnglish(why);
+  link->failureSaid = why;
+}
+
+// An error of an opening, in English and as a saying.
+bool Refuse(const NetSaying& why, std::string* error, NetSaying* said) {
+  *error = SayInEnglish(why);
+  if (said) *said = why;
+  return false;
 }
 
 bool Resolve(const std::string& host, uint16_t port, ENetAddress* address, std::string* error) {
@@ -46,7 +55,7 @@ bool Resolve(const std::string& host, uint16_t port, ENetAddress* address, std::
     return true;
   }
   if (enet_address_set_host(address, host.c_str()) != 0) {
-    *error = "The address " + host + " could not be found.";
+    *error = SayInEnglish(Saying(NET_SAY_NAME_NOT_FOUND, host));
     return false;
   }
   return true;
@@ -61,6 +70,22 @@ void PatientPeer(ENetPeer* peer) {
 
 // A peer that is on its way out (refused, or one too many) goes within the silence limit.
 void ShortLivedPeer(ENetPeer* peer) { enet_peer_timeout(peer, 0, NET_SILENCE_LIMIT_MS, NET_SILENCE_LIMIT_MS); }
+
+// ENet doubles the wait before each retry of a reliable command. While a
+// connection is being made that leaves a lossy link too few tries within the
+// silence limit (at 30 % loss each way, one connection in thirty failed), so
+// the retries of a connection's own commands keep a steady pace.
+void HurryConnections(ENetHost* host) {
+  for (size_t k = 0; k < host->peerCount; ++k) {
+    ENetPeer& peer = host->peers[k];
+    if (peer.state != ENET_PEER_STATE_CONNECTING && peer.state != ENET_PEER_STATE_ACKNOWLEDGING_CONNECT) continue;
+    for (ENetList* list : {&peer.sentReliableCommands, &peer.outgoingCommands})
+      for (ENetListIterator at = enet_list_begin(list); at != enet_list_end(list); at = enet_list_next(at)) {
+        ENetOutgoingCommand* command = reinterpret_cast<ENetOutgoingCommand*>(at);
+        if (command->roundTripTimeout > CONNECTION_RETRY_MAX_MS) command->roundTripTimeout = CONNECTION_RETRY_MAX_MS;
+      }
+  }
+}
 
 // Free peer slots start their next connection with quick first retries.
 void PrimeFreePeers(ENetHost* host) {
@@ -96,7 +121,14 @@ void SendTo(ENetHost* host, ENetPeer* peer, const NetMessage& message) {
 }
 
 void Send(NetLink* link, const NetMessage& message) {
-  if (link->peer) SendTo(link->host, link->peer, message);
+  if (!link->peer) return;
+  if (message.kind != NET_INPUTS) {
+    SendTo(link->host, link->peer, message);
+    return;
+  }
+  NetMessage counted = message;
+  counted.inputs.sent = ++link->inputsSent;
+  SendTo(link->host, link->peer, counted);
 }
 
 void SendHello(NetLink* link) {
@@ -135,9 +167,9 @@ bool Connect(NetLink* link) {
 void FollowLookup(NetLink* link) {
   const NameLookupState lookup = CheckNameLookup(&link->lookup);
   if (lookup == NAME_LOOKUP_FOUND && !Connect(link))
-    Fail(link, "Could not connect to " + link->lookup.name + ".");
+    Fail(link, Saying(NET_SAY_CANNOT_CONNECT, link->lookup.name));
   else if (lookup == NAME_LOOKUP_NOT_FOUND)
-    Fail(link, "The name " + link->lookup.name + " was not found.");
+    Fail(link, Saying(NET_SAY_NAME_NOT_FOUND, link->lookup.name));
 }
 
 // The host's side of the handshake: the first HELLO decides.
@@ -164,8 +196,13 @@ void HostHears(NetLink* link, const NetMessage& message) {
     enet_peer_disconnect_later(link->peer, 0);
     link->peer = nullptr;
     link->state = NET_LINK_WAITING;
-    link->refused = DescribeRefusal(refusal, link->self, message.identity);
+    link->refused = SayInEnglish(RefusalSaying(refusal, link->self, message.identity));
     return;
+  }
+  if (link->autoDelay) {
+    // The round trip as ENet measured it over the connection's own handshake.
+    link->delayRoundTripMs = link->peer->roundTripTime;
+    link->setup.inputDelay = InputDelayForRoundTrip(link->delayRoundTripMs, link->self.stepMicros);
   }
   answer.kind = NET_WELCOME;
   answer.setup = link->setup;
@@ -181,31 +218,29 @@ void JoinerHears(NetLink* link, const NetMessage& message) {
     link->state = NET_LINK_READY;
   } else if (message.kind == NET_REFUSE) {
     link->partner = message.identity;
-    Fail(link, DescribeRefusal(message.refusal, message.identity, link->self));
+    Fail(link, RefusalSaying(message.refusal, message.identity, link->self));
   }
 }
 
 }  // namespace
 
-bool ParseNetAddress(const std::string& text, std::string* host, uint16_t* port, std::string* error) {
+bool ParseNetAddress(const std::string& text, std::string* host, uint16_t* port, std::string* error,
+                     NetSaying* said) {
   *port = NET_DEFAULT_PORT;
   std::string portText;
   if (!text.empty() && text[0] == '[') {
     const size_t close = text.find(']');
     if (close == std::string::npos) {
-      *error = "The address " + text + " has no closing bracket.";
-      return false;
+      return Refuse(Saying(NET_SAY_NO_BRACKET, text), error, said);
     }
     *host = text.substr(1, close - 1);
     if (close + 1 < text.size()) {
       if (text[close + 1] != ':') {
-        *error = "The address " + text + " has something other than :PORT after the bracket.";
-        return false;
+        return Refuse(Saying(NET_SAY_AFTER_BRACKET, text), error, said);
       }
       portText = text.substr(close + 2);
       if (portText.empty()) {
-        *error = "The address " + text + " ends in a colon without a port.";
-        return false;
+        return Refuse(Saying(NET_SAY_NO_PORT, text), error, said);
       }
     }
   } else {
@@ -216,23 +251,20 @@ bool ParseNetAddress(const std::string& text, std::string* host, uint16_t* port,
       *host = text.substr(0, colon);
       portText = text.substr(colon + 1);
       if (portText.empty()) {
-        *error = "The address " + text + " ends in a colon without a port.";
-        return false;
+        return Refuse(Saying(NET_SAY_NO_PORT, text), error, said);
       }
     } else {
       *host = text;
     }
   }
   if (host->empty()) {
-    *error = "The address " + text + " names no host.";
-    return false;
+    return Refuse(Saying(NET_SAY_NO_HOST, text), error, said);
   }
   if (!portText.empty()) {
     char* end = nullptr;
     const long value = std::strtol(portText.c_str(), &end, 10);
     if (*end != '\0' || value < 1 || value > 65535 || portText[0] == '+' || portText[0] == '-') {
-      *error = "The port " + portText + " is not a number from 1 to 65535.";
-      return false;
+      return Refuse(Saying(NET_SAY_BAD_PORT, portText), error, said);
     }
     *port = static_cast<uint16_t>(value);
   }
@@ -240,35 +272,32 @@ bool ParseNetAddress(const std::string& text, std::string* host, uint16_t* port,
 }
 
 bool OpenNetHost(NetLink* link, const NetIdentity& self, const NetGameSetup& setup, const std::string& bindAddress,
-                 uint16_t port, std::string* error) {
+                 uint16_t port, std::string* error, NetSaying* said) {
   *link = NetLink{};
-  if (!StartEnet(error)) return false;
+  if (!StartEnet(error)) return Refuse(Saying(NET_SAY_NO_NETWORK), error, said);
   ENetAddress address;
-  if (!Resolve(bindAddress, port, &address, error)) return false;
+  if (!Resolve(bindAddress, port, &address, error)) return Refuse(Saying(NET_SAY_NAME_NOT_FOUND, bindAddress), error, said);
   // A spare slot: a joiner turned away, or one too many, is still answered while it goes.
   link->host = enet_host_create(&address, 2, CHANNEL_COUNT, 0, 0);
-  if (!link->host) {
-    *error = "Could not wait for a partner on port " + std::to_string(port) + ": the port is taken or not allowed.";
-    return false;
-  }
+  if (!link->host) return Refuse(Saying(NET_SAY_PORT_TAKEN, std::to_string(port)), error, said);
   link->host->checksum = enet_crc32;
   PrimeFreePeers(link->host);
   link->isHost = true;
   link->self = self;
   link->setup = setup;
+  link->autoDelay = setup.inputDelay == NET_INPUT_DELAY_AUTO;
+  if (link->autoDelay) link->setup.inputDelay = 1;
   link->state = NET_LINK_WAITING;
   link->lastHeardMs = enet_time_get();
   return true;
 }
 
-bool OpenNetJoin(NetLink* link, const NetIdentity& self, const std::string& host, uint16_t port, std::string* error) {
+bool OpenNetJoin(NetLink* link, const NetIdentity& self, const std::string& host, uint16_t port, std::string* error,
+                 NetSaying* said) {
   *link = NetLink{};
-  if (!StartEnet(error)) return false;
+  if (!StartEnet(error)) return Refuse(Saying(NET_SAY_NO_NETWORK), error, said);
   link->host = enet_host_create(nullptr, 1, CHANNEL_COUNT, 0, 0);
-  if (!link->host) {
-    *error = "Could not open a network connection.";
-    return false;
-  }
+  if (!link->host) return Refuse(Saying(NET_SAY_CANNOT_OPEN), error, said);
   link->host->checksum = enet_crc32;
   link->self = self;
   link->joinPort = port;
@@ -277,10 +306,16 @@ bool OpenNetJoin(NetLink* link, const NetIdentity& self, const std::string& host
   StartNameLookup(&link->lookup, host);
   if (CheckNameLookup(&link->lookup) == NAME_LOOKUP_FOUND && !Connect(link)) {
     CloseNetLink(link);
-    *error = "Could not connect to " + host + ".";
-    return false;
+    return Refuse(Saying(NET_SAY_CANNOT_CONNECT, host), error, said);
   }
   return true;
+}
+
+uint8_t InputDelayForRoundTrip(uint32_t roundTripMs, uint32_t stepMicros) {
+  if (stepMicros == 0) return 1;
+  const uint64_t oneWayMicros = static_cast<uint64_t>(roundTripMs) * 1000 / 2;
+  const uint64_t steps = 1 + (oneWayMicros + stepMicros - 1) / stepMicros;
+  return static_cast<uint8_t>(steps > NET_INPUT_DELAY_LIMIT ? NET_INPUT_DELAY_LIMIT : steps);
 }
 
 uint16_t NetLinkPort(const NetLink& link) { return link.host ? link.host->address.port : 0; }
@@ -326,9 +361,9 @@ bool PollNetLink(NetLink* link, uint32_t waitMs, NetMessage* message) {
         link->peer = nullptr;
         if (link->state != NET_LINK_FAILED) {
           if (link->state == NET_LINK_WAITING && !link->isHost)
-            Fail(link, "Nobody answered: no game is being hosted there.");
+            Fail(link, Saying(NET_SAY_NOBODY_ANSWERED));
           else
-            Fail(link, "The partner has gone: the connection was closed or timed out.");
+            Fail(link, Saying(NET_SAY_PARTNER_GONE));
         }
         return false;
       case ENET_EVENT_TYPE_RECEIVE: {
@@ -347,9 +382,13 @@ bool PollNetLink(NetLink* link, uint32_t waitMs, NetMessage* message) {
           break;
         }
         if (link->state != NET_LINK_READY) break;
+        if (received.kind == NET_INPUTS) {
+          ++link->inputsHeard;
+          if (received.inputs.sent > link->partnerSent) link->partnerSent = received.inputs.sent;
+        }
         if (received.kind == NET_INPUTS || received.kind == NET_HASH || received.kind == NET_CONTROL) {
           if (received.kind == NET_CONTROL && received.control == NET_CONTROL_LEAVE)
-            Fail(link, "The partner has left the game.");
+            Fail(link, Saying(NET_SAY_PARTNER_LEFT));
           *message = received;
           return true;
         }
@@ -360,10 +399,11 @@ bool PollNetLink(NetLink* link, uint32_t waitMs, NetMessage* message) {
     }
   }
   if (link->isHost) PrimeFreePeers(link->host);
+  HurryConnections(link->host);
   if (!link->isHost && link->state == NET_LINK_HANDSHAKE && Since(link->lastHelloMs) >= HELLO_REPEAT_MS)
     SendHello(link);
   if (link->peer && link->state != NET_LINK_WAITING && SilenceMs(*link) >= NET_SILENCE_LIMIT_MS)
-    Fail(link, "The partner has gone silent for 5 seconds.");
+    Fail(link, Saying(NET_SAY_PARTNER_SILENT));
   return false;
 }
 
@@ -393,6 +433,10 @@ void CloseNetLinkGently(NetLink* link, uint32_t waitMs) {
     if (gone) link->peer = nullptr;   // nothing left to say goodbye to
   }
   CloseNetLink(link);
+}
+
+uint32_t NetLinkDatagramsLost(const NetLink& link) {
+  return link.partnerSent > link.inputsHeard ? link.partnerSent - link.inputsHeard : 0u;
 }
 
 uint32_t NetLinkRoundTripMs(const NetLink& link) { return link.peer ? link.peer->roundTripTime : 0u; }

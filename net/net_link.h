@@ -20,6 +20,7 @@ typedef struct _ENetPeer ENetPeer;
 constexpr uint8_t NET_CHANNEL_CONTROL = 0;   // handshake, hashes, controls
 constexpr uint8_t NET_CHANNEL_INPUTS = 1;    // unreliable, sequenced
 constexpr uint32_t NET_SILENCE_LIMIT_MS = 5000;   // a partner silent this long has gone
+constexpr uint8_t NET_INPUT_DELAY_AUTO = 0xff;    // a host's setup: choose the delay from the round trip
 
 enum NetLinkState : uint8_t {
   NET_LINK_CLOSED = 0,
@@ -41,27 +42,44 @@ struct NetLink {
   NetGameSetup setup;         // chosen by the host, learnt by the joiner
   uint32_t lastHeardMs;       // enet_time_get() of the partner's last message
   uint32_t lastHelloMs;       // joiner: when its HELLO last went
-  std::string failure;        // why the link failed, in words for the player
-  std::string refused;        // host: why it last turned a joiner away (and waited on)
+  std::string failure;        // why the link failed, in English
+  NetSaying failureSaid;      // the same, for the window to say in the game's language
+  std::string refused;        // host: why it last turned a joiner away (and waited on), in English
+  bool autoDelay;             // host: setup.inputDelay is chosen from the round trip when a joiner says HELLO
+  uint32_t delayRoundTripMs;  // host: the round trip it was chosen for (auto only)
+  uint32_t inputsSent;        // input datagrams sent to the partner
+  uint32_t inputsHeard;       // the partner's taken here
+  uint32_t partnerSent;       // the most the partner said it had sent
   NameLookup lookup;          // joiner: the host's name, until it is found
   uint16_t joinPort;          // joiner: the port to connect to once it is
 };
 
 // Splits "host", "host:port" or "[v6]:port"; false with a message when malformed.
-bool ParseNetAddress(const std::string& text, std::string* host, uint16_t* port, std::string* error);
+// said, when given, gets the error as a saying for the window.
+bool ParseNetAddress(const std::string& text, std::string* host, uint16_t* port, std::string* error,
+                     NetSaying* said = nullptr);
+
+// The input delay for a round trip: the steps a datagram's one-way flight
+// takes, and one more, within 1 to NET_INPUT_DELAY_LIMIT.
+constexpr uint32_t NET_INPUT_DELAY_LIMIT = 8;
+uint8_t InputDelayForRoundTrip(uint32_t roundTripMs, uint32_t stepMicros);
 
 // Binds bindAddress (a name or a numeric address; empty for every address) at port (0: any).
+// A setup.inputDelay of NET_INPUT_DELAY_AUTO is chosen at the handshake.
 bool OpenNetHost(NetLink* link, const NetIdentity& self, const NetGameSetup& setup, const std::string& bindAddress,
-                 uint16_t port, std::string* error);
+                 uint16_t port, std::string* error, NetSaying* said = nullptr);
 // A host name is looked up without blocking: the link is LOOKING_UP until
 // PollNetLink finds it (then WAITING) or fails it as not found.
-bool OpenNetJoin(NetLink* link, const NetIdentity& self, const std::string& host, uint16_t port, std::string* error);
+bool OpenNetJoin(NetLink* link, const NetIdentity& self, const std::string& host, uint16_t port, std::string* error,
+                 NetSaying* said = nullptr);
 
 // The port the host is bound to (after OpenNetHost with port 0).
 uint16_t NetLinkPort(const NetLink& link);
 
 // ENet's estimate of the round trip to the partner, ms; 0 without one.
 uint32_t NetLinkRoundTripMs(const NetLink& link);
+// The partner's input datagrams that never arrived (or arrived too late to be taken).
+uint32_t NetLinkDatagramsLost(const NetLink& link);
 // Sends a message to the partner on the channel its kind belongs to.
 void SendNetMessage(NetLink* link, const NetMessage& message);
 

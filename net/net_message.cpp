@@ -111,6 +111,7 @@ void EncodeNetMessage(const NetMessage& message, std::vector<uint8_t>* out) {
       break;
     case NET_INPUTS:
       Put32(out, message.inputs.ackStep);
+      Put32(out, message.inputs.sent);
       Put32(out, message.inputs.firstStep);
       Put8(out, message.inputs.count);
       for (int k = 0; k < message.inputs.count; ++k) Put32(out, message.inputs.inputs[k]);
@@ -153,6 +154,7 @@ bool DecodeNetMessage(const uint8_t* data, size_t size, NetMessage* message) {
       break;
     case NET_INPUTS:
       message->inputs.ackStep = in.Get32();
+      message->inputs.sent = in.Get32();
       message->inputs.firstStep = in.Get32();
       message->inputs.count = in.Get8();
       if (message->inputs.count < 1 || message->inputs.count > NET_INPUTS_MAX) return false;
@@ -190,22 +192,32 @@ uint8_t CompareIdentities(const NetIdentity& host, const NetIdentity& joiner) {
   return 0;
 }
 
-std::string DescribeRefusal(uint8_t refusal, const NetIdentity& host, const NetIdentity& joiner) {
-  const std::string versions = std::string("the host runs version ") + host.version + ", this game " + joiner.version;
+NetSaying RefusalSaying(uint8_t refusal, const NetIdentity& host, const NetIdentity& joiner) {
+  NetSaying saying;
   switch (refusal) {
     case NET_REFUSE_PROTOCOL:
-      return "The host speaks another network protocol (" + std::to_string(host.protocol) + ", this game " +
-             std::to_string(joiner.protocol) + "): " + versions + ".";
+      saying = Saying(NET_SAY_REFUSED_PROTOCOL, std::to_string(host.protocol), std::to_string(joiner.protocol));
+      break;
     case NET_REFUSE_VERSION:
-      return "The host runs another version of the game: " + versions + ".";
+      saying = Saying(NET_SAY_REFUSED_VERSION);
+      break;
     case NET_REFUSE_DATA:
-      return "The host's game data differs from this game's (" + versions + "); both must have the same data folder.";
+      saying = Saying(NET_SAY_REFUSED_DATA);
+      break;
     case NET_REFUSE_STEP:
-      return "The host's game runs another simulation step (" + std::to_string(host.stepMicros) + " microseconds, this game " +
-             std::to_string(joiner.stepMicros) + " microseconds): " + versions + ".";
+      saying = Saying(NET_SAY_REFUSED_STEP, std::to_string(host.stepMicros), std::to_string(joiner.stepMicros));
+      break;
     case NET_REFUSE_BUSY:
-      return "The host already has a partner.";
+      return Saying(NET_SAY_REFUSED_BUSY);
     default:
-      return "The host refused to play.";
+      return Saying(NET_SAY_REFUSED);
   }
+  // Both versions are named only where they differ: the same two say nothing.
+  saying.hostVersion = host.version;
+  saying.ownVersion = joiner.version;
+  return saying;
+}
+
+std::string DescribeRefusal(uint8_t refusal, const NetIdentity& host, const NetIdentity& joiner) {
+  return SayInEnglish(RefusalSaying(refusal, host, joiner));
 }

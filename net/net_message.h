@@ -12,11 +12,13 @@
 #include <type_traits>
 #include <vector>
 
+#include "net/net_words.h"
+
 constexpr uint16_t NET_PROTOCOL = 2;             // raised whenever a message or the datagram's checksum changes
 constexpr uint16_t NET_DEFAULT_PORT = 27461;     // UDP; not registered by anything common
 constexpr int NET_VERSION_MAX = 31;              // bytes of a game version string
 constexpr int NET_INPUTS_MAX = 32;               // steps of input one datagram repeats
-constexpr size_t NET_MESSAGE_MAX = 3 + 4 + 4 + 1 + 4 * NET_INPUTS_MAX;   // the largest, an input datagram
+constexpr size_t NET_MESSAGE_MAX = 3 + 4 + 4 + 4 + 1 + 4 * NET_INPUTS_MAX;   // the largest, an input datagram
 
 enum NetKind : uint8_t {
   NET_HELLO = 1,     // joiner to host: who I am
@@ -63,6 +65,7 @@ struct NetGameSetup {
 // repeating older ones).
 struct NetInputs {
   uint32_t ackStep;
+  uint32_t sent;                    // input datagrams the sender has sent, this one included: the receiver counts the lost
   uint32_t firstStep;
   uint8_t count;                    // 1..NET_INPUTS_MAX
   uint32_t inputs[NET_INPUTS_MAX];  // one player's step input, as the game packs it
@@ -91,8 +94,9 @@ bool DecodeNetMessage(const uint8_t* data, size_t size, NetMessage* message);
 // "1.0.0" and the like: at most NET_VERSION_MAX printable characters.
 bool SetNetVersion(NetIdentity* identity, const std::string& version);
 
-// Why the host refused, in words naming both sides' versions where they matter.
-std::string DescribeRefusal(uint8_t refusal, const NetIdentity& host, const NetIdentity& joiner);
+// Why the host refused, naming both sides' versions when they differ.
+NetSaying RefusalSaying(uint8_t refusal, const NetIdentity& host, const NetIdentity& joiner);
+std::string DescribeRefusal(uint8_t refusal, const NetIdentity& host, const NetIdentity& joiner);   // in English
 
 // The first refusal that applies to a joiner, or 0 when the two agree.
 uint8_t CompareIdentities(const NetIdentity& host, const NetIdentity& joiner);

@@ -11,13 +11,14 @@
 #include "flow/menu_page.h"
 #include "net/lan_discovery.h"
 #include "net/net_link.h"
+#include "netplay/net_text.h"
 #include "netplay/rollback.h"
 #include "settings/player_keys.h"
 #include "settings/settings.h"
 #include "sim/game_record.h"
 #include "sim/step.h"
 
-static_assert(NET_INPUT_DELAY_DEFAULT == DEFAULT_NET_DELAY && NET_INPUT_DELAY_MAX == MAX_NET_DELAY,
+static_assert(NET_INPUT_DELAY_MAX == MAX_NET_DELAY && NET_INPUT_DELAY_LIMIT == MAX_NET_DELAY,
               "the setting's range is the session's");
 
 namespace {
@@ -32,9 +33,12 @@ bool lingering = false;     // the game is over here; the partner may still need
 uint32_t lingerStartMs = 0;
 int32_t ownPlayers = 1;     // the player's own setting, put back when the network game ends
 bool playersOwed = false;   // a network game's two-player table still shows: the setting comes back after it
-std::string status;
-std::string message;
+NetSaying status;    // what a network game asked for waits for
+NetSaying message;   // why the last one ended or could not start
 bool exitHandlerSet = false;
+uint32_t figuresAtMs = 0;         // when the rolled-back figure was last taken
+uint64_t rerunAtFigures = 0;      // the session's steps run again then
+uint64_t rerunLastSecond = 0;
 
 uint32_t NowMs() {
   timespec now{};
@@ -84,16 +88,20 @@ void StartPlay() {
   BeginRollback(&session, &netLink, netLink.isHost ? 0 : 1, netLink.setup.inputDelay);
   CloseDiscoveryAnswerer(&answerer);   // the game is no longer open to join
   phase = NET_GAME_PLAYING;
-  status.clear();
+  status = NetSaying{};
+  figuresAtMs = 0;
+}
+
+// An error of the asking, in the game's language for the window.
+bool Refuse(const NetSaying& why, std::string* error) {
+  *error = NetSayingText(why);
+  return false;
 }
 
 }  // namespace
 
 bool AskForNetworkGame(const NetRequest& request, std::string* error) {
-  if (phase != NET_GAME_NONE || lingering) {
-    *error = "A network game is already under way.";
-    return false;
-  }
+  if (phase != NET_GAME_NONE || lingering) return Refuse(Saying(NET_SAY_UNDER_WAY), error);
   NetIdentity self;
   if (!OwnNetIdentity(".", &self, error)) return false;
   if (request.host) {
@@ -101,9 +109,11 @@ bool AskForNetworkGame(const NetRequest& request, std::string* error) {
     setup.seed = static_cast<uint32_t>(std::time(nullptr)) ^ (static_cast<uint32_t>(getpid()) << 16);
     setup.difficulty = static_cast<uint8_t>(difficulty);
     setup.firstStage = 1;
-    setup.inputDelay = static_cast<uint8_t>(settings.extra.netdelay);
+    setup.inputDelay = settings.extra.netdelay == NET_DELAY_AUTO ? NET_INPUT_DELAY_AUTO
+                                                                 : static_cast<uint8_t>(settings.extra.netdelay);
     const uint16_t port = request.port ? request.port : NET_DEFAULT_PORT;
-    if (!OpenNetHost(&netLink, self, setup, "", port, error)) return false;
+    NetSaying said;
+    if (!OpenNetHost(&netLink, self, setup, "", port, error, &said)) return Refuse(said, error);
     // Found on the local network too; a second host on this machine simply is not.
     char name[64] = "";
     gethostname(name, sizeof name - 1);
@@ -114,19 +124,20 @@ bool AskForNetworkGame(const NetRequest& request, std::string* error) {
     std::snprintf(answer.name, sizeof answer.name, "%s", DiscoveryName(name).c_str());
     std::string ignored;
     OpenDiscoveryAnswerer(&answerer, "", NET_DISCOVERY_PORT, answer, &ignored);
-    status = "Waiting for a partner on port " + std::to_string(NetLinkPort(netLink)) + "... (Esc cancels)";
+    status = Saying(NET_SAY_WAITING, std::to_string(NetLinkPort(netLink)));
   } else {
     std::string host;
     uint16_t port = NET_DEFAULT_PORT;
-    if (!ParseNetAddress(request.address, &host, &port, error)) return false;
-    if (!OpenNetJoin(&netLink, self, host, port, error)) return false;
-    status = "Joining " + request.address + "... (Esc cancels)";
+    NetSaying said;
+    if (!ParseNetAddress(request.address, &host, &port, error, &said)) return Refuse(said, error);
+    if (!OpenNetJoin(&netLink, self, host, port, error, &said)) return Refuse(said, error);
+    status = Saying(NET_SAY_JOINING, request.address);
   }
   if (!exitHandlerSet) {
     std::atexit(AtExit);
     exitHandlerSet = true;
   }
-  message.clear();
+  message = NetSaying{};
   phase = NET_GAME_WAITING;
   return true;
 }
@@ -134,17 +145,17 @@ bool AskForNetworkGame(const NetRequest& request, std::string* error) {
 void CancelNetworkGame() {
   if (phase != NET_GAME_WAITING) return;
   CloseAll();
-  status.clear();
+  status = NetSaying{};
 }
 
 NetGamePhase NetworkGamePhase() { return phase; }
 std::string NetworkGameStatus() {
   if (phase != NET_GAME_WAITING) return std::string();
-  if (netLink.state == NET_LINK_LOOKING_UP) return "Looking up " + netLink.lookup.name + "... (Esc cancels)";
-  return status;
+  if (netLink.state == NET_LINK_LOOKING_UP) return NetSayingText(Saying(NET_SAY_LOOKING_UP, netLink.lookup.name));
+  return NetSayingText(status);
 }
-std::string NetworkGameMessage() { return message; }
-void ClearNetworkGameMessage() { message.clear(); }
+std::string NetworkGameMessage() { return NetSayingText(message); }
+void ClearNetworkGameMessage() { message = NetSaying{}; }
 
 bool RunNetworkFrame(float frameSeconds) {
   GivePlayersBackAfterTheTable();
@@ -162,7 +173,7 @@ bool RunNetworkFrame(float frameSeconds) {
     if (netLink.state == NET_LINK_READY) {
       StartPlay();
     } else if (netLink.state == NET_LINK_FAILED) {
-      message = netLink.failure;
+      message = netLink.failureSaid;
       CloseAll();
     }
     return phase == NET_GAME_PLAYING;
@@ -179,13 +190,36 @@ bool RunNetworkFrame(float frameSeconds) {
     return true;
   }
   if (session.end != ROLLBACK_RUNNING) {
-    message = session.failure;
+    message = session.failureSaid;
     EndRollback(&session);
     EndGameFromOutside();
     GivePlayersBack();
     FinishSession();
   }
   return true;
+}
+
+std::vector<std::string> NetworkFigures(size_t columns) {
+  if (phase != NET_GAME_PLAYING) return {};
+  const uint32_t now = NowMs();
+  if (figuresAtMs == 0 || now - figuresAtMs >= 1000) {
+    rerunLastSecond = figuresAtMs == 0 ? 0 : session.stats.stepsRerun - rerunAtFigures;
+    rerunAtFigures = session.stats.stepsRerun;
+    figuresAtMs = now;
+  }
+  std::vector<std::string> lines =
+      WrapNetLine(NetSayingText(Saying(NET_SAY_FIGURES, std::to_string(NetLinkRoundTripMs(netLink)),
+                                       std::to_string(session.inputDelay), std::to_string(rerunLastSecond),
+                                       std::to_string(NetLinkDatagramsLost(netLink)))),
+                  columns);
+  if (netLink.autoDelay) {
+    const std::vector<std::string> chosen =
+        WrapNetLine(NetSayingText(Saying(NET_SAY_DELAY_CHOSEN, std::to_string(netLink.setup.inputDelay),
+                                         std::to_string(netLink.delayRoundTripMs))),
+                    columns);
+    lines.insert(lines.end(), chosen.begin(), chosen.end());
+  }
+  return lines;
 }
 
 float NetworkStepBlend() {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 enum NetGamePhase {
   NET_GAME_NONE = 0,   // no network game: the menu and local play as usual
@@ -19,7 +20,8 @@ struct NetRequest {
 };
 
 // Starts to host or join; the window then shows what it waits for. False with
-// the reason in *error (a malformed address, a port in use) and nothing started.
+// the reason in *error, in the game's language (a malformed address, a port in
+// use), and nothing started.
 bool AskForNetworkGame(const NetRequest& request, std::string* error);
 // Escape while waiting: the link is closed and the menu is back.
 void CancelNetworkGame();
@@ -35,5 +37,11 @@ void ClearNetworkGameMessage();
 // link served, and play stepped by the rollback session. True when this
 // frame's play was the network game's (no local steps are to be run).
 bool RunNetworkFrame(float frameSeconds);
+// The link's figures while a network game plays (the frame counter's key
+// shows them): the round trip, the input delay (and, when the host chose it,
+// for what round trip), the steps rolled back in the last second and the
+// partner's datagrams lost, in the game's language, cut to columns; empty
+// when no network game plays.
+std::vector<std::string> NetworkFigures(size_t columns);
 // How far real time stands between the network game's last step and its next: 0..1.
 float NetworkStepBlend();

@@ -36,18 +36,17 @@ void SendInputs(RollbackSession* s) {
   if (BuildInputsMessage(s->exchange, &message)) Send(s, message);
 }
 
-void Fail(RollbackSession* s, RollbackEnd end, const std::string& why) {
+void Fail(RollbackSession* s, RollbackEnd end, const NetSaying& why) {
   if (s->end != ROLLBACK_RUNNING) return;
   s->end = end;
-  s->failure = why;
+  s->failure = SayInEnglish(why);
+  s->failureSaid = why;
 }
 
 void CheckHash(RollbackSession* s, uint32_t slot) {
   if (s->ownHashStep[slot] == 0 || s->ownHashStep[slot] != s->partnerHashStep[slot]) return;
   if (s->ownHash[slot] != s->partnerHash[slot]) {
-    Fail(s, ROLLBACK_DESYNC,
-         "The two games no longer agree (at second " + std::to_string((s->ownHashStep[slot] - 1) / NET_HASH_STEPS) +
-             " of play): the game was stopped on both sides.");
+    Fail(s, ROLLBACK_DESYNC, Saying(NET_SAY_DISAGREE, std::to_string((s->ownHashStep[slot] - 1) / NET_HASH_STEPS)));
     return;
   }
   ++s->hashesMatched;
@@ -118,7 +117,7 @@ bool AdvanceOne(RollbackSession* s) {
     AddLocalInput(&s->exchange, TakeNetPadInput(&s->pad));
   }
   if (MustWaitForPartner(*s)) {
-    if (s->partnerLeft) Fail(s, ROLLBACK_LINK_LOST, "Your partner left the game.");
+    if (s->partnerLeft) Fail(s, ROLLBACK_LINK_LOST, Saying(NET_SAY_PARTNER_LEFT));
     return false;
   }
   RunOne(s, false);
@@ -216,6 +215,7 @@ void BeginRollback(RollbackSession* session, NetLink* link, int localPlayer, uin
   s.endStep = 0;
   s.end = ROLLBACK_RUNNING;
   s.failure.clear();
+  s.failureSaid = NetSaying{};
   s.stats = RollbackStats{};
   s.partnerLeft = false;
   s.partnerLeftAt = 0;
@@ -281,9 +281,9 @@ void PumpRollback(RollbackSession* session) {
   while (s.end == ROLLBACK_RUNNING && s.link && PollNetLink(s.link, 0, &message)) TakeMessage(&s, message);
   if (s.end == ROLLBACK_RUNNING && s.link && s.link->state == NET_LINK_FAILED && !s.gameEnded) {
     if (!s.partnerLeft)
-      Fail(&s, ROLLBACK_LINK_LOST, s.link->failure);
+      Fail(&s, ROLLBACK_LINK_LOST, s.link->failureSaid);
     else if (s.exchange.partnerCount <= s.partnerLeftAt || s.present > s.partnerLeftAt)
-      Fail(&s, ROLLBACK_LINK_LOST, "Your partner left the game.");
+      Fail(&s, ROLLBACK_LINK_LOST, Saying(NET_SAY_PARTNER_LEFT));
   }
   if (s.end == ROLLBACK_RUNNING) CorrectGuesses(&s);
 }

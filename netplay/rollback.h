@@ -62,7 +62,8 @@ struct RollbackSession {
   bool gameEnded;               // play is over, on both sides alike
   uint32_t endStep;             // the partner needs our inputs up to this step
   RollbackEnd end;
-  std::string failure;          // for the player, when the end is not a game over
+  std::string failure;          // for the player, when the end is not a game over (in English)
+  NetSaying failureSaid;        // the same, for the window
   RollbackStats stats;
   bool partnerLeft;             // the partner said it left, having played to partnerLeftAt
   uint32_t partnerLeftAt;

@@ -16,6 +16,7 @@
 #include "app/shared_assets.h"
 #include "assets/font.h"
 #include "flow/game_state.h"
+#include "netplay/net_game.h"
 #include "scene/camera.h"
 #include "scene/frame.h"
 #include "settings/settings.h"
@@ -284,6 +285,10 @@ void AddGoOnArrow(OverlayList* list) {
 
 }  // namespace
 
+// Between the two life bars at the window's sides.
+constexpr float NETWORK_FIGURES_X = 34.0f;
+constexpr size_t NETWORK_FIGURES_CHARACTERS = 46;
+
 void BuildFps(OverlayList* list) {
   if (fpsSeconds >= 0.25f) {
     fpsValue = static_cast<float>(fpsFrames) / fpsSeconds;
@@ -347,6 +352,12 @@ void BuildHud(OverlayList* list) {
   }
 
   if (showFps) BuildFps(list);
+  // A network game's figures under the frame counter, above the play's own lines.
+  if (showFps) {
+    const std::vector<std::string> figures = NetworkFigures(NETWORK_FIGURES_CHARACTERS);
+    for (size_t k = 0; k < figures.size(); ++k)
+      AddText(list, NETWORK_FIGURES_X, 430 - 20.0f * k, figures[k].c_str(), 0.3f, 0.6f, 0.8f, 1.0f);
+  }
 }
 
 namespace {

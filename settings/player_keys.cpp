@@ -75,8 +75,12 @@ bool ReadWholeNumber(const char* text, int32_t* result) {
 // The input delay of a hosted network game: its own small reader, as it may
 // take words besides numbers.
 const char* ReadNetDelay(const char* text, int32_t* delay) {
+  if (std::strcmp(text, "auto") == 0) {
+    *delay = NET_DELAY_AUTO;
+    return nullptr;
+  }
   int32_t number = 0;
-  if (!ReadWholeNumber(text, &number)) return "not a whole number";
+  if (!ReadWholeNumber(text, &number)) return "neither auto nor a whole number";
   if (number < 0 || number > MAX_NET_DELAY) return "outside 0 to 8";
   *delay = number;
   return nullptr;
@@ -173,7 +177,9 @@ const char* ApplyExtraSetting(ExtraSettings* extra, int key, const char* value) 
 std::string ExtraValueText(const ExtraSettings& extra, int key) {
   if (key < 0 || key >= EXTRA_COUNT) return std::string();
   ExtraSettings copy = extra;
-  return std::to_string(*ExtraField(&copy, key));
+  const int value = *ExtraField(&copy, key);
+  if (key == EXTRA_NET_DELAY && value == NET_DELAY_AUTO) return "auto";
+  return std::to_string(value);
 }
 
 std::vector<std::string> ClearSharedKeys(ExtraSettings* extra) {
@@ -204,9 +210,7 @@ std::vector<std::string> ClearSharedKeys(ExtraSettings* extra) {
 void AppendExtraSettings(const ExtraSettings& extra, std::string* text) {
   ExtraSettings copy = extra;
   for (int index = 0; index < EXTRA_COUNT; ++index) {
-    char line[64];
-    std::snprintf(line, sizeof line, "set %s %d\n", ExtraName(index).c_str(), *ExtraField(&copy, index));
-    *text += line;
+    *text += "set " + ExtraName(index) + " " + ExtraValueText(copy, index) + "\n";
   }
 }
 

@@ -38,7 +38,8 @@ enum JoyButtonRole {
 // Part of Settings (settings/settings.h), after the first fourteen keys.
 // Steps between a key and the step it acts in, in a network game this machine
 // hosts: more hides a longer path to the partner, at the cost of feel.
-constexpr int32_t DEFAULT_NET_DELAY = 2;
+constexpr int32_t NET_DELAY_AUTO = -1;   // "auto": the host chooses from the round trip at the handshake
+constexpr int32_t DEFAULT_NET_DELAY = NET_DELAY_AUTO;
 constexpr int32_t MAX_NET_DELAY = 8;
 
 struct ExtraSettings {
@@ -48,7 +49,7 @@ struct ExtraSettings {
   int32_t keys[PLAYER_COUNT][PLAYER_ACTION_COUNT] = {};   // SDL key number; 0 the usual keys
   int32_t joy[PLAYER_COUNT] = {};     // 0 none, n: the n-th joystick SDL lists
   int32_t joybuttons[PLAYER_COUNT][JOY_BUTTON_ROLE_COUNT] = {{0, 1, 2, 9}, {0, 1, 2, 9}};
-  int32_t netdelay = DEFAULT_NET_DELAY;   // a hosted network game's input delay, steps
+  int32_t netdelay = DEFAULT_NET_DELAY;   // a hosted network game's input delay, steps, or NET_DELAY_AUTO
 };
 
 // The control slot (player base + control index) an action drives.

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "net/net_words.h"
+
 constexpr int TEXT_COUNT = 33;
 constexpr int TEXT_LINE_SIZE = 4096;   // bytes per line, including the zero
 
@@ -51,8 +53,9 @@ enum ExtraTextId {
   EXTRA_STAGE_NAME4 = 3,
   EXTRA_STAGE_CLEARED = 4,
   EXTRA_VICTORY = 5,
+  EXTRA_NET_FIRST = 6,     // then the network's sayings, in the order of net/net_words.h
 };
-constexpr int EXTRA_TEXT_COUNT = 6;
+constexpr int EXTRA_TEXT_COUNT = EXTRA_NET_FIRST + NET_SAYING_COUNT;
 extern const char* const EXTRA_TEXT_ENGLISH[EXTRA_TEXT_COUNT];
 // Loaded with the table: the entries after the 33rd, null where the file had none.
 extern char* extraTexts[EXTRA_TEXT_COUNT];

@@ -21,6 +21,9 @@ struct FormatRule {
 };
 constexpr FormatRule FORMAT_RULES[] = {
     {1, "s"}, {2, "ddds"}, {3, "s"}, {4, "s"}, {5, "ss"}, {6, "s"}, {24, "s"}, {25, "ss"}, {26, "ss"},
+    // What the network says (39 to 66): the names, numbers and versions it fills in.
+    {43, "s"}, {44, "s"}, {45, "ss"}, {48, "ss"}, {51, "ss"}, {52, "s"}, {53, "s"}, {54, "s"}, {55, "s"},
+    {57, "s"}, {60, "s"}, {61, "s"}, {62, "s"}, {63, "s"}, {64, "s"}, {65, "ss"}, {66, "ssss"},
 };
 
 std::string ExpectedConversions(int entry) {

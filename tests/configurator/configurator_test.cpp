@@ -119,7 +119,7 @@ constexpr const char* DEFAULTS_FILE =
     "set joy1 0\nset joy2 0\n"
     "set joy1attack 0\nset joy1jump 1\nset joy1potion 2\nset joy1pause 9\n"
     "set joy2attack 0\nset joy2jump 1\nset joy2potion 2\nset joy2pause 9\n"
-    "set netdelay 2\n";
+    "set netdelay auto\n";
 
 std::string WithPath(std::string text, const std::string& path) {
   size_t at = text.find('@');
@@ -385,7 +385,7 @@ TEST_F(Configurator, UnaskedOptionsPassThrough) {
             "set joy1 0\nset joy2 2\n"
             "set joy1attack 0\nset joy1jump 1\nset joy1potion 2\nset joy1pause 9\n"
             "set joy2attack 0\nset joy2jump 1\nset joy2potion 2\nset joy2pause 9\n"
-            "set netdelay 2\n"
+            "set netdelay auto\n"
             "set mykey 5\n",
             ReadWholeFile(settingsPath));
 }

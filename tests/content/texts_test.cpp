@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "net/net_words.h"
 #include "tests/content/data_folder.h"
 
 namespace {
@@ -15,7 +16,8 @@ namespace {
 const char* const LANGUAGES[] = {"English", "Cestina"};
 
 constexpr int ENTRY_COUNT = 33;
-constexpr int EXTRA_COUNT = 6;   // the stage names and the end texts after them
+constexpr int EXTRA_COUNT = 6 + NET_SAYING_COUNT;   // the stage names, the end texts and the network's sayings
+constexpr int NET_FIRST_ENTRY = ENTRY_COUNT + 6;
 constexpr int SCREEN_WIDTH = 640;   // units of the menu projection
 constexpr int PEN_ADVANCE = 12;     // units per character
 constexpr int GLYPH_WIDTH = 17;     // units of the last glyph's quad
@@ -97,6 +99,20 @@ TEST_P(LanguageFile, FormatEntriesHoldExactlyTheirConversions) {
     // Entries that are not format strings are still printed with "%s" or as
     // given, so they must hold no '%' at all, not even "%%".
     EXPECT_EQ(Conversions(entries[entry]), expected) << "entry " << entry << ": " << entries[entry];
+  }
+}
+
+// The network's sayings are filled in by order of "%s", so each language
+// holds exactly the English one's; the English file says what the code does.
+TEST_P(LanguageFile, NetworkSayingsHoldTheirArgumentsAndEnglishIsTheCodes) {
+  ASSERT_EQ(entries.size(), static_cast<size_t>(ENTRY_COUNT + EXTRA_COUNT));
+  for (int k = 0; k < NET_SAYING_COUNT; ++k) {
+    const std::string& text = entries[NET_FIRST_ENTRY + k];
+    EXPECT_EQ(Conversions(text), Conversions(NET_WORDS_ENGLISH[k])) << "entry " << NET_FIRST_ENTRY + k << ": " << text;
+    EXPECT_EQ(text.find('|'), std::string::npos) << "entry " << NET_FIRST_ENTRY + k;
+    if (GetParam() == std::string("English")) {
+      EXPECT_EQ(text, NET_WORDS_ENGLISH[k]);
+    }
   }
 }
 

@@ -13,6 +13,7 @@
 
 #include "tests/hardening/damage.h"
 #include "tests/program/game_process.h"
+#include "tests/program/wait_for.h"
 
 namespace fs = std::filesystem;
 
@@ -141,13 +142,9 @@ TEST(KillDuringExit, HighScoreFileIsTheOldOrTheNewOneWhole) {
     game.Start();
     const std::string window = game.WaitForWindow(90);
     ASSERT_FALSE(window.empty()) << game.Stderr();
-    std::this_thread::sleep_for(std::chrono::seconds(6));
-    ASSERT_TRUE(game.SendKeys(window, {"F1"}));
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    ASSERT_TRUE(game.SendKeys(window, {"Return"}));
-    std::this_thread::sleep_for(std::chrono::seconds(5));
-    ASSERT_TRUE(game.SendKeys(window, {"Escape", "Escape"}));
-    std::this_thread::sleep_for(std::chrono::seconds(3));
+    ASSERT_TRUE(WaitForMenu(window));
+    ASSERT_TRUE(StartAndAbandon(game, window));
+    ASSERT_TRUE(WaitForHighScores(window));
     ASSERT_TRUE(game.SendKeys(window, {"alt+F4"}));
     std::this_thread::sleep_for(std::chrono::milliseconds(random() % 300));
     if (game.pid > 0) kill(game.pid, SIGKILL);

@@ -20,6 +20,7 @@
 
 #include "platform/core/paths.h"
 #include "tests/program/game_process.h"
+#include "tests/program/wait_for.h"
 
 namespace fs = std::filesystem;
 
@@ -56,19 +57,6 @@ void WriteBeatableScores(const std::string& path) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
-// Keys count on the menu once it has faded in and the title scene is loaded.
-void WaitForMenu() { Sleep(6000); }
-
-// From the main menu: a game started, played a moment, then abandoned (Escape
-// twice) without waiting for its fade to end.
-bool StartAndAbandon(GameRun& game, const std::string& window) {
-  if (!game.SendKeys(window, {"F1"})) return false;
-  Sleep(1500);
-  if (!game.SendKeys(window, {"Return"})) return false;
-  Sleep(5000);
-  return game.SendKeys(window, {"Escape", "Escape"});
-}
-
 struct GameInFolder {
   ScratchFolder scratch;
   GameRun game;
@@ -92,9 +80,9 @@ TEST(ProgramSaves, HangUpSavesLikeTerminate) {
     run.game.Start();
     const std::string window = run.game.WaitForWindow(90);
     ASSERT_FALSE(window.empty()) << run.game.Stderr();
-    WaitForMenu();
+    ASSERT_TRUE(WaitForMenu(window));
     ASSERT_TRUE(StartAndAbandon(run.game, window));
-    Sleep(3000);   // back on the high-score page, the game recorded
+    ASSERT_TRUE(WaitForHighScores(window));
     kill(run.game.pid, signalNumber);
     ASSERT_TRUE(run.game.WaitForExit(30));
     EXPECT_EQ(run.game.exitCode, 0) << run.game.Stderr();
@@ -128,11 +116,9 @@ TEST(ProgramSaves, EveryEndingSignalInPlaySavesTheReplayAndTheSettings) {
     run.game.Start();
     const std::string window = run.game.WaitForWindow(90);
     ASSERT_FALSE(window.empty()) << run.game.Stderr();
-    WaitForMenu();
-    ASSERT_TRUE(run.game.SendKeys(window, {"F1"}));
-    Sleep(1500);
-    ASSERT_TRUE(run.game.SendKeys(window, {"Return"}));
-    Sleep(4000);   // in play
+    ASSERT_TRUE(WaitForMenu(window));
+    ASSERT_TRUE(run.game.SendKeys(window, {"F1", "Return"}));
+    ASSERT_TRUE(WaitForPlay(window));
     kill(run.game.pid, c.signalNumber);
     if (!c.ends) {
       Sleep(2000);
@@ -176,7 +162,7 @@ TEST(ProgramSaves, CloseDuringTheAbandonFadeKeepsTheScore) {
   run.game.Start();
   const std::string window = run.game.WaitForWindow(90);
   ASSERT_FALSE(window.empty()) << run.game.Stderr();
-  WaitForMenu();
+  ASSERT_TRUE(WaitForMenu(window));
   ASSERT_TRUE(StartAndAbandon(run.game, window));
   ASSERT_TRUE(run.game.RequestClose(window));
   ASSERT_TRUE(run.game.WaitForExit(30));
@@ -194,10 +180,16 @@ TEST(ProgramSaves, TwoGamesKeepBothRows) {
   const std::string windows[2] = {first.game.WaitForWindow(90), second.game.WaitForWindow(90)};
   ASSERT_FALSE(windows[0].empty()) << first.game.Stderr();
   ASSERT_FALSE(windows[1].empty()) << second.game.Stderr();
-  WaitForMenu();
+  // Side by side, so that each window's picture is its own.
+  int moved = -1;
+  RunProgram({"xdotool", "windowmove", windows[1], "640", "0"}, 10, &moved);
+  ASSERT_EQ(moved, 0);
+  ASSERT_TRUE(WaitForMenu(windows[0]));
+  ASSERT_TRUE(WaitForMenu(windows[1]));
   ASSERT_TRUE(StartAndAbandon(first.game, windows[0]));
+  ASSERT_TRUE(WaitForHighScores(windows[0]));
   ASSERT_TRUE(StartAndAbandon(second.game, windows[1]));
-  Sleep(3000);
+  ASSERT_TRUE(WaitForHighScores(windows[1]));
   ASSERT_TRUE(first.game.SendKeys(windows[0], {"alt+F4"}));
   ASSERT_TRUE(first.game.WaitForExit(30));
   EXPECT_EQ(PlayedRows(first.game), 1);
@@ -216,7 +208,7 @@ TEST(ProgramSaves, ConfiguratorChoicesSurviveTheGamesExit) {
   run.game.Start();
   const std::string window = run.game.WaitForWindow(90);
   ASSERT_FALSE(window.empty()) << run.game.Stderr();
-  WaitForMenu();
+  ASSERT_TRUE(WaitForMenu(window));
   // Keep the language, 1024 x 768, 16 bits, windowed, then the closing key.
   int code = -1;
   const std::string command = "printf '4312x' | env HOME='" + run.game.home + "/home' XDG_CONFIG_HOME='" +
@@ -297,7 +289,7 @@ TEST(ProgramFiles, FifosAndDevicesAreRefusedWithoutHanging) {
     if (c.starts) {
       const std::string window = run.game.WaitForWindow(60);
       ASSERT_FALSE(window.empty()) << "no window: " << run.game.Stderr();
-      WaitForMenu();
+      Sleep(6000);   // the menu up
       if (c.playsAStage) {
         ASSERT_TRUE(run.game.SendKeys(window, {"F1"}));
         Sleep(1500);

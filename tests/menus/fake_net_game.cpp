@@ -35,3 +35,4 @@ void ClearNetworkGameMessage() {
 // The main loop's side: no network game ever plays here.
 bool RunNetworkFrame(float) { return false; }
 float NetworkStepBlend() { return 0.0f; }
+std::vector<std::string> NetworkFigures(size_t) { return {}; }

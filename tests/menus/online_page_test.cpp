@@ -264,14 +264,19 @@ TEST_F(OnlinePage, F9OpensThePageAndEscapeGoesBack) {
   SetMenuPage(MENU_PAGE_MAIN, false);
   Press({SDLK_F9});
   EXPECT_EQ(menuPage, MENU_PAGE_ONLINE);
-  EXPECT_TRUE(onlinePage.looked);
+  // Opening the page sends nothing to the network; the page says so.
+  EXPECT_FALSE(onlinePage.looked);
   const std::vector<std::string> lines = Lines();
   ASSERT_EQ(lines.size(), 6u);
   EXPECT_EQ(lines[0], "Play online");
   EXPECT_EQ(lines[2], "> Host a game on port 27461: hero 1, normal");
   EXPECT_EQ(lines[3], "Join as hero 2: ");
-  EXPECT_EQ(lines[4], "F5  Look for games on this network");
-  EXPECT_EQ(lines[5], "No games found on this network");
+  EXPECT_EQ(lines[4], "Look for games on this network");
+  EXPECT_EQ(lines[5], "Nothing goes out to this network until you look");
+  // F5 is the high scores' key on the main page: here it does not look either.
+  Press({SDLK_F5});
+  EXPECT_FALSE(onlinePage.looked);
+  EXPECT_EQ(menuPage, MENU_PAGE_ONLINE);
   Press({SDLK_ESCAPE});
   EXPECT_EQ(menuPage, MENU_PAGE_MAIN);
   EXPECT_EQ(gameState, GAME_MENU);
@@ -364,12 +369,14 @@ class OnlineDiscovery : public OnlinePage {
 TEST_F(OnlineDiscovery, TheGamesFoundAreListedAndJoined) {
   SetMenuPage(MENU_PAGE_MAIN, false);
   Press({SDLK_F9});
+  EXPECT_TRUE(onlinePage.games.empty());
+  Press({{SDLK_DOWN}, {SDLK_DOWN}, {SDLK_RETURN}});   // the look's row
   ASSERT_EQ(onlinePage.games.size(), 2u);
   std::vector<std::string> lines = Lines();
   ASSERT_EQ(lines.size(), 2u + ONLINE_ROW_FIRST_GAME + 2u);
   EXPECT_EQ(lines[2 + ONLINE_ROW_FIRST_GAME], "hall  127.0.0.2:5000  0.9.0");
   EXPECT_EQ(lines[3 + ONLINE_ROW_FIRST_GAME], "mill  127.0.0.1:4321  1.0.0");
-  Press({{SDLK_UP}, {SDLK_RETURN}});
+  Press({{SDLK_DOWN}, {SDLK_DOWN}, {SDLK_RETURN}});   // from the look's row to the second game
   ASSERT_EQ(fakeNetGame.requests.size(), 1u);
   EXPECT_FALSE(fakeNetGame.requests[0].host);
   EXPECT_EQ(fakeNetGame.requests[0].address, "127.0.0.1:4321");
@@ -378,12 +385,13 @@ TEST_F(OnlineDiscovery, TheGamesFoundAreListedAndJoined) {
 
   // The hosts are gone: a look again empties the list and the chosen row falls back to the look.
   StopHosts();
-  Press({SDLK_F5});
+  onlinePage.row = ONLINE_ROW_LOOK;
+  Press({SDLK_RETURN});
   EXPECT_TRUE(onlinePage.games.empty());
   EXPECT_EQ(onlinePage.row, ONLINE_ROW_LOOK);
   lines = Lines();
   EXPECT_EQ(lines.back(), "No games found on this network");
-  EXPECT_EQ(lines[2 + ONLINE_ROW_LOOK], "> F5  Look for games on this network");
+  EXPECT_EQ(lines[2 + ONLINE_ROW_LOOK], "> Look for games on this network");
 }
 
 TEST_F(OnlineDiscovery, ALookThatCannotBeSentSaysSo) {
@@ -391,7 +399,11 @@ TEST_F(OnlineDiscovery, ALookThatCannotBeSentSaysSo) {
   Press({{SDLK_DOWN}, {SDLK_DOWN}, {SDLK_RETURN}});
   EXPECT_TRUE(onlinePage.looked);
   EXPECT_TRUE(onlinePage.games.empty());
-  EXPECT_EQ(MessageLine(), "Looking for games failed: The local search could not be sent.");
+  // Too long for one line: wrapped onto a second, the rows moved down under it.
+  const std::vector<std::string> lines = Lines();
+  EXPECT_EQ(lines.at(1), "Looking for games failed: The local search could not");
+  EXPECT_EQ(lines.at(2), "be sent.");
+  EXPECT_EQ(lines.at(3), "Host a game on port 27461: hero 1, normal");
 }
 
 }  // namespace

@@ -116,13 +116,16 @@ TEST_F(OptionsPage, OwnKeysAreTakenRefusedAndRestored) {
   EXPECT_EQ(MENU_PAGE_OPTIONS, menuPage);
   EXPECT_EQ(0, settings.extra.keys[1][ACTION_JUMP]);
 
-  // Backspace gives the row its usual keys back; F9 gives every row them back.
+  // Backspace gives the row its usual keys back; F10 gives every row them back
+  // (F9, the online page's key on the main page, does nothing here).
   Keys({SDLK_RETURN, SDLK_h});
   EXPECT_EQ(SDLK_h, settings.extra.keys[1][ACTION_JUMP]);
   Keys({SDLK_BACKSPACE});
   EXPECT_EQ(0, settings.extra.keys[1][ACTION_JUMP]);
   settings.extra.joybuttons[0][JOY_ROLE_PAUSE] = 3;
   Keys({SDLK_F9});
+  EXPECT_EQ(3, settings.extra.joybuttons[0][JOY_ROLE_PAUSE]);
+  Keys({SDLK_F10});
   EXPECT_EQ(0, settings.extra.keys[1][ACTION_UP]);
   EXPECT_EQ(9, settings.extra.joybuttons[0][JOY_ROLE_PAUSE]);
   EXPECT_EQ("Up: usual (w)", Row(0).substr(0, 13));

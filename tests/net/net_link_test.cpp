@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <chrono>
 #include <thread>
+
+#include "tests/net/datagram_relay.h"
 #include <vector>
 
 namespace {
@@ -107,6 +109,70 @@ TEST(NetLink, AnotherVersionIsRefusedNamingBothVersionsAndTheHostWaitsOn) {
     return pair.host.state == NET_LINK_READY && second.state == NET_LINK_READY;
   }));
   CloseNetLink(&second);
+}
+
+TEST(NetLink, ASecondJoinerIsToldTheHostAlreadyHasAPartner) {
+  Pair pair;
+  ASSERT_TRUE(OpenPair(&pair, "1.0.0", "1.0.0"));
+  ASSERT_TRUE(RunBoth(&pair.host, &pair.joiner, [&] {
+    return pair.host.state == NET_LINK_READY && pair.joiner.state == NET_LINK_READY;
+  }));
+  NetLink second{};
+  std::string error;
+  ASSERT_TRUE(OpenNetJoin(&second, Identity("1.0.0"), "127.0.0.1", NetLinkPort(pair.host), &error)) << error;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  NetMessage message;
+  while (second.state != NET_LINK_FAILED && std::chrono::steady_clock::now() < end) {
+    PollNetLink(&pair.host, 2, &message);
+    PollNetLink(&pair.joiner, 2, &message);
+    PollNetLink(&second, 2, &message);
+  }
+  EXPECT_EQ(second.state, NET_LINK_FAILED);
+  EXPECT_EQ(second.failureSaid.id, NET_SAY_REFUSED_BUSY);
+  EXPECT_EQ(second.failure, "The host already has a partner.");
+  EXPECT_EQ(pair.host.state, NET_LINK_READY);
+  EXPECT_EQ(pair.joiner.state, NET_LINK_READY);
+  CloseNetLink(&second);
+}
+
+TEST(NetLink, TheInputDelayForARoundTripCoversTheOneWayFlight) {
+  struct Case {
+    uint32_t roundTripMs;
+    uint8_t steps;
+  };
+  // At 60 steps a second: one step more than a one-way flight takes, 1 to 8.
+  const Case cases[] = {{0, 1}, {1, 2}, {33, 2}, {34, 3}, {100, 4}, {200, 7}, {233, 8}, {600, 8}, {100000, 8}};
+  for (const Case& c : cases) EXPECT_EQ(InputDelayForRoundTrip(c.roundTripMs, 16667), c.steps) << c.roundTripMs;
+  EXPECT_EQ(InputDelayForRoundTrip(500, 0), 1);
+}
+
+// A host asked for "auto" chooses at the handshake and the joiner learns it:
+// small on loopback, large through a relay 100 ms each way.
+TEST(NetLink, AnAutoDelayIsChosenFromTheRoundTripAtTheHandshake) {
+  struct Case {
+    int delayMs;
+    uint8_t fewest, most;
+  };
+  for (const Case& c : {Case{0, 1, 2}, Case{100, 6, 8}}) {
+    SCOPED_TRACE(c.delayMs);
+    NetGameSetup setup = SETUP;
+    setup.inputDelay = NET_INPUT_DELAY_AUTO;
+    NetLink host{}, joiner{};
+    std::string error;
+    ASSERT_TRUE(OpenNetHost(&host, Identity("1.0.0"), setup, "127.0.0.1", 0, &error)) << error;
+    DatagramRelay relay;
+    ASSERT_TRUE(StartRelay(&relay, NetLinkPort(host), RelayFaults{c.delayMs, 0, 0, 0, 1}));
+    ASSERT_TRUE(OpenNetJoin(&joiner, Identity("1.0.0"), "127.0.0.1", relay.port, &error)) << error;
+    EXPECT_TRUE(RunBoth(&host, &joiner, [&] {
+      return host.state == NET_LINK_READY && joiner.state == NET_LINK_READY;
+    }));
+    EXPECT_EQ(joiner.setup.inputDelay, host.setup.inputDelay);
+    EXPECT_GE(host.setup.inputDelay, c.fewest) << host.delayRoundTripMs << " ms";
+    EXPECT_LE(host.setup.inputDelay, c.most) << host.delayRoundTripMs << " ms";
+    CloseNetLink(&joiner);
+    CloseNetLink(&host);
+    StopRelay(&relay);
+  }
 }
 
 TEST(NetLink, NobodyToJoinIsSaidWithinTheSilenceLimit) {

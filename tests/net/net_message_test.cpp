@@ -36,6 +36,7 @@ std::vector<NetMessage> EveryKind() {
   m = NetMessage{};
   m.kind = NET_INPUTS;
   m.inputs.ackStep = 77;
+  m.inputs.sent = 123456;
   m.inputs.firstStep = 1000;
   m.inputs.count = NET_INPUTS_MAX;
   for (int k = 0; k < NET_INPUTS_MAX; ++k) m.inputs.inputs[k] = 0x80000001u * static_cast<uint32_t>(k);
@@ -77,6 +78,7 @@ TEST(NetMessage, EveryKindComesBackAsItWasSent) {
     EXPECT_EQ(got.setup.inputDelay, sent.setup.inputDelay);
     EXPECT_EQ(got.refusal, sent.refusal);
     EXPECT_EQ(got.inputs.ackStep, sent.inputs.ackStep);
+    EXPECT_EQ(got.inputs.sent, sent.inputs.sent);
     EXPECT_EQ(got.inputs.firstStep, sent.inputs.firstStep);
     ASSERT_EQ(got.inputs.count, sent.inputs.count);
     EXPECT_EQ(std::memcmp(got.inputs.inputs, sent.inputs.inputs, sizeof(uint32_t) * got.inputs.count), 0);
@@ -118,8 +120,8 @@ TEST(NetMessage, ForgedFieldsAreRefused) {
       {"input delay beyond the window", 1, 3 + 2 + 1 + 9 + 8 + 4 + 4 + 2, NET_INPUTS_MAX},
       {"refusal 0", 2, 3, 0},
       {"refusal past the last", 2, 3, NET_REFUSAL_LAST + 1},
-      {"no inputs", 3, 3 + 8, 0},
-      {"more inputs than a datagram holds", 3, 3 + 8, NET_INPUTS_MAX + 1},
+      {"no inputs", 3, 3 + 12, 0},
+      {"more inputs than a datagram holds", 3, 3 + 12, NET_INPUTS_MAX + 1},
       {"control 0", 5, 3, 0},
       {"control past the last", 5, 3, NET_CONTROL_LAST + 1},
   };
@@ -145,12 +147,15 @@ TEST(NetMessage, InputsThatWouldPassTheLastStepAreRefused) {
   EXPECT_TRUE(DecodeNetMessage(bytes.data(), bytes.size(), &got));
 }
 
-TEST(NetIdentity, TheFirstDifferenceIsTheRefusalAndItNamesBothVersions) {
+// The refusal names both versions only when they differ: "version 1.1.0,
+// this game 1.1.0" tells a player nothing.
+TEST(NetIdentity, TheFirstDifferenceIsTheRefusalNamingBothVersionsWhenTheyDiffer) {
   const NetIdentity host = Identity("1.1.0");
   struct Case {
     const char* what;
     NetIdentity joiner;
     uint8_t refusal;
+    const char* said;   // a part of the words
   };
   NetIdentity sameButVersion = host;
   SetNetVersion(&sameButVersion, "1.0.0");
@@ -161,20 +166,24 @@ TEST(NetIdentity, TheFirstDifferenceIsTheRefusalAndItNamesBothVersions) {
   NetIdentity otherProtocol = sameButVersion;
   otherProtocol.protocol = NET_PROTOCOL + 1;
   const Case cases[] = {
-      {"the same game", host, 0},
-      {"another version", sameButVersion, NET_REFUSE_VERSION},
-      {"another data folder", otherData, NET_REFUSE_DATA},
-      {"another step", otherStep, NET_REFUSE_STEP},
-      {"another protocol and version", otherProtocol, NET_REFUSE_PROTOCOL},
+      {"the same game", host, 0, ""},
+      {"another version", sameButVersion, NET_REFUSE_VERSION, "another version"},
+      {"another data folder", otherData, NET_REFUSE_DATA, "data differ"},
+      {"another step", otherStep, NET_REFUSE_STEP, "this game 10000)"},
+      {"another protocol and version", otherProtocol, NET_REFUSE_PROTOCOL, "another network protocol"},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     const uint8_t refusal = CompareIdentities(host, c.joiner);
-    EXPECT_EQ(refusal, c.refusal) << c.what;
+    EXPECT_EQ(refusal, c.refusal);
     if (refusal == 0) continue;
     const std::string words = DescribeRefusal(refusal, host, c.joiner);
-    EXPECT_NE(words.find(host.version), std::string::npos) << words;
-    EXPECT_NE(words.find(c.joiner.version), std::string::npos) << words;
+    EXPECT_NE(words.find(c.said), std::string::npos) << words;
+    const bool differ = std::string(host.version) != c.joiner.version;
+    EXPECT_EQ(words.find("1.1.0") != std::string::npos, differ) << words;
+    EXPECT_EQ(words.find(c.joiner.version) != std::string::npos, differ) << words;
   }
+  EXPECT_EQ(DescribeRefusal(NET_REFUSE_BUSY, host, sameButVersion), "The host already has a partner.");
 }
 
 TEST(NetIdentity, VersionsMustBeShortAndPrintable) {

@@ -201,12 +201,12 @@ int CountPixels(const Picture& picture, int x0, int y0, int x1, int y1,
   return count;
 }
 
-// The pause line of the heads-up display: orange text across the middle of a 640 x 480 window.
+// The pause line of the heads-up display: pale gold text across the middle of a 640 x 480 window.
 constexpr int PAUSE_ROW_TOP = 325;
 constexpr int PAUSE_ROW_BOTTOM = 372;
 int PauseText(const Picture& picture) {
   return CountPixels(picture, 140, 335, 500, 362,
-                     [](int r, int g, int b) { return r > 170 && g > 80 && g < 160 && b < 80; });
+                     [](int r, int g, int b) { return r > 200 && g > 170 && b > 90 && b < 190; });
 }
 
 // The heads-up display of play: hero 1's red life flask at the bottom left.
@@ -431,6 +431,32 @@ TEST(NetWindow, APartnerGoneEndsTheGameAndKeepsTheSettings) {
   EXPECT_EQ(code, 0) << output;
 }
 
+// The game in a window of the display, with its own folders, settings lines and arguments; false when no window came.
+bool StartInWindow(Player* player, const std::string& display, const std::string& settingsLines,
+                   const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {}) {
+  player->display = display;
+  player->game.program = BinFolder() + "/Dunmarrow";
+  player->game.home = player->scratch.path;
+  player->game.startFolder = player->scratch.path;
+  player->game.WriteSettings(settingsLines);
+  player->game.extraEnvironment = {"DISPLAY=" + display};
+  player->game.extraEnvironment.insert(player->game.extraEnvironment.end(), environment.begin(), environment.end());
+  player->game.arguments = arguments;
+  player->game.Start();
+  player->window = FindWindow(display, player->game);
+  return !player->window.empty();
+}
+
+// A harness partner in a folder of its own.
+void StartHarness(GameRun* run, const ScratchFolder& folder, std::vector<std::string> arguments) {
+  run->program = DM_HARNESS;
+  run->home = folder.path;
+  run->startFolder = folder.path;
+  arguments.insert(arguments.begin(), {"--data", BinFolder()});
+  run->arguments = arguments;
+  run->Start();
+}
+
 // Bright text in a band of rows (from the top), across the window's width.
 int BrightText(const Picture& picture, int top, int bottom) {
   return CountPixels(picture, 0, top, picture.width, bottom,
@@ -449,16 +475,9 @@ TEST(NetWindow, ANameNeverAnsweredNeitherFreezesTheWindowNorStays) {
   const std::string display = OwnDisplay();
   ASSERT_FALSE(display.empty()) << "Xvfb did not start";
   Player player;
-  player.display = display;
-  player.game.program = BinFolder() + "/Dunmarrow";
-  player.game.home = player.scratch.path;
-  player.game.startFolder = player.scratch.path;
-  player.game.WriteSettings();
-  player.game.extraEnvironment = {"DISPLAY=" + display, std::string("LD_PRELOAD=") + DM_STALL_RESOLVER};
-  player.game.arguments = {"--join", "never-answers.test"};
-  player.game.Start();
-  player.window = FindWindow(display, player.game);
-  ASSERT_FALSE(player.window.empty()) << player.game.Stderr();
+  ASSERT_TRUE(StartInWindow(&player, display, "", {"--join", "never-answers.test"},
+                            {std::string("LD_PRELOAD=") + DM_STALL_RESOLVER}))
+      << player.game.Stderr();
 
   Picture looking;
   ASSERT_TRUE(PollUntil(30, [&] {
@@ -502,6 +521,91 @@ TEST(NetWindow, ANameNeverAnsweredNeitherFreezesTheWindowNorStays) {
   EXPECT_TRUE(player.Key("alt+F4"));
   EXPECT_TRUE(player.game.WaitForExit(30));
   EXPECT_EQ(player.game.exitCode, 0) << player.game.Stderr();
+}
+
+// White as the network line is drawn, which the menu's items (a yellowish white) are not.
+bool PureWhite(int r, int g, int b) { return r > 235 && g > 235 && b > 235; }
+
+// A long network line in both languages at 640 x 480: a host that claims
+// another version turns the window's game away, and the refusal, which
+// names both versions, is wrapped: its first line under the title ends
+// inside the window, the rest goes on in the column left of the menu's items.
+TEST(NetWindow, ALongNetworkLineIsWrappedInsideTheWindowInBothLanguages) {
+  const std::string display = OwnDisplay();
+  ASSERT_FALSE(display.empty()) << "Xvfb did not start";
+  for (const char* language : {"English", "Cestina"}) {
+    SCOPED_TRACE(language);
+    const uint16_t port = FreeUdpPort();
+    ASSERT_NE(port, 0);
+    ScratchFolder hostFolder;
+    GameRun host;
+    StartHarness(&host, hostFolder, {"--host", std::to_string(port), "--seconds", "30", "--claim-version", "0.0.1"});
+    Player player;
+    ASSERT_TRUE(StartInWindow(&player, display, std::string("set language ") + language + "\n",
+                              {"--join", "127.0.0.1:" + std::to_string(port)}))
+        << player.game.Stderr();
+    // Refused: the line wraps into the column left of the items.
+    Picture refused;
+    EXPECT_TRUE(PollUntil(30, [&] {
+      Sleep(300);
+      refused = TakeScreenshot(player, std::string("refused-") + language);
+      return CountPixels(refused, 0, 100, 280, 300, PureWhite) > 300;
+    })) << player.game.Stderr() << host.Stderr();
+    ASSERT_EQ(refused.width, 640);
+    ASSERT_EQ(refused.height, 480);
+    // Under the title, the first line ends before the right edge.
+    EXPECT_GT(CountPixels(refused, 0, MENU_NETWORK_LINE_TOP, 320, MENU_NETWORK_LINE_BOTTOM, PureWhite), 200);
+    EXPECT_EQ(CountPixels(refused, 632, MENU_NETWORK_LINE_TOP, 640, MENU_NETWORK_LINE_BOTTOM, PureWhite), 0);
+    // The column's lines stay left of the items (which start at x 290).
+    EXPECT_EQ(CountPixels(refused, 282, 100, 290, 300, PureWhite), 0);
+    EXPECT_GT(MenuTitle(refused), 150);
+    EXPECT_TRUE(player.Key("alt+F4"));
+    EXPECT_TRUE(player.game.WaitForExit(30));
+    EXPECT_EQ(player.game.exitCode, 0) << player.game.Stderr();
+    kill(host.pid, SIGTERM);
+    host.WaitForExit(10);
+  }
+}
+
+// The frame counter's colour, which the link's figures share.
+bool FigureBlue(int r, int g, int b) { return r < 130 && g > 110 && g < 190 && b > 160; }
+
+// F11 in a network game: under the frame counter, the link's figures and the
+// input delay the host chose (netdelay auto, the default), in both languages,
+// above the heads-up display at the bottom.
+TEST(NetWindow, TheLinksFiguresShowUnderTheFrameCounterInBothLanguages) {
+  const std::string display = OwnDisplay();
+  ASSERT_FALSE(display.empty()) << "Xvfb did not start";
+  for (const char* language : {"English", "Cestina"}) {
+    SCOPED_TRACE(language);
+    const uint16_t port = FreeUdpPort();
+    ASSERT_NE(port, 0);
+    Player player;
+    ASSERT_TRUE(StartInWindow(&player, display, std::string("set language ") + language + "\n",
+                              {"--host", std::to_string(port)}))
+        << player.game.Stderr();
+    ScratchFolder joinerFolder;
+    GameRun joiner;
+    StartHarness(&joiner, joinerFolder, {"--join", "127.0.0.1:" + std::to_string(port), "--seconds", "30"});
+    ASSERT_TRUE(PollUntil(60, [&] {
+      Sleep(500);
+      return LifeFlask(TakeScreenshot(player, "figures-play")) > 300;
+    })) << "no play\n" << player.game.Stderr() << joiner.Stderr();
+    Picture before = TakeScreenshot(player, std::string("figures-off-") + language);
+    ASSERT_TRUE(player.Key("F11"));
+    Sleep(1500);
+    Picture figures = TakeScreenshot(player, std::string("figures-") + language);
+    // The counter alone is one short line; the figures are three more under it.
+    EXPECT_LT(CountPixels(before, 0, 20, 640, 120, FigureBlue), 50);
+    EXPECT_GT(CountPixels(figures, 0, 20, 640, 120, FigureBlue), 1500);
+    EXPECT_GT(LifeFlask(figures), 300);
+    // Clear of the life bars at the two sides.
+    EXPECT_EQ(CountPixels(figures, 612, 40, 640, 120, FigureBlue), 0);
+    EXPECT_TRUE(player.Key("alt+F4"));
+    EXPECT_TRUE(player.game.WaitForExit(30));
+    kill(joiner.pid, SIGTERM);
+    joiner.WaitForExit(10);
+  }
 }
 
 // A network game asked for wrongly on the command line ends at once, with

@@ -65,7 +65,7 @@ int CountPixels(SDL_Surface* picture, int x0, int y0, int x1, int y1, Test test)
 // The page's heading and first rows are bright text at the left, where the
 // main page (its list centred) has none.
 int BrightTextAtTheLeft(SDL_Surface* picture) {
-  return CountPixels(picture, 10, 60, 150, 140, [](int r, int g, int) { return r > 200 && g > 200; });
+  return CountPixels(picture, 10, 60, 175, 140, [](int r, int g, int) { return r > 200 && g > 200; });
 }
 
 void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
@@ -140,9 +140,9 @@ TEST(Program, AltEnterSwitchesToFullScreenAndBack) {
   EXPECT_TRUE(Holds(twice.QuitAndReadSettings(), "set fullscreen 0"));
 }
 
-// The pause line of the heads-up display: orange text across the middle.
+// The pause line of the heads-up display: pale gold text across the middle.
 int PauseText(SDL_Surface* picture) {
-  return CountPixels(picture, 140, 335, 500, 362, [](int r, int g, int b) { return r > 170 && g > 80 && g < 160 && b < 80; });
+  return CountPixels(picture, 140, 335, 500, 362, [](int r, int g, int b) { return r > 200 && g > 170 && b > 90 && b < 190; });
 }
 
 TEST(Program, LosingTheFocusInPlayPauses) {

@@ -64,14 +64,14 @@ Picture Shown(const std::string& window) {
   return picture;
 }
 
-// The pause line of the heads-up display: orange text across the middle.
+// The pause line of the heads-up display: pale gold text across the middle.
 int PauseText(const Picture& picture) {
   int count = 0;
   for (int y = 335; y < 362; ++y) {
     for (int x = 140; x < 500; ++x) {
       const uint32_t p = picture.At(x, y);
       const int r = p >> 16 & 0xff, g = p >> 8 & 0xff, b = p & 0xff;
-      count += r > 170 && g > 80 && g < 160 && b < 80;
+      count += r > 200 && g > 170 && b > 90 && b < 190;
     }
   }
   return count;

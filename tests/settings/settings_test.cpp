@@ -48,7 +48,7 @@ constexpr const char* DEFAULT_FILE_TEXT =
     "set joy1 0\nset joy2 0\n"
     "set joy1attack 0\nset joy1jump 1\nset joy1potion 2\nset joy1pause 9\n"
     "set joy2attack 0\nset joy2jump 1\nset joy2potion 2\nset joy2pause 9\n"
-    "set netdelay 2\n";
+    "set netdelay auto\n";
 
 void ExpectSameSettings(const Settings& expected, const Settings& actual) {
   EXPECT_STREQ(expected.language, actual.language);
@@ -724,6 +724,7 @@ TEST_F(SettingsFile, ExtraKeysAreCheckedAndDefaultWhenAbsent) {
        [](ExtraSettings& e) { e.maxfps = 144; e.musicvolume = 0; e.soundvolume = 35; }},
       {"set maxfps 0", [](ExtraSettings& e) { e.maxfps = 0; }},
       {"set netdelay 5", [](ExtraSettings& e) { e.netdelay = 5; }},
+      {"set netdelay 2 set netdelay auto", [](ExtraSettings& e) { e.netdelay = NET_DELAY_AUTO; }},
       {"set netdelay 9", [](ExtraSettings&) {}},
       {"set netdelay -1", [](ExtraSettings&) {}},
       {"set maxfps -1 set musicvolume 101 set soundvolume -5", [](ExtraSettings&) {}},
@@ -808,9 +809,12 @@ TEST_F(SettingsFile, NewerKeysSayEveryBadValueAndWhatIsFinallyUsed) {
       {"set joy1 +1\n", {"joy1 \"+1\" is not a whole number; 0 is used instead."}, "set joy1 0\n"},
       {"set joy2pause 32\n", {"joy2pause \"32\" is outside 0 to 31; 9 is used instead."}, "set joy2pause 9\n"},
       {"set joy1 17\n", {"joy1 \"17\" is outside 0 to 16; 0 is used instead."}, "set joy1 0\n"},
-      {"set netdelay banana\n", {"netdelay \"banana\" is not a whole number; 2 is used instead."}, "set netdelay 2\n"},
-      {"set netdelay 9\n", {"netdelay \"9\" is outside 0 to 8; 2 is used instead."}, "set netdelay 2\n"},
-      {"set netdelay\n", {"netdelay has no value; 2 is used instead."}, "set netdelay 2\n"},
+      {"set netdelay banana\n", {"netdelay \"banana\" is neither auto nor a whole number; auto is used instead."},
+       "set netdelay auto\n"},
+      {"set netdelay 9\n", {"netdelay \"9\" is outside 0 to 8; auto is used instead."}, "set netdelay auto\n"},
+      {"set netdelay\n", {"netdelay has no value; auto is used instead."}, "set netdelay auto\n"},
+      {"set netdelay Auto\n", {"netdelay \"Auto\" is neither auto nor a whole number; auto is used instead."},
+       "set netdelay auto\n"},
       {"set p1up 400\n", {"p1up \"400\" is no key (outside 0 to 322); 0 is used instead."}, "set p1up 0\n"},
       // Keys play keeps for itself.
       {"set p1up 27 set p1down 32 set p2jump 293\n",
@@ -833,8 +837,8 @@ TEST_F(SettingsFile, NewerKeysSayEveryBadValueAndWhatIsFinallyUsed) {
        "set screenx 640\n"},
       {std::string("set language Eng\0lish\n", 22), {"language \"Eng\\0lish\" holds a zero byte; English is used instead."},
        "set language English\n"},
-      {std::string("set netdelay 3\0\n", 16), {"netdelay \"3\\0\" holds a zero byte; 2 is used instead."},
-       "set netdelay 2\n"},
+      {std::string("set netdelay 3\0\n", 16), {"netdelay \"3\\0\" holds a zero byte; auto is used instead."},
+       "set netdelay auto\n"},
       // Plain numbers in range say nothing.
       {"set maxfps 0 set musicvolume 0 set soundvolume 100 set netdelay 8 set p1up 102 set joy2 16\n", {},
        "set netdelay 8\n"},

@@ -8,6 +8,7 @@
 #include "actors/actor.h"
 #include "app/controls.h"
 #include "flow/game_state.h"
+#include "flow/high_scores.h"
 #include "scene/camera.h"
 #include "sim/game_record.h"
 #include "sim/step.h"
@@ -38,6 +39,7 @@ TEST_F(GameRecordTest, ThePlayGlobalsAreFieldsOfTheRecord) {
 TEST_F(GameRecordTest, EveryFieldOfPlayChangesTheHashAndDrawingsOwnDoNot) {
   actors[3].active = true;
   actors[3].kind = KIND_KNIGHT;
+  actors[0].active = true;
   const uint32_t base = HashGameRecord(game);
   struct Case {
     const char* name;
@@ -55,7 +57,20 @@ TEST_F(GameRecordTest, EveryFieldOfPlayChangesTheHashAndDrawingsOwnDoNot) {
       {"quit prompt clock", [] { quitRequestTime = 0.5f; }, true},
       {"camera", [] { cameraY = 13.0f; }, true},
       {"scroll limit", [] { scrollLimit = 24.0f; }, true},
+      {"game state clock", [] { gameStateTime = 1.5f; }, true},
+      {"stage number", [] { stageNumber = 3; }, true},
+      {"paused", [] { paused = !paused; }, true},
+      {"quit prompt shown", [] { quitRequested = !quitRequested; }, true},
+      {"play time", [] { playTime = 12.0f; }, true},
+      {"first stage", [] { firstStage = 2; }, true},
+      {"difficulty", [] { difficulty = 2; }, true},
+      {"abandoned", [] { gameAbandoned = !gameAbandoned; }, true},
+      {"previous press time", [] { previousPressTicks[12] = 900; }, true},
       {"an actor's place", [] { actors[3].x = 4.0f; }, true},
+      {"an actor's life", [] { actors[3].life -= 7; }, true},
+      {"an actor's state clock", [] { actors[3].stateTime += 0.25f; }, true},
+      {"an actor's hit stop", [] { actors[3].hitStop = 0.1f; }, true},
+      {"a hero's score", [] { actors[0].score += 5; }, true},
       {"an actor's target", [] { SetTarget(&actors[3], &actors[1]); }, true},
       {"another slot in use", [] { actors[150].active = true; }, true},
       {"an actor's model", [] { actors[3].models[0] = reinterpret_cast<Model*>(&game); }, false},

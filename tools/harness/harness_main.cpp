@@ -13,6 +13,7 @@
 #include "bot.h"
 #include "harness.h"
 #include "harness_net.h"
+#include "net/net_link.h"
 #include "harness_replay.h"
 #include "platform/core/paths.h"
 #include "scene/camera.h"
@@ -47,7 +48,8 @@ void PrintHelp() {
       "                  the stage up after --seconds of play\n"
       "  --join H:PORT   join the network game hosted at H:PORT; this bot plays\n"
       "                  hero 2, and --seconds is the wait for the host\n"
-      "  --delay N       host: steps of input delay (default 2, at most 8)\n"
+      "  --delay N       host: steps of input delay (default 2, at most 8), or auto:\n"
+      "                  chosen from the round trip at the handshake\n"
       "  --help          this text\n\n"
       "Exit status: 0 every stage played was cleared, 2 one was not, 1 an error;\n"
       "with --replay: 0 every checkpoint matched, 3 it diverged, 1 a bad file;\n"
@@ -169,6 +171,8 @@ int main(int argc, char** argv) {
     } else if (std::strcmp(arg, "--join") == 0) {
       network = true;
       net.address = value;
+    } else if (std::strcmp(arg, "--delay") == 0 && std::strcmp(value, "auto") == 0) {
+      net.inputDelay = NET_INPUT_DELAY_AUTO;
     } else if (std::strcmp(arg, "--delay") == 0 && ParseInt(value, &number) && number >= 0 && number <= 8) {
       net.inputDelay = static_cast<uint32_t>(number);
     } else if (std::strcmp(arg, "--desync-at") == 0 && ParseInt(value, &number) && number >= 0) {

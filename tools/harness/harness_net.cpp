@@ -144,6 +144,10 @@ int HarnessNetworkGame(const HarnessOptions& options, const HarnessNetOptions& n
     }
   }
 
+  if (link.autoDelay)
+    std::printf("%s\n", SayInEnglish(Saying(NET_SAY_DELAY_CHOSEN, std::to_string(link.setup.inputDelay),
+                                             std::to_string(link.delayRoundTripMs)))
+                           .c_str());
   stageToPlay = link.setup.firstStage;
   desyncAt = net.desyncAt;
   playSteps = static_cast<uint32_t>(net.seconds * STEPS_PER_SECOND);
