@@ -98,11 +98,18 @@ void RunFrame() {
     // A timedemo times the drawing: one step a frame, as fast as it draws.
     if (!RunStep()) return;
   } else {
+    // Nothing is on screen before the start state's one step (it opens the
+    // main menu): that step runs in the first frame, not a frame's period
+    // of sleep later, when real time would first owe it.
+    if (gameState == GAME_START && !PlaybackRunning()) RunStep();
     RunOwedSteps(frameSeconds);
   }
   // What drawing animates by itself (the title scene, sparks) runs in real time.
   frameDelta = PlaybackDrawsOnStepClock() ? STEP_SECONDS : frameSeconds;
   if (PlaybackShotDue()) RequestScreenshot();
+  static bool firstFrame = true;
+  if (firstFrame) StartupMark("first frame's steps run (the menu scene loaded)");
+  firstFrame = false;
   DrawBlendedFrame(network ? NetworkStepBlend() : PlaybackTimesFrames() ? 1.0f : StepBlend());
   PaceFrame(!held);
 }

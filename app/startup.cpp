@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <string>
@@ -177,7 +178,22 @@ static void StartVideo() {
   }
 }
 
+namespace {
+const bool startupTraced = [] {
+  const char* trace = std::getenv("DUNMARROW_STARTUP_TRACE");
+  return trace && *trace;
+}();
+std::chrono::steady_clock::time_point startupBegan;
+}  // namespace
+
+void StartupMark(const char* step) {
+  if (!startupTraced) return;
+  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - startupBegan).count();
+  std::fprintf(stderr, "start-up: %7.1f ms  %s\n", ms, step);
+}
+
 void StartUp(int argc, char** argv) {
+  startupBegan = std::chrono::steady_clock::now();
   EnterProgramFolder(argc, argv);
 
   // A save past the file-size limit then fails with its message instead of killing the game.
@@ -190,6 +206,7 @@ void StartUp(int argc, char** argv) {
   // No folder or an unreadable file: said once, before the window opens.
   if (!settingsProblem.empty()) ShowErrorF("%s", settingsProblem.c_str());
   if (!settingsWarnings.empty()) ShowErrorF("%s", settingsWarnings.c_str());
+  StartupMark("settings read");
 
   for (unsigned int& id : textureIds) id = 0;
 
@@ -221,6 +238,7 @@ void StartUp(int argc, char** argv) {
   RequestScreenSaverOff();
   StartVideo();
   EndIfTerminated();
+  StartupMark("texts read, SDL video started");
   StartReadingActorModels();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO | SDL_INIT_JOYSTICK) < 0) {
     FatalErrorF(texts[TEXT_SDL_INIT_FAILED], SDL_GetError());
@@ -243,6 +261,7 @@ void StartUp(int argc, char** argv) {
 
   SDL_JoystickEventState(SDL_ENABLE);
   OpenJoysticks();   // every one SDL sees; none is nothing to report
+  StartupMark("audio and joystick subsystems, icon, joysticks");
 
   int depth = settings.screenbpp;
   if (depth == 0) depth = SDL_GetVideoInfo()->vfmt->BitsPerPixel;
@@ -271,17 +290,21 @@ void StartUp(int argc, char** argv) {
     FatalError(message);
   }
   NoteSwapControl();
+  StartupMark("window open (SDL_SetVideoMode)");
   if (refreshFixEnabled) RestoreRefreshRate(static_cast<unsigned int>(desktopRefreshRate));
 
   SetOpenGlState();
+  StartupMark("GL state, black frame");
 
   WaitForActorModels();
   EndIfTerminated();   // the reader stops early when asked; its models are freed then
   modelsPending = false;
   FinishActorModels(modelReadFailure);   // sets modelsLoaded, or ends with the failed file's message
   ImposeFrameDurations();
+  StartupMark("actor models (read on a thread beside the window) taken in");
   LoadSharedTextures();
   EndIfTerminated();
+  StartupMark("shared textures");
 
   int rate = settings.sound44khz ? 44100 : 22050;
   int chunkSize = settings.sound44khz ? 2048 : 1024;
@@ -289,11 +312,14 @@ void StartUp(int argc, char** argv) {
     FatalErrorF(texts[TEXT_AUDIO_OPEN_FAILED], SDL_GetError());
   }
   Mix_AllocateChannels(16);
+  StartupMark("audio device open");
   ApplySoundVolume();
   LoadSounds();
   EndIfTerminated();
+  StartupMark("sounds");
 
   BuildFont();
+  StartupMark("font");
   SeedGameRandom(&game.random, static_cast<uint32_t>(std::time(nullptr)));
 
   glMateriali(GL_FRONT, GL_SHININESS, 128);
@@ -306,6 +332,7 @@ void StartUp(int argc, char** argv) {
 
   ResetControls();
   ResetFrameTimer();
+  StartupMark("start-up done");
   // The screen saver has been off since SDL's video started (RequestScreenSaverOff above).
 }
 

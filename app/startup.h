@@ -12,6 +12,10 @@ extern int desktopRefreshRate;      // Hz
 // not beside the program.
 extern bool runningInstalled;
 
+// With DUNMARROW_STARTUP_TRACE set, says on stderr how many milliseconds
+// after StartUp began the named step of start-up ended: where start-up's time
+// goes, for the start-up benchmark. Nothing otherwise.
+void StartupMark(const char* step);
 // Returns only when everything is ready; every failure ends the program.
 void StartUp(int argc, char** argv);
 // Registered with atexit; safe after a partial start-up.

@@ -326,7 +326,9 @@ void BeginRollbackFrame(RollbackSession* session, float frameSeconds) {
     seconds *= 0.9;
     ++s.stats.stepsSlowed;
   }
-  s.owed += seconds;
+  // However long the frames were and whatever a wait left owed, no frame
+  // runs more steps than one clamped frame's: a hitch after a stall does not race.
+  s.owed = std::min(s.owed + seconds, static_cast<double>(MAX_FRAME_DELTA));
 }
 
 bool RollbackStepDue(const RollbackSession& s) {

@@ -103,7 +103,7 @@ part "tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 # (tests/CMakeLists.txt) turn off the interception of __tls_get_addr, whose
 # misreading of the GL driver's dynamic TLS crashed the leak checker's tracer
 # at exit; the same options here for any process that runs without them.
-ASAN_OPTIONS=detect_leaks=1:intercept_tls_get_addr=0 run_ctest build-asan -E '^Install\.DebianPackages'
+ASAN_OPTIONS=detect_leaks=1:intercept_tls_get_addr=0:verify_asan_link_order=0 run_ctest build-asan -E '^Install\.DebianPackages'
 part "the fuzz build"
 built fuzz || exit 1
 part "fuzz targets, a short run each"

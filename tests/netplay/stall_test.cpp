@@ -75,6 +75,7 @@ TEST_F(NetStall, NoFrameAfterTheReturnRunsMoreThanOneClampedFramesSteps) {
   const FrameCase cases[] = {
       {"60 frames a second", STEP_SECONDS * 1.001f},
       {"30 frames a second", 1.0f / 30.0f},
+      {"hitches of a quarter second", 0.25f},
   };
   for (const FrameCase& c : cases) {
     SCOPED_TRACE(c.name);

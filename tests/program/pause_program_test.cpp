@@ -64,16 +64,38 @@ Picture Shown(const std::string& window) {
   return picture;
 }
 
-// The pause line of the heads-up display: pale gold text across the middle.
+// The pause line of the heads-up display: large pale gold text across the
+// middle, on a dark band.
 int PauseText(const Picture& picture) {
+  if (picture.Empty()) return 0;
   int count = 0;
-  for (int y = 335; y < 362; ++y) {
-    for (int x = 140; x < 500; ++x) {
+  for (int y = 330; y < 370; ++y) {
+    for (int x = 60; x < 580; ++x) {
       const uint32_t p = picture.At(x, y);
       const int r = p >> 16 & 0xff, g = p >> 8 & 0xff, b = p & 0xff;
-      count += r > 200 && g > 170 && b > 90 && b < 190;
+      count += r > 200 && g > 160 && b > 80 && b < 170 && r - b > 60;
     }
   }
+  return count;
+}
+
+// Hero 1's life bar: a red column at the right edge, shown only in a stage.
+int LifeBar(const Picture& picture) {
+  if (picture.Empty()) return 0;
+  int count = 0;
+  for (int y = 20; y < 350; ++y) {
+    for (int x = 612; x < 634; ++x) {
+      const uint32_t p = picture.At(x, y);
+      count += (p >> 16 & 0xff) > 180 && (p >> 8 & 0xff) < 140 && (p & 0xff) < 90;
+    }
+  }
+  return count;
+}
+
+// Pixels that are not near black: the menu or the stage is showing.
+int Bright(const Picture& picture) {
+  int count = 0;
+  for (uint32_t p : picture.pixels) count += (p >> 16 & 0xff) + (p >> 8 & 0xff) + (p & 0xff) > 60;
   return count;
 }
 
@@ -132,16 +154,26 @@ TEST(PausedGame, KeepsItsPictureWithoutRedrawingAndSpaceEndsThePause) {
   game.Start();
   const std::string window = game.WaitForWindow();
   ASSERT_FALSE(window.empty()) << game.Stderr();
-  Sleep(3000);   // the menu has faded in
-  ASSERT_TRUE(game.SendKeys(window, {"F1"}));
-  Sleep(1500);
-  ASSERT_TRUE(game.SendKeys(window, {"F1"}));
-  Sleep(7000);   // the fades and the stage's opening
-  ASSERT_TRUE(game.SendKeys(window, {"space"}));
-
-  const Picture paused = ShownOnce(window, [](const Picture& p) { return PauseText(p) > 200; });
+  // Every step is awaited on the window's pixels, never on the clock alone.
+  const Picture menu = ShownOnce(window, [](const Picture& p) { return Bright(p) > WIDTH * HEIGHT / 4; }, 60000);
+  ASSERT_GT(Bright(menu), WIDTH * HEIGHT / 4) << "no menu within 60 s";
+  // F1 opens the start page and F1 there starts the game; pressed again
+  // until hero 1's life bar shows, in case a press landed between pages.
+  Picture playing = menu;
+  for (int press = 0; press < 10 && LifeBar(playing) < 300; ++press) {
+    ASSERT_TRUE(game.SendKeys(window, {"F1"}));
+    playing = ShownOnce(window, [](const Picture& p) { return LifeBar(p) >= 300; }, 3000);
+  }
+  ASSERT_GE(LifeBar(playing), 300) << "no game started";
+  // Space during the stage's fade-in or opening ends them; in play it pauses.
+  Picture paused;
+  for (int press = 0; press < 8 && PauseText(paused) <= 200; ++press) {
+    ASSERT_TRUE(game.SendKeys(window, {"space"}));
+    paused = ShownOnce(window, [](const Picture& p) { return PauseText(p) > 200; }, 8000);
+    ASSERT_FALSE(paused.Empty());
+  }
   ASSERT_FALSE(paused.Empty());
-  ASSERT_GT(PauseText(paused), 200) << "no pause line within 15 s";
+  ASSERT_GT(PauseText(paused), 200) << "no pause line after eight presses of Space";
   // Nothing moves while paused: seconds later the window shows the same pixels.
   Sleep(2500);
   const Picture later = Shown(window);
@@ -174,9 +206,9 @@ TEST(PausedGame, KeepsItsPictureWithoutRedrawingAndSpaceEndsThePause) {
 
   // Space ends the pause: the pause line goes.
   ASSERT_TRUE(game.SendKeys(window, {"space"}));
-  const Picture playing = ShownOnce(window, [](const Picture& p) { return PauseText(p) < 20; });
-  EXPECT_LT(PauseText(playing), 20) << "still paused 15 s after Space";
-  Keep(playing, "unpaused");
+  const Picture goingOn = ShownOnce(window, [](const Picture& p) { return PauseText(p) < 20; });
+  EXPECT_LT(PauseText(goingOn), 20) << "still paused 15 s after Space";
+  Keep(goingOn, "unpaused");
 
   ASSERT_TRUE(game.SendKeys(window, {"alt+F4"}));
   EXPECT_TRUE(game.WaitForExit());
