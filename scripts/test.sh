@@ -32,7 +32,10 @@ trap 'rm -rf "$scratch"' EXIT
     code=$?
   echo $code >"$scratch/asan.done"
   code=0
-  nice -n 19 scripts/setup.sh build-fuzz -DDUNMARROW_FUZZ=ON -DDUNMARROW_BENCH=OFF -DDUNMARROW_TESTS=OFF \
+  # Only the fuzz targets and what they link: they read no generated data,
+  # and the fuzz tree's programs, tools and content would only cost time.
+  fuzz_targets=$(cd tests/fuzz && for source in fuzz_*.cpp; do echo "${source%.cpp}"; done)
+  DUNMARROW_BUILD_TARGETS="$fuzz_targets" nice -n 19 scripts/setup.sh build-fuzz -DDUNMARROW_FUZZ=ON -DDUNMARROW_BENCH=OFF -DDUNMARROW_TESTS=OFF \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >"$scratch/fuzz.log" 2>&1 || code=$?
   echo $code >"$scratch/fuzz.done"
 ) &
