@@ -30,28 +30,12 @@
 #include "sim/game_record.h"
 #include "sim/pose_history.h"
 #include "sim/step.h"
+#include "tests/replay/corpus.h"
 #include "world/stage.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string FromHex(const std::string& text) {
-  std::string digits;
-  for (char c : text)
-    if (std::isxdigit(static_cast<unsigned char>(c))) digits += c;
-  std::string bytes;
-  for (size_t i = 0; i + 1 < digits.size(); i += 2) bytes += static_cast<char>(std::stoi(digits.substr(i, 2), nullptr, 16));
-  return bytes;
-}
-
-std::vector<fs::path> CorpusFiles() {
-  std::vector<fs::path> files;
-  for (const auto& entry : fs::directory_iterator(DM_CORPUS_DIR))
-    if (entry.path().extension() == ".hex") files.push_back(entry.path());
-  std::sort(files.begin(), files.end());
-  return files;
-}
 
 std::vector<ReplayInputs> Inputs(const Replay& replay) {
   std::vector<ReplayInputs> steps;
@@ -115,15 +99,12 @@ class Resync : public testing::Test {
 };
 
 TEST_F(Resync, EveryStepRunAgainFromOneFourAndEightStepsBackEndsInTheSameRecord) {
-  const std::vector<fs::path> files = CorpusFiles();
-  ASSERT_GE(files.size(), 12u);
-  for (const fs::path& file : files) {
-    SCOPED_TRACE(file.stem().string());
+  const std::vector<CorpusRecording> corpus = ReadCorpus();
+  ASSERT_GE(corpus.size(), 12u);
+  for (const CorpusRecording& recording : corpus) {
+    SCOPED_TRACE(recording.name);
     const std::string path = folder + "/given.replay";
-    std::ifstream in(file);
-    std::stringstream text;
-    text << in.rdbuf();
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << FromHex(text.str());
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << recording.bytes;
     Replay replay;
     std::string error;
     ASSERT_TRUE(LoadReplayFile(path, &replay, &error)) << error;

@@ -25,18 +25,13 @@
 #include "sim/game_record.h"
 #include "sim/step.h"
 #include "sim/step_input.h"
+#include "tests/replay/corpus.h"
 
 namespace {
 
 // One of the corpus's bot games, from its hex text.
 bool LoadCorpusGame(const std::string& name, Replay* replay) {
-  std::ifstream in(std::string(DM_CORPUS_DIR) + "/" + name + ".hex");
-  std::stringstream text;
-  text << in.rdbuf();
-  std::string digits, bytes;
-  for (char c : text.str())
-    if (std::isxdigit(static_cast<unsigned char>(c))) digits += c;
-  for (size_t i = 0; i + 1 < digits.size(); i += 2) bytes += static_cast<char>(std::stoi(digits.substr(i, 2), nullptr, 16));
+  const std::string bytes = CorpusGame(name).bytes;
   const std::string path = std::filesystem::temp_directory_path() / ("dm_pause_" + std::to_string(getpid()) + ".replay");
   std::ofstream(path, std::ios::binary) << bytes;
   std::string error;

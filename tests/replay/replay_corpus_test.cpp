@@ -21,6 +21,7 @@
 
 #include "app/replay_file.h"
 #include "tests/program/game_process.h"
+#include "tests/replay/corpus.h"
 
 namespace fs = std::filesystem;
 
@@ -33,22 +34,9 @@ struct Recording {
   std::string bytes;
 };
 
-std::string FromHex(const std::string& text) {
-  std::string digits;
-  for (char c : text)
-    if (std::isxdigit(static_cast<unsigned char>(c))) digits += c;
-  std::string bytes;
-  for (size_t i = 0; i + 1 < digits.size(); i += 2) bytes += static_cast<char>(std::stoi(digits.substr(i, 2), nullptr, 16));
-  return bytes;
-}
-
 std::vector<Recording> Corpus() {
   std::vector<Recording> corpus;
-  for (const auto& entry : fs::directory_iterator(CORPUS)) {
-    if (entry.path().extension() != ".hex") continue;
-    corpus.push_back({entry.path().stem().string(), FromHex(ReadWholeFile(entry.path().string()))});
-  }
-  std::sort(corpus.begin(), corpus.end(), [](const Recording& a, const Recording& b) { return a.name < b.name; });
+  for (CorpusRecording& recording : ReadCorpus()) corpus.push_back({recording.name, recording.bytes});
   return corpus;
 }
 
