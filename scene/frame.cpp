@@ -63,6 +63,14 @@ bool StillFrame() {
     shown.valid = false;
     return false;
   }
+  // A shake or a spark still running out is something new to show: the pause
+  // is kept still once they are over, as both games of a network game see it.
+  bool fading = screenShake.age < SHAKE_SECONDS;
+  for (const HitSpark& spark : hitSparks) fading = fading || HitSparkShows(spark);
+  if (fading) {
+    shown.valid = false;
+    return false;
+  }
   // The step clock runs on through a pause; nothing drawn reads it.
   shown.record.steps = game.steps;
   const SDL_Surface* surface = SDL_GetVideoSurface();
