@@ -59,8 +59,8 @@ export HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" XDG_DATA_HOME="$sc
 mkdir -p "$HOME"
 
 status=0
-# The whole-program tests start an X server each; the drawing tests and the
-# install scripts share this one.
+# The whole-program and install tests start an X server each; the drawing
+# tests share this one.
 run_ctest() {
   local dir=$1
   shift
