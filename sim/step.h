@@ -12,9 +12,6 @@ struct Replay;
 // Whole run; outside the game record, since it is real time, not play.
 extern double stepTimeOwed;   // seconds of play real time owes, below one step after a frame
 
-// True while rollback runs past steps again: what they did was seen and
-// heard the first time, so no sound, spark or shake comes of them.
-extern bool rerunningSteps;
 // While a network game runs, Space and Escape go to this machine's pad (null otherwise).
 extern void (*playKeyDivert)(int key);
 
@@ -25,6 +22,9 @@ void QueuePlayKey(int key);
 // the step clock advances. False when a playback holds the step back (paused
 // or over): nothing was run.
 bool RunStep();
+// RunStep for a step rollback runs again: what it did was seen and heard the
+// first time, so no sound, spark or shake comes of it.
+bool RunStepAgain();
 // A frame's play: the frame time, at most MAX_FRAME_DELTA, is added to what is
 // owed and the whole steps owed are run. Returns the steps run.
 int RunOwedSteps(float frameSeconds);
