@@ -1,8 +1,11 @@
 #include "app/step_effects.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "actors/actor_sound.h"
+#include "app/errors.h"
 #include "flow/game_state.h"
 #include "flow/menu.h"
 #include "flow/music.h"
@@ -10,9 +13,23 @@
 #include "scene/frame.h"
 #include "scene/hit_sparks.h"
 #include "scene/shake.h"
+#include "settings/texts.h"
 #include "world/stage.h"
 
 bool headlessLights = false;
+
+void LoadStageForNextStep() {
+  const int number = StageTheNextStepLoads();
+  if (number == 0) return;
+  char path[64];
+  std::snprintf(path, sizeof path, "maps/stage%d.dnmx", number);
+  // Without a window the areas are read as text only: no GL context to take their pieces.
+  if (!ReadStageMap(path, &stage, !headlessGame)) {
+    // The box names the file and, when the loader knows it, why.
+    const std::string named = stageLoadProblem.empty() ? std::string(path) : std::string(path) + " (" + stageLoadProblem + ")";
+    FatalErrorF(texts[TEXT_STAGE_LOAD_FAILED], named.c_str());
+  }
+}
 
 void PlayStepEvents(const StepEvents& events, StepEventsPlayed which) {
   // In the order the step did them when it did them itself: the stage and the

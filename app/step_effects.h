@@ -16,3 +16,6 @@ enum StepEventsPlayed {
 extern bool headlessLights;
 
 void PlayStepEvents(const StepEvents& events, StepEventsPlayed which);
+// Before a step: the map of the stage it starts, when it starts one. Fatal
+// when the map can't be read: there is no way back to the menu.
+void LoadStageForNextStep();

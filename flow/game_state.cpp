@@ -92,17 +92,6 @@ void SetWorldLights() {
   glEnable(GL_LIGHT1);
 }
 
-// Fatal when the map can't be read: there is no way back to the menu.
-void LoadStageNumber(int number) {
-  char path[64];
-  std::snprintf(path, sizeof path, "maps/stage%d.dnmx", number);
-  if (!(headlessGame ? LoadStageLayout(path, &stage) : LoadStage(path, &stage))) {
-    // The box names the file and, when the loader knows it, why.
-    const std::string named = stageLoadProblem.empty() ? std::string(path) : std::string(path) + " (" + stageLoadProblem + ")";
-    FatalErrorF(texts[TEXT_STAGE_LOAD_FAILED], named.c_str());
-  }
-}
-
 // Each hero carries a lamp, lit on the night stages only.
 void HeroLampsFor(int32_t lamps[2]) {
   for (int slot = 0; slot < 2; ++slot) {
@@ -205,7 +194,7 @@ void StartNewGame() {
   stageNumber = firstStage;
   cameraX = STAGE_START_CAMERA_X;
   paused = false;
-  LoadStageNumber(stageNumber);
+  PlaceStageActors(*stage);   // loaded before the step by the frame
   actors[0].active = true;
   actors[1].active = game.flow.players == 2;
   SetUpStageStart();
@@ -232,10 +221,10 @@ void EndStage() {
       ChangeState(GAME_START);
     return;
   }
-  // The music, the pause flag and the heroes' records carry over; the load
-  // frees the stage just left.
+  // The music, the pause flag and the heroes' records carry over; the frame
+  // loaded the next stage in place of this one before the step.
   ++stageNumber;
-  LoadStageNumber(stageNumber);
+  PlaceStageActors(*stage);
   SetUpStageStart();
   cameraX = STAGE_START_CAMERA_X;
   ChangeState(GAME_STAGE_FADE_IN);
@@ -322,6 +311,15 @@ void EndGameFromOutside() {
   StepEvents events{};
   EndGameFromOutsideImpl(&events);
   PlayStepEvents(events, STEP_EVENTS_ALL);
+}
+
+int StageTheNextStepLoads() {
+  float time = gameStateTime;
+  if (time < STATE_CLOCK_STOP) time += frameDelta;
+  if (time <= FADE_SECONDS) return 0;
+  if (gameState == GAME_MENU_FADE_OUT) return firstStage;
+  if (gameState == GAME_STAGE_FADE_OUT && !FadeEndsGame()) return stageNumber + 1;
+  return 0;
 }
 
 bool NextStepReachesBeyondTheRecord() {

@@ -42,6 +42,10 @@ extern int32_t& firstStage;
 // starts or ends a game or loads or frees a stage, or act in the menu. Such a
 // step is never run on a guess of a network partner's input.
 bool NextStepReachesBeyondTheRecord();
+// The stage whose map the next step starts (a new game's first, or the one
+// after a cleared stage), 0 for none: the frame loads it before that step,
+// which puts its heroes and enemies into the record.
+int StageTheNextStepLoads();
 // A game cut short from outside play (a network game whose partner has
 // gone): the recording is written, the stage freed and the main menu shown.
 void EndGameFromOutside();

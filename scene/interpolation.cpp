@@ -108,6 +108,7 @@ void DrawBlendedFrame(float blend) {
 
 void GameFrame() {
   stepEvents = StepEvents{};
+  LoadStageForNextStep();
   GameStep();
   PlayStepEvents(stepEvents, STEP_EVENTS_ALL);
   DrawGameFrame();

@@ -36,6 +36,7 @@ bool RunOneStep(StepEventsPlayed played) {
   if (!ReplayStepBegins(&keys)) return false;
   KeepPreviousPoses();
   for (int k = 0; k < keys.count; ++k) PlayKeyReachesPlay(keys.keys[k]);
+  LoadStageForNextStep();
   GameStep();
   PlayStepEvents(stepEvents, played);
   ReplayStepEnds();

@@ -18,9 +18,9 @@ extern void (*playKeyDivert)(int key);
 // A Space or Escape press during play: it reaches play in the next step.
 void QueuePlayKey(int key);
 // One step: its input (taken for the recording, or set from a playback), the
-// play keys, the game state machine, then every fresh press becomes held and
-// the step clock advances. False when a playback holds the step back (paused
-// or over): nothing was run.
+// play keys, the map of a stage it starts, the game state machine, then its
+// events played, every fresh press becomes held and the step clock advances.
+// False when a playback holds the step back (paused or over): nothing was run.
 bool RunStep();
 // RunStep for a step rollback runs again: what it did was seen and heard the
 // first time, so no sound, spark or shake comes of it.

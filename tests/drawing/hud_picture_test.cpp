@@ -238,7 +238,8 @@ TEST_F(HudPictures, GameOverNeverBrightensOnTheWayOut) {
   int frames = 0, fadeFrames = 0;
   while (frames < 1200 && !(gameState == GAME_STAGE_FADE_OUT && NextStepReachesBeyondTheRecord())) {
     stepEvents = StepEvents{};
-      GameStep();
+    LoadStageForNextStep();
+    GameStep();
     PlayStepEvents(stepEvents, STEP_EVENTS_ALL);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     DrawStageFrame();

@@ -547,7 +547,8 @@ TEST_F(GameFlow, DrawingABlendedFrameLeavesTheRecordAsItWas) {
   const auto step = [] {
     KeepPreviousPoses();
     stepEvents = StepEvents{};
-      GameStep();
+    LoadStageForNextStep();
+    GameStep();
     PlayStepEvents(stepEvents, STEP_EVENTS_ALL);
     PromoteControls();
   };
