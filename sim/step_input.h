@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 // 1/60 s: the odds per update and the speeds of play were tuned with frames
 // of about that length, so a step of it keeps play as it was at 60 Hz. It
@@ -79,6 +80,7 @@ struct StepEvents {
   int32_t shakeCount;
   float shakes[MAX_STEP_SHAKES];   // strengths, in the order the blows fell
 };
+static_assert(std::is_trivially_copyable_v<StepEvents>, "a step's events are copied and cleared as bytes");
 
 // Where a new game comes from: a recording played back gives its seed, and
 // the game it plays ends without a menu.
