@@ -16,7 +16,15 @@
 #include "settings/texts.h"
 #include "world/stage.h"
 
+bool headlessGame = false;
 bool headlessLights = false;
+
+void SetHeroLamps() {
+  if (headlessGame) return;
+  int32_t lamps[2];
+  HeroLampsFor(lamps);
+  ApplyHeroLamps(lamps);
+}
 
 void LoadStageForNextStep() {
   const int number = StageTheNextStepLoads();

@@ -12,9 +12,15 @@ enum StepEventsPlayed {
   STEP_EVENTS_LIGHTS_ONLY = 1,
 };
 
+// Set with drawFrames false: no window at all, so the events of a step reach
+// no GL call, no music and no title scene, stages are read without their
+// terrain pieces, and no menu follows a game (the headless replay, the tools).
+extern bool headlessGame;
 // When set, a hero's lost lamp changes no GL light (no context in tests or the harness).
 extern bool headlessLights;
 
+// HeroLampsFor applied at once (nothing without a window).
+void SetHeroLamps();
 void PlayStepEvents(const StepEvents& events, StepEventsPlayed which);
 // Before a step: the map of the stage it starts, when it starts one. Fatal
 // when the map can't be read: there is no way back to the menu.

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/step_effects.h"
 #include "actors/actor.h"
 #include "bench_roster.h"
 #include "flow/game_state.h"

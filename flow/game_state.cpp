@@ -39,7 +39,6 @@ float& playTime = game.flow.playTime;
 float& quitRequestTime = game.flow.quitRequestTime;
 
 bool drawFrames = true;
-bool headlessGame = false;
 int32_t& firstStage = game.flow.firstStage;
 
 constexpr float FADE_SECONDS = 1.0f;
@@ -110,13 +109,6 @@ void ApplyHeroLamps(const int32_t lamps[2]) {
   }
 }
 
-void SetHeroLamps() {
-  if (headlessGame) return;
-  int32_t lamps[2];
-  HeroLampsFor(lamps);
-  ApplyHeroLamps(lamps);
-}
-
 void ApplyHeroLampLost(int slot, float level) {
   const GLfloat full[4] = {level, level, 0.0f, 1.0f};
   glDisable(slot == 0 ? GL_LIGHT2 : GL_LIGHT3);
@@ -155,27 +147,17 @@ void ResetRoster() {
 
 // The game is over: the record as it ended is told to the recorder. False
 // when no menu follows (a playback, a run without a window).
-bool GameEnds() {
+bool GameEnds(const PlayWorld& world) {
   stepEvents.gameEnded = true;
   stepEvents.endHash = HashGameRecord(game);
-  return !gameSource.recorded && !headlessGame;
+  return !world.source.recorded && world.menuAfterGame;
 }
 
-void EndGameFromOutsideImpl(StepEvents* events) {
-  events->stageFreed = true;
-  paused = false;
-  quitRequested = false;
-  if (headlessGame)
-    ChangeState(GAME_START);
-  else
-    ShowMenu(MENU_PAGE_MAIN, events);
-}
-
-void StartNewGame() {
+void StartNewGame(const PlayWorld& world) {
   // The generator is seeded before anything of the game is set: with the
   // recorded seed in a playback, else with a number drawn from it (start-up
   // seeded it from the clock, a test with its own seed).
-  const uint32_t seed = gameSource.recorded ? gameSource.seed : static_cast<uint32_t>(NextGameRandom(&game.random));
+  const uint32_t seed = world.source.recorded ? world.source.seed : static_cast<uint32_t>(NextGameRandom(&game.random));
   SeedGameRandom(&game.random, seed);
   ResetRoster();
   stepEvents.gameStarted = true;
@@ -194,20 +176,20 @@ void StartNewGame() {
   stageNumber = firstStage;
   cameraX = STAGE_START_CAMERA_X;
   paused = false;
-  PlaceStageActors(*stage);   // loaded before the step by the frame
+  PlaceStageActors(*world.stage);   // loaded before the step by the frame
   actors[0].active = true;
   actors[1].active = game.flow.players == 2;
   SetUpStageStart();
   stepEvents.music = STEP_MUSIC_GAME;
 }
 
-void EndStage() {
+void EndStage(const PlayWorld& world) {
   gameAbandoned = quitRequested;
   if (quitRequested || (!actors[0].active && !actors[1].active)) {
     // Abandoned or lost.
     quitRequested = false;
     stepEvents.stageFreed = true;
-    if (GameEnds())
+    if (GameEnds(world))
       ShowMenu(MENU_PAGE_HIGH_SCORES, &stepEvents);
     else
       ChangeState(GAME_START);   // a playback's end: no menu, no stage
@@ -215,7 +197,7 @@ void EndStage() {
   }
   if (stageNumber == LAST_STAGE) {
     stepEvents.stageFreed = true;
-    if (GameEnds())
+    if (GameEnds(world))
       ShowMenu(MENU_PAGE_COMPLETED, &stepEvents);
     else
       ChangeState(GAME_START);
@@ -224,7 +206,7 @@ void EndStage() {
   // The music, the pause flag and the heroes' records carry over; the frame
   // loaded the next stage in place of this one before the step.
   ++stageNumber;
-  PlaceStageActors(*stage);
+  PlaceStageActors(*world.stage);
   SetUpStageStart();
   cameraX = STAGE_START_CAMERA_X;
   ChangeState(GAME_STAGE_FADE_IN);
@@ -244,7 +226,7 @@ bool ShowsStage(int32_t state) {
   return state == GAME_STAGE_FADE_IN || state == GAME_PLAY || state == GAME_STAGE_FADE_OUT;
 }
 
-void GameStep() {
+void GameStep(const PlayWorld& world) {
   // The clock stops at the first value at or above 4 s.
   if (gameStateTime < STATE_CLOCK_STOP) gameStateTime += frameDelta;
 
@@ -263,7 +245,7 @@ void GameStep() {
       if (gameStateTime > FADE_SECONDS) stepEvents.quit = true;
       break;
     case GAME_MENU_FADE_OUT:
-      if (gameStateTime > FADE_SECONDS) StartNewGame();
+      if (gameStateTime > FADE_SECONDS) StartNewGame(world);
       break;
     case GAME_STAGE_FADE_IN:
       // The clock runs on: the stage title phase of play is timed by it.
@@ -273,7 +255,7 @@ void GameStep() {
       }
       break;
     case GAME_STAGE_FADE_OUT:
-      if (gameStateTime > FADE_SECONDS) EndStage();
+      if (gameStateTime > FADE_SECONDS) EndStage(world);
       break;
     default:
       break;
@@ -306,11 +288,14 @@ void GameStep() {
   }
 }
 
-void EndGameFromOutside() {
-  SaveRecording();
-  StepEvents events{};
-  EndGameFromOutsideImpl(&events);
-  PlayStepEvents(events, STEP_EVENTS_ALL);
+void CutGameShort(bool menuAfterGame, StepEvents* events) {
+  events->stageFreed = true;
+  paused = false;
+  quitRequested = false;
+  if (menuAfterGame)
+    ShowMenu(MENU_PAGE_MAIN, events);
+  else
+    ChangeState(GAME_START);
 }
 
 int StageTheNextStepLoads() {

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "flow/menu_page.h"
+#include "sim/step_input.h"
 
 enum GameState {
   GAME_START = 0,
@@ -32,9 +33,6 @@ extern float& quitRequestTime;  // seconds the quit prompt of play has been show
 // True in the game. False lets a run without a window drive the machine: the
 // camera still moves with the stage, but no frame is drawn or presented.
 extern bool drawFrames;
-// Set with drawFrames false: no window at all, so no GL call, no music, no
-// title scene, and stages without their terrain pieces (the headless replay).
-extern bool headlessGame;
 // The stage a new game starts on: 1, except for a replay recorded from a later one.
 extern int32_t& firstStage;
 
@@ -47,11 +45,12 @@ bool NextStepReachesBeyondTheRecord();
 // which puts its heroes and enemies into the record.
 int StageTheNextStepLoads();
 // A game cut short from outside play (a network game whose partner has
-// gone): the recording is written, the stage freed and the main menu shown.
-void EndGameFromOutside();
+// gone): the stage freed, then the main menu, or the start state when no menu
+// follows a game.
+void CutGameShort(bool menuAfterGame, StepEvents* events);
 // One step of the state machine and of play; what it does outside the game
 // record goes into stepEvents.
-void GameStep();
+void GameStep(const PlayWorld& world);
 // Whether the state shows a stage (its fade-in, play, its fade-out) rather than the menu.
 bool ShowsStage(int32_t state);
 // True while a stage fades out when the game ends with it (abandoned, lost,
@@ -66,8 +65,6 @@ void SetWorldLights();
 // as StepLamp values; lamps of heroes no longer playing are left as they are.
 void HeroLampsFor(int32_t lamps[2]);
 void ApplyHeroLamps(const int32_t lamps[2]);
-// HeroLampsFor applied at once (nothing without a window).
-void SetHeroLamps();
 // The lamp of the hero in slot goes out; the other hero's goes to full
 // brightness at the fade level.
 void ApplyHeroLampLost(int slot, float level);

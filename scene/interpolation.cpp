@@ -7,6 +7,7 @@
 #include "flow/menu.h"
 #include "scene/frame.h"
 #include "scene/camera.h"
+#include "sim/step.h"
 
 namespace {
 
@@ -109,7 +110,7 @@ void DrawBlendedFrame(float blend) {
 void GameFrame() {
   stepEvents = StepEvents{};
   LoadStageForNextStep();
-  GameStep();
+  GameStep(CurrentPlayWorld());
   PlayStepEvents(stepEvents, STEP_EVENTS_ALL);
   DrawGameFrame();
 }

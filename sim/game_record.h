@@ -3,13 +3,16 @@
 // earlier step and run on exactly.
 //
 // Outside it, and why:
-// - what play reads that only a stage's load or a game's start changes: the
-//   loaded stage map (world/stage, read by the frame before the step that
-//   starts its stage), the models' animation lengths and the source of a new
-//   game's seed (gameSource); a network game's rollback never reaches back
-//   across such a step, so re-run steps find them as they were;
-// - the step's input, taken between steps: the play keys (pendingPlayKeys)
-//   and, in a network game, the pads' releases;
+// - what play reads that only a stage's load or a game's start changes, the
+//   step's PlayWorld (sim/step_input.h): the loaded stage map (world/stage,
+//   read by the frame before the step that starts its stage), the source of
+//   a new game's seed and whether a menu follows a game; and the models'
+//   animation lengths, which the actors' models give. A network game's
+//   rollback never reaches back across such a step, so re-run steps find
+//   them as they were;
+// - the step's input, its StepInput, gathered between steps: the play keys
+//   (pendingPlayKeys) and the control slots as the keys or a network game's
+//   pads left them, with the releases that wait for the step to pass;
 // - what a step does to the world outside play: stepEvents, the sounds
 //   asked for, sparks, screen shake, the lights and their fades, music, the
 //   stage freed, the menu, quitting, which the frame plays after the step;

@@ -1,18 +1,19 @@
 #include "sim/step.h"
 
 #include <algorithm>
+#include <cassert>
 
 #include "actors/behaviour.h"
 #include "app/controls.h"
-#include "flow/menu_keys.h"
 #include "app/frame_timer.h"
 #include "app/replay.h"
 #include "app/step_effects.h"
 #include "flow/game_state.h"
 #include "flow/menu_keys.h"
 #include "settings/settings.h"
-#include "sim/pose_history.h"
 #include "sim/game_record.h"
+#include "sim/pose_history.h"
+#include "world/stage.h"
 
 double stepTimeOwed = 0.0;
 void (*playKeyDivert)(int key) = nullptr;
@@ -25,23 +26,49 @@ void QueuePlayKey(int key) {
   if (pendingPlayKeys.count < MAX_PLAY_KEYS) pendingPlayKeys.keys[pendingPlayKeys.count++] = key;
 }
 
+StepEvents Step(GameRecord& record, const StepInput& input, const PlayWorld& world) {
+  assert(&record == &game && "play reaches its record through the reference names of game's fields");
+  // Play's rules still read their time from the frame timer's variable (their
+  // unit tests drive them at other lengths); a step pins it to the step's
+  // length and gives the caller's back, so no frame time reaches play.
+  const float callersFrameTime = frameDelta;
+  frameDelta = STEP_SECONDS;
+  record.controls = input.controls;
+  stepEvents = StepEvents{};
+  for (int k = 0; k < input.keys.count; ++k) PlayKeyReachesPlay(input.keys.keys[k]);
+  GameStep(world);
+  frameDelta = callersFrameTime;
+  return stepEvents;
+}
+
+PlayWorld CurrentPlayWorld() { return PlayWorld{stage, gameSource, !headlessGame}; }
+
+void EndGameFromOutside() {
+  SaveRecording();
+  StepEvents events{};
+  CutGameShort(!headlessGame, &events);
+  PlayStepEvents(events, STEP_EVENTS_ALL);
+}
+
 namespace {
 
 bool RunOneStep(StepEventsPlayed played) {
-  // Play's time is the step's length; its milliseconds are the record's step clock.
+  // What drawing animates between steps runs on the step's length unless the
+  // frame sets its own (the main loop does); play never reads it.
   frameDelta = STEP_SECONDS;
-  PlayKeys keys = pendingPlayKeys;
+  StepInput input;
+  input.keys = pendingPlayKeys;
   pendingPlayKeys.count = 0;
-  stepEvents = StepEvents{};
-  if (!ReplayStepBegins(&keys)) return false;
+  stepEvents = StepEvents{};   // a playback held back below leaves no events of an old step
+  if (!ReplayStepBegins(&input.keys)) return false;
   KeepPreviousPoses();
-  for (int k = 0; k < keys.count; ++k) PlayKeyReachesPlay(keys.keys[k]);
   LoadStageForNextStep();
-  GameStep();
-  PlayStepEvents(stepEvents, played);
+  input.controls = game.controls;
+  const StepEvents events = Step(game, input, CurrentPlayWorld());
+  PlayStepEvents(events, played);
   ReplayStepEnds();
   PromoteControls();
-  ++game.steps;
+  ++game.steps;   // after the recording's checkpoint, which was always taken on the step's own clock
   return true;
 }
 

@@ -17,9 +17,24 @@ extern void (*playKeyDivert)(int key);
 
 // A Space or Escape press during play: it reaches play in the next step.
 void QueuePlayKey(int key);
-// One step: its input (taken for the recording, or set from a playback), the
-// play keys, the map of a stage it starts, the game state machine, then its
-// events played, every fresh press becomes held and the step clock advances.
+// The one way play advances: the record, stepped once at its step clock by
+// its input in the world as loaded; what the step did beyond the record is
+// returned. Nothing else is read: no frame time, no clock, no headless flag.
+// The caller advances record.steps once it has taken the step's checkpoint
+// (recordings hash a step on its own clock). Play still names the fields of
+// the one record through its reference names (actors, gameState, cameraX,
+// ...), so record must be game.
+StepEvents Step(GameRecord& record, const StepInput& input, const PlayWorld& world);
+// The world as this run has it: the loaded stage, the source of a new game's
+// seed, and whether a menu follows a game (not without a window).
+PlayWorld CurrentPlayWorld();
+// A game cut short from outside play (a network game whose partner has
+// gone): the recording is written, the stage freed and the main menu shown.
+void EndGameFromOutside();
+// One step as the frame runs it: its input gathered (the keys and slots since
+// the last step, taken for the recording or set from a playback), the map of
+// a stage it starts loaded, Step, then its events played and every fresh
+// press made held.
 // False when a playback holds the step back (paused or over): nothing was run.
 bool RunStep();
 // RunStep for a step rollback runs again: what it did was seen and heard the

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "sim/game_record.h"
+
 // 1/60 s: the odds per update and the speeds of play were tuned with frames
 // of about that length, so a step of it keeps play as it was at 60 Hz. It
 // also divides the 0.05 s cap of a frame into whole steps (3).
@@ -87,6 +89,25 @@ static_assert(std::is_trivially_copyable_v<StepEvents>, "a step's events are cop
 struct GameSource {
   bool recorded;
   uint32_t seed;
+};
+
+// What a step takes in besides the record: the play keys pressed since the
+// last step, and the control slots as the keys (or a network game's pads)
+// left them, which become the record's.
+struct StepInput {
+  PlayKeys keys;
+  ControlRecord controls;
+};
+
+struct StageMap;
+
+// What play reads but never changes: only a stage's load or a game's start
+// changes it, and a network game's rollback never reaches back across such a
+// step, so a step run again finds it as it was.
+struct PlayWorld {
+  const StageMap* stage;   // the map a step that starts a stage places its actors from
+  GameSource source;       // where a new game's seed comes from
+  bool menuAfterGame;      // false where nothing shows a menu (headless): a game ends at the start state
 };
 
 // What play appends to a step's events; what does not fit is dropped.

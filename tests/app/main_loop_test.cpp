@@ -1,6 +1,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include "app/step_effects.h"
 #include "app/controls.h"
 #include "app/frame_timer.h"
 #include "app/main_loop.h"

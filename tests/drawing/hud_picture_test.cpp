@@ -24,6 +24,7 @@
 #include "sim/step_input.h"
 #include "tests/assets/gl_window.h"
 #include "tools/review/png.h"
+#include "sim/step.h"
 
 namespace {
 
@@ -239,7 +240,7 @@ TEST_F(HudPictures, GameOverNeverBrightensOnTheWayOut) {
   while (frames < 1200 && !(gameState == GAME_STAGE_FADE_OUT && NextStepReachesBeyondTheRecord())) {
     stepEvents = StepEvents{};
     LoadStageForNextStep();
-    GameStep();
+    GameStep(CurrentPlayWorld());
     PlayStepEvents(stepEvents, STEP_EVENTS_ALL);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     DrawStageFrame();

@@ -35,6 +35,7 @@
 #include "world/stage.h"
 #include "sim/game_record.h"
 #include "sim/pose_history.h"
+#include "sim/step.h"
 
 namespace {
 
@@ -548,7 +549,7 @@ TEST_F(GameFlow, DrawingABlendedFrameLeavesTheRecordAsItWas) {
     KeepPreviousPoses();
     stepEvents = StepEvents{};
     LoadStageForNextStep();
-    GameStep();
+    GameStep(CurrentPlayWorld());
     PlayStepEvents(stepEvents, STEP_EVENTS_ALL);
     PromoteControls();
   };

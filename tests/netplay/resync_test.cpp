@@ -20,6 +20,7 @@
 
 #include "actors/actor.h"
 #include "actors/actor_sound.h"
+#include "app/step_effects.h"
 #include "app/controls.h"
 #include "app/replay.h"
 #include "app/replay_file.h"

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "actors/actor.h"
+#include "app/step_effects.h"
 #include "app/replay.h"
 #include "flow/game_state.h"
 #include "harness.h"

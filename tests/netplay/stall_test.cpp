@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "actors/actor.h"
+#include "app/step_effects.h"
 #include "app/frame_timer.h"
 #include "app/replay.h"
 #include "flow/game_state.h"

@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 
+#include "app/step_effects.h"
 #include "app/controls.h"
 #include "app/frame_timer.h"
 #include "actors/behaviour.h"

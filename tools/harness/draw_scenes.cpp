@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "actors/actor.h"
+#include "app/step_effects.h"
 #include "app/frame_timer.h"
 #include "app/screenshot.h"
 #include "app/shared_assets.h"

@@ -9,6 +9,7 @@
 #include "app/frame_timer.h"
 #include "app/replay.h"
 #include "bot.h"
+#include "app/step_effects.h"
 #include "flow/game_state.h"
 #include "settings/settings.h"
 #include "world/stage.h"
