@@ -59,13 +59,13 @@ void AttackCry(const Actor* a) {
 // only bodies that turned it aside, a swish when it met nobody. heavySound is
 // the leap's own hit, or -1 for one of the three ordinary hits.
 void Strike(Actor* a, int32_t damage, float heightOffset, int heavySound) {
-  const int64_t before = blowsLanded;
-  if (!StrikeInFront(a, damage, heightOffset)) {
+  bool landed = false;
+  if (!StrikeInFront(a, damage, heightOffset, &landed)) {
     Sound(a, SOUND_MISS);
     return;
   }
   const int hit = heavySound >= 0 ? heavySound : SOUND_HIT1 + RandomInt() % 3;
-  Sound(a, blowsLanded != before ? hit : SOUND_BLOCK);
+  Sound(a, landed ? hit : SOUND_BLOCK);
 }
 
 int ControlBase(const Actor* hero) {
@@ -384,11 +384,11 @@ void CompleteStates(Actor* a) {
 
 }  // namespace
 
-bool StrikeInFront(Actor* actor, int32_t damage, float heightOffset) {
+bool StrikeInFront(Actor* actor, int32_t damage, float heightOffset, bool* landed) {
   float sx = 0.0f, sy = 0.0f;
   FacingStep(actor->facing, &sx, &sy);
   return HitBox(actor, actor->x + sx * actor->reach, actor->y + sy * actor->reach,
-                actor->z + actor->hitHeight + heightOffset, actor->hitRadius, damage);
+                actor->z + actor->hitHeight + heightOffset, actor->hitRadius, damage, landed);
 }
 
 void ChooseTarget(Actor* enemy) {

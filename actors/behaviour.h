@@ -26,4 +26,5 @@ void UpdateActor(Actor* actor);
 void ChooseTarget(Actor* enemy);
 // The actor's blow: a cube of half-side hitRadius, reach ahead along facing and
 // hitHeight + heightOffset above the feet.
-bool StrikeInFront(Actor* actor, int32_t damage, float heightOffset);
+// True when it met anybody; *landed, when given, whether any blow told.
+bool StrikeInFront(Actor* actor, int32_t damage, float heightOffset, bool* landed = nullptr);

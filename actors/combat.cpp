@@ -35,8 +35,6 @@ static void KnockDown(Actor* victim) {
   AskForShake(&stepEvents, SHAKE_KNOCKDOWN);
 }
 
-int64_t blowsLanded = 0;
-
 float HitStopFor(const Actor* attacker, bool victimDown) {
   switch (attacker->state) {
     case STATE_DRINK: return HIT_STOP_BLAST;
@@ -70,7 +68,6 @@ void Freeze(Actor* actor, float seconds) {
 // Called once the blow has told: both freeze, the attacker in the pose of
 // the strike (its update changes state right after the blow).
 void LandBlow(Actor* victim, Actor* attacker) {
-  ++blowsLanded;
   const float stop = HitStopFor(attacker, victim->state == STATE_DOWN);
   // A victim after the attacker in slot order has its update still to come in
   // this step, which would take the first step of its stop at once: both
@@ -92,13 +89,13 @@ void LandBlow(Actor* victim, Actor* attacker) {
 
 }  // namespace
 
-void HitActor(Actor* victim, Actor* attacker, int32_t damage) {
+bool HitActor(Actor* victim, Actor* attacker, int32_t damage) {
   // An enemy struck by a hero turns on that hero, even when the blow does nothing.
   if (!IsHeroSlot(victim) && IsHeroSlot(attacker)) SetTarget(victim, attacker);
 
   const bool blast = attacker->state == STATE_DRINK;
   if (!(blast && victim->life > 0)) {
-    if (IsImmuneState(victim->state) || victim->invulnerable || attacker->invulnerable) return;
+    if (IsImmuneState(victim->state) || victim->invulnerable || attacker->invulnerable) return false;
   }
 
   if (blast) {
@@ -123,7 +120,7 @@ void HitActor(Actor* victim, Actor* attacker, int32_t damage) {
       KnockDown(victim);
     }
     LandBlow(victim, attacker);
-    return;
+    return true;
   }
 
   // A light blow does not restart a flinch already running.
@@ -136,4 +133,5 @@ void HitActor(Actor* victim, Actor* attacker, int32_t damage) {
     }
   }
   LandBlow(victim, attacker);
+  return true;
 }

@@ -9,7 +9,8 @@
 // Life taken by a blow of the given damage for one random draw r (0..32767):
 // damage varied by at most a fifth either way, truncated toward zero.
 int32_t BlowAmount(int32_t damage, int32_t r);
-void HitActor(Actor* victim, Actor* attacker, int32_t damage);
+// True when the blow told: the victim was not turned aside by a state or protection.
+bool HitActor(Actor* victim, Actor* attacker, int32_t damage);
 
 // Hit-stop: a blow that lands freezes the striker and the struck for a moment
 // while the rest of the world goes on. Whole steps of 1/60 s.
@@ -22,10 +23,6 @@ constexpr float HIT_STOP_BLAST = 4.0f / 60.0f;       // the potion's victims onl
 constexpr float HIT_STOP_EPSILON = 0.0001f;
 // How long the display shows the life of the enemy a hero struck last.
 constexpr float LAST_VICTIM_SECONDS = 2.0f;
-
-// Counts every blow that told (was not turned aside), so a striker can tell a
-// hit from a blow that met only bodies that ignore it.
-extern int64_t blowsLanded;
 
 // The stop a landed blow gives, by what the attacker did and whether the victim went down.
 float HitStopFor(const Actor* attacker, bool victimDown);

@@ -177,8 +177,9 @@ bool UpdateAirborne(Actor* self) {
   return false;
 }
 
-bool HitBox(Actor* attacker, float x, float y, float z, float r, int32_t damage) {
+bool HitBox(Actor* attacker, float x, float y, float z, float r, int32_t damage, bool* landed) {
   bool hitAny = false;
+  bool told = false;
   for (int i = 0; i < ACTOR_COUNT; ++i) {
     Actor* p = &actors[i];
     if (!p->active || p == attacker || p->life <= 0) continue;
@@ -187,7 +188,7 @@ bool HitBox(Actor* attacker, float x, float y, float z, float r, int32_t damage)
     if (!(z + r > p->z && p->z + p->height > z - r)) continue;
     // At once, so a later victim sees what this blow did to earlier ones.
     const int32_t lifeBefore = p->life;
-    HitActor(p, attacker, damage);
+    if (HitActor(p, attacker, damage)) told = true;
     hitAny = true;
     // The spark shows where the blow's cube meets the body, for blows that told.
     if (p->life < lifeBefore)
@@ -195,5 +196,6 @@ bool HitBox(Actor* attacker, float x, float y, float z, float r, int32_t damage)
                      std::clamp(y, p->y - p->radius, p->y + p->radius), std::clamp(z, p->z, p->z + p->height),
                      p->state == STATE_DOWN ? KNOCKDOWN_SPARK_SCALE : 1.0f, i);
   }
+  if (landed) *landed = told;
   return hitAny;
 }

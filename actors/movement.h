@@ -35,4 +35,5 @@ void FallOrSlide(Actor* self);
 bool UpdateAirborne(Actor* self);
 // Calls HitActor for every other living actor whose body overlaps the cube of
 // half-side r centred on (x, y, z), in slot order; true when any was hit.
-bool HitBox(Actor* attacker, float x, float y, float z, float r, int32_t damage);
+// *landed, when given, tells whether any of those blows told.
+bool HitBox(Actor* attacker, float x, float y, float z, float r, int32_t damage, bool* landed = nullptr);
