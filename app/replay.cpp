@@ -278,6 +278,44 @@ void RestoreRecorder(const RecorderMark& mark) {
   replay.finalTotal = mark.finalTotal;
 }
 
+bool TakeRecordingSoFar(std::vector<uint8_t>* bytes) {
+  if (!recorder.active) return false;
+  FlushReplaySteps(&recorder.codec, &recorder.replay.steps);
+  *bytes = EncodeReplay(recorder.replay);
+  return true;
+}
+
+bool ContinueRecording(const uint8_t* bytes, size_t size, std::string* why) {
+  Replay replay;
+  if (!DecodeReplay(bytes, size, &replay, why)) return false;
+  if (replay.gameVersion != DUNMARROW_VERSION || replay.players != 2) {
+    *why = "the recording is not of this game";
+    return false;
+  }
+  if (replay.firstStep + replay.stepCount != game.steps) {
+    *why = "the recording does not end where the game record stands";
+    return false;
+  }
+  // The encoder goes on from the last step's inputs, as the host's does.
+  ReplayCodec codec;
+  codec.firstStep = replay.firstStep;
+  size_t pos = 0;
+  ReplayInputs inputs;
+  for (uint32_t k = 0; k < replay.stepCount; ++k)
+    if (!DecodeReplayStep(&codec, replay.steps, &pos, &inputs, why)) return false;
+  if (codec.run != 0 || pos != replay.steps.size()) {
+    *why = "the recording holds back steps";
+    return false;
+  }
+  recorder = Recorder();
+  recorder.replay = std::move(replay);
+  recorder.codec = codec;
+  recorder.lastHash = GameStateHash();
+  recorder.active = true;
+  recordingUnderway = true;
+  return true;
+}
+
 bool ReplayStepBegins(PlayKeys* keys) {
   if (replayMode == REPLAY_RECORD) {
     RecordStepBegins(*keys);

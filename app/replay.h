@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "app/replay_file.h"
 #include "app/replay_folder.h"
@@ -68,6 +69,13 @@ struct RecorderMark {
 void MarkRecorder(RecorderMark* mark);
 // Back to the mark. A recording finished since (the game ended) stays finished.
 void RestoreRecorder(const RecorderMark& mark);
+// A network game joined again mid-way. The host's recording so far as a
+// replay file, the run it held back written out first, so that both games
+// go on from the same bytes; false when no game is being recorded.
+bool TakeRecordingSoFar(std::vector<uint8_t>* bytes);
+// The one joining again carries that recording on from the record's step;
+// false with why when the bytes are no recording it can continue.
+bool ContinueRecording(const uint8_t* bytes, size_t size, std::string* why);
 // Writes the recording of the game in progress, if any (every exit runs it).
 void SaveRecording();
 

@@ -184,7 +184,8 @@ void HostHears(NetLink* link, const NetMessage& message) {
     Send(link, answer);
     return;
   }
-  if (link->state != NET_LINK_HANDSHAKE) return;
+  const bool again = link->state == NET_LINK_PARTNER_LOST;
+  if (link->state != NET_LINK_HANDSHAKE && !again) return;
   link->partner = message.identity;
   const uint8_t refusal = CompareIdentities(link->self, message.identity);
   if (refusal != 0) {
@@ -195,8 +196,19 @@ void HostHears(NetLink* link, const NetMessage& message) {
     ShortLivedPeer(link->peer);
     enet_peer_disconnect_later(link->peer, 0);
     link->peer = nullptr;
-    link->state = NET_LINK_WAITING;
+    if (!again) link->state = NET_LINK_WAITING;
     link->refused = SayInEnglish(RefusalSaying(refusal, link->self, message.identity));
+    return;
+  }
+  if (again) {
+    // The game goes on with the delay it has; the session sends where it stands.
+    link->setup.joinKind = NET_JOIN_AGAIN;
+    answer.kind = NET_WELCOME;
+    answer.setup = link->setup;
+    Send(link, answer);
+    link->state = NET_LINK_READY;
+    link->lastHeardMs = enet_time_get();
+    ++link->rejoins;
     return;
   }
   if (link->autoDelay) {
@@ -208,6 +220,36 @@ void HostHears(NetLink* link, const NetMessage& message) {
   answer.setup = link->setup;
   Send(link, answer);
   link->state = NET_LINK_READY;
+}
+
+// The partner went without a word while the game was in play: the host
+// holds the game for him, and a joiner already knocking is heard first.
+void LosePartner(NetLink* link, const NetSaying& why) {
+  if (link->peer) enet_peer_reset(link->peer);
+  link->peer = link->candidate;
+  link->candidate = nullptr;
+  link->state = NET_LINK_PARTNER_LOST;
+  link->lostAtMs = enet_time_get();
+  link->lostSaid = why;
+  link->lastHeardMs = enet_time_get();
+}
+
+// The partner has gone: held for a comeback when the game allows, else the link fails.
+void PartnerGone(NetLink* link, const NetSaying& why) {
+  if (link->isHost && link->holdsForRejoin && link->rejoinLimitMs > 0 && link->state == NET_LINK_READY)
+    LosePartner(link, why);
+  else
+    Fail(link, why);
+}
+
+void TurnAway(NetLink* link, ENetPeer* peer) {
+  NetMessage busy{};
+  busy.kind = NET_REFUSE;
+  busy.refusal = NET_REFUSE_BUSY;
+  busy.identity = link->self;
+  ShortLivedPeer(peer);
+  SendTo(link->host, peer, busy);
+  enet_peer_disconnect_later(peer, 0);
 }
 
 void JoinerHears(NetLink* link, const NetMessage& message) {
@@ -283,6 +325,7 @@ bool OpenNetHost(NetLink* link, const NetIdentity& self, const NetGameSetup& set
   link->host->checksum = enet_crc32;
   PrimeFreePeers(link->host);
   link->isHost = true;
+  link->rejoinLimitMs = NET_REJOIN_LIMIT_MS;
   link->self = self;
   link->setup = setup;
   link->autoDelay = setup.inputDelay == NET_INPUT_DELAY_AUTO;
@@ -340,37 +383,49 @@ bool PollNetLink(NetLink* link, uint32_t waitMs, NetMessage* message) {
     switch (event.type) {
       case ENET_EVENT_TYPE_CONNECT:
         if (link->isHost && link->peer && event.peer != link->peer) {
+          // The partner in play may be the one knocking again, his old game
+          // dead and not yet silent long enough: held until that is known.
+          if (link->holdsForRejoin && link->state == NET_LINK_READY && !link->candidate) {
+            link->candidate = event.peer;
+            link->candidateSinceMs = enet_time_get();
+            PatientPeer(event.peer);
+            break;
+          }
           // One partner only: the one too many is told so, then let go.
-          NetMessage busy{};
-          busy.kind = NET_REFUSE;
-          busy.refusal = NET_REFUSE_BUSY;
-          busy.identity = link->self;
-          ShortLivedPeer(event.peer);
-          SendTo(link->host, event.peer, busy);
-          enet_peer_disconnect_later(event.peer, 0);
+          TurnAway(link, event.peer);
           break;
         }
         link->peer = event.peer;
-        link->state = NET_LINK_HANDSHAKE;
+        if (link->state != NET_LINK_PARTNER_LOST) link->state = NET_LINK_HANDSHAKE;
         link->lastHeardMs = enet_time_get();
         PatientPeer(link->peer);
         if (!link->isHost) SendHello(link);
         break;
       case ENET_EVENT_TYPE_DISCONNECT:
+        if (event.peer == link->candidate) link->candidate = nullptr;
         if (event.peer != link->peer) break;
         link->peer = nullptr;
+        if (link->state == NET_LINK_PARTNER_LOST) break;   // one who came back and went again
         if (link->state != NET_LINK_FAILED) {
           if (link->state == NET_LINK_WAITING && !link->isHost)
             Fail(link, Saying(NET_SAY_NOBODY_ANSWERED));
           else
-            Fail(link, Saying(NET_SAY_PARTNER_GONE));
+            PartnerGone(link, Saying(NET_SAY_PARTNER_GONE));
         }
+        if (link->state == NET_LINK_PARTNER_LOST) break;
         return false;
       case ENET_EVENT_TYPE_RECEIVE: {
         NetMessage received;
         const bool fromPartner = event.peer == link->peer;
         const bool valid = DecodeNetMessage(event.packet->data, event.packet->dataLength, &received);
         enet_packet_destroy(event.packet);
+        if (valid && event.peer == link->candidate && received.kind == NET_HELLO &&
+            Since(link->candidateSinceMs) >= NET_CANDIDATE_HOLD_MS && SilenceMs(*link) < NET_CANDIDATE_HOLD_MS / 2) {
+          // The partner plays on: this one is a second joiner after all.
+          TurnAway(link, link->candidate);
+          link->candidate = nullptr;
+          break;
+        }
         if (!fromPartner || !valid) break;   // junk is dropped whole
         link->lastHeardMs = enet_time_get();
         if (link->isHost && received.kind == NET_HELLO) {
@@ -386,7 +441,8 @@ bool PollNetLink(NetLink* link, uint32_t waitMs, NetMessage* message) {
           ++link->inputsHeard;
           if (received.inputs.sent > link->partnerSent) link->partnerSent = received.inputs.sent;
         }
-        if (received.kind == NET_INPUTS || received.kind == NET_HASH || received.kind == NET_CONTROL) {
+        if (received.kind == NET_INPUTS || received.kind == NET_HASH || received.kind == NET_CONTROL ||
+            received.kind == NET_RESUME || received.kind == NET_CHUNK || received.kind == NET_RESUME_ACK) {
           if (received.kind == NET_CONTROL && received.control == NET_CONTROL_LEAVE)
             Fail(link, Saying(NET_SAY_PARTNER_LEFT));
           *message = received;
@@ -402,8 +458,20 @@ bool PollNetLink(NetLink* link, uint32_t waitMs, NetMessage* message) {
   HurryConnections(link->host);
   if (!link->isHost && link->state == NET_LINK_HANDSHAKE && Since(link->lastHelloMs) >= HELLO_REPEAT_MS)
     SendHello(link);
+  if (link->state == NET_LINK_PARTNER_LOST) {
+    // One who knocked and then said nothing is let go; the game waits on for the partner.
+    if (link->peer && SilenceMs(*link) >= NET_SILENCE_LIMIT_MS) {
+      enet_peer_reset(link->peer);
+      link->peer = nullptr;
+    }
+    if (Since(link->lostAtMs) >= link->rejoinLimitMs) {
+      link->state = NET_LINK_READY;   // so that the failure is said
+      Fail(link, link->lostSaid);
+    }
+    return false;
+  }
   if (link->peer && link->state != NET_LINK_WAITING && SilenceMs(*link) >= NET_SILENCE_LIMIT_MS)
-    Fail(link, Saying(NET_SAY_PARTNER_SILENT));
+    PartnerGone(link, Saying(NET_SAY_PARTNER_SILENT));
   return false;
 }
 
@@ -437,6 +505,12 @@ void CloseNetLinkGently(NetLink* link, uint32_t waitMs) {
 
 uint32_t NetLinkDatagramsLost(const NetLink& link) {
   return link.partnerSent > link.inputsHeard ? link.partnerSent - link.inputsHeard : 0u;
+}
+
+uint32_t NetRejoinMsLeft(const NetLink& link) {
+  if (link.state != NET_LINK_PARTNER_LOST) return 0;
+  const uint32_t since = Since(link.lostAtMs);
+  return since >= link.rejoinLimitMs ? 0 : link.rejoinLimitMs - since;
 }
 
 uint32_t NetLinkRoundTripMs(const NetLink& link) { return link.peer ? link.peer->roundTripTime : 0u; }

@@ -21,6 +21,11 @@ constexpr uint8_t NET_CHANNEL_CONTROL = 0;   // handshake, hashes, controls
 constexpr uint8_t NET_CHANNEL_INPUTS = 1;    // unreliable, sequenced
 constexpr uint32_t NET_SILENCE_LIMIT_MS = 5000;   // a partner silent this long has gone
 constexpr uint8_t NET_INPUT_DELAY_AUTO = 0xff;    // a host's setup: choose the delay from the round trip
+constexpr uint32_t NET_REJOIN_LIMIT_MS = 60000;   // a partner lost in play may join again this long
+// A second joiner is held this long before it is told the host is busy: a
+// partner whose game was killed and started again is still "the partner"
+// until his silence runs out, and must not be turned away meanwhile.
+constexpr uint32_t NET_CANDIDATE_HOLD_MS = 2000;
 
 enum NetLinkState : uint8_t {
   NET_LINK_CLOSED = 0,
@@ -29,6 +34,7 @@ enum NetLinkState : uint8_t {
   NET_LINK_HANDSHAKE,    // connected, identities not yet agreed
   NET_LINK_READY,        // agreed: play may start
   NET_LINK_FAILED,       // refused, gone or timed out: failure says why
+  NET_LINK_PARTNER_LOST, // host: the partner went without a word in play; it may join again until the limit
 };
 
 // Lives from OpenNetHost/OpenNetJoin to CloseNetLink.
@@ -52,6 +58,13 @@ struct NetLink {
   uint32_t partnerSent;       // the most the partner said it had sent
   NameLookup lookup;          // joiner: the host's name, until it is found
   uint16_t joinPort;          // joiner: the port to connect to once it is
+  bool holdsForRejoin;        // host: a partner lost now may join again (the game is in play)
+  uint32_t rejoinLimitMs;     // host: how long he may take (NET_REJOIN_LIMIT_MS unless the owner says otherwise)
+  uint32_t lostAtMs;          // host: when the partner was lost (PARTNER_LOST)
+  NetSaying lostSaid;         // host: how he went, said if he does not come back
+  uint32_t rejoins;           // host: partners taken back into the game
+  ENetPeer* candidate;        // host: a second joiner, held while the partner may be the one gone
+  uint32_t candidateSinceMs;
 };
 
 // Splits "host", "host:port" or "[v6]:port"; false with a message when malformed.
@@ -88,6 +101,9 @@ void SendNetMessage(NetLink* link, const NetMessage& message);
 // Sets the state to FAILED with failure set when the partner refuses, leaves
 // or stays silent for NET_SILENCE_LIMIT_MS.
 bool PollNetLink(NetLink* link, uint32_t waitMs, NetMessage* message);
+
+// Host, PARTNER_LOST: the milliseconds the partner has left to join again.
+uint32_t NetRejoinMsLeft(const NetLink& link);
 
 // Disconnects once what was sent has arrived (at most waitMs), then frees everything.
 void CloseNetLinkGently(NetLink* link, uint32_t waitMs);

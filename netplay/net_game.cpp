@@ -114,6 +114,7 @@ bool AskForNetworkGame(const NetRequest& request, std::string* error) {
     const uint16_t port = request.port ? request.port : NET_DEFAULT_PORT;
     NetSaying said;
     if (!OpenNetHost(&netLink, self, setup, "", port, error, &said)) return Refuse(said, error);
+    netLink.rejoinLimitMs = 0;   // the window ends the game with a lost partner, as it always did
     // Found on the local network too; a second host on this machine simply is not.
     char name[64] = "";
     gethostname(name, sizeof name - 1);

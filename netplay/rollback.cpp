@@ -1,6 +1,8 @@
 #include "netplay/rollback.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 
 #include "actors/actor.h"
@@ -8,9 +10,11 @@
 #include "app/frame_timer.h"
 #include "flow/game_state.h"
 #include "net/data_hash.h"
+#include "netplay/record_transfer.h"
 #include "settings/settings.h"
 #include "sim/pose_history.h"
 #include "sim/step.h"
+#include "world/stage.h"
 
 namespace {
 
@@ -23,6 +27,16 @@ void DivertSlot(int slot, bool pressed) {
 void DivertPlayKey(int key) {
   if (divertTo) NetPadPlayKey(&divertTo->pad, key);
 }
+
+uint32_t NowMs() {
+  return static_cast<uint32_t>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count());
+}
+
+// The record that arrives for a game joined again, until it is taken.
+GameRecord resumedRecord;
+
+constexpr int RESUME_CHUNKS_PER_FRAME = 8;   // 8 KB a frame: the 55 KB record in a few frames, and no flood
 
 uint32_t Snapshot(uint32_t step) { return step & (NET_SNAPSHOTS - 1); }
 uint32_t HashSlot(uint32_t step) { return (step / NET_HASH_STEPS) % NET_HASHES_KEPT; }
@@ -76,6 +90,7 @@ void Confirm(RollbackSession* s, uint32_t upTo) {
 
 // The game is over at step n: the partner needs our inputs up to it to get there too.
 void EndPlay(RollbackSession* s, uint32_t n) {
+  if (s->link) s->link->holdsForRejoin = false;   // a partner lost now has nothing to come back to
   s->gameEnded = true;
   s->endStep = n;
   if (s->end == ROLLBACK_RUNNING) s->end = ROLLBACK_GAME_OVER;
@@ -125,11 +140,156 @@ bool AdvanceOne(RollbackSession* s) {
   return true;
 }
 
+void ClearHashes(RollbackSession* s) {
+  for (uint32_t k = 0; k < NET_HASHES_KEPT; ++k) s->ownHashStep[k] = s->partnerHashStep[k] = 0;
+}
+
+// Host: the partner is back. The game steps back to the last step both had
+// confirmed (what ran since was on guesses of his input), and that record and
+// the recording up to it go to him.
+void StartResume(RollbackSession* s) {
+  s->rejoinsSeen = s->link->rejoins;
+  const uint32_t from = s->confirmed;
+  if (from < s->present) {
+    game = s->saved[Snapshot(from)];
+    RestoreRecorder(s->marks[Snapshot(from)]);
+    s->present = from;
+  }
+  // The lost partner's inputs beyond it were his old game's; ours go again from there.
+  s->exchange.partnerCount = from;
+  s->exchange.partnerHas = from;
+  s->partnerLeft = false;
+  ClearHashes(s);
+  RollbackResume& r = s->resume;
+  for (std::vector<uint8_t>& part : r.part) part.clear();
+  EncodeRecordForTransfer(game, &r.part[NET_PART_RECORD]);
+  TakeRecordingSoFar(&r.part[NET_PART_RECORDING]);   // stays empty when no game is recorded
+  r.header = NetResume{};
+  r.header.step = from;
+  r.header.stage = static_cast<uint8_t>(ShowsStage(game.flow.gameState) ? game.flow.stageNumber : 0);
+  r.header.playStart = s->playStart;
+  for (int p = 0; p < NET_PART_COUNT; ++p) {
+    r.header.size[p] = static_cast<uint32_t>(r.part[p].size());
+    r.header.sum[p] = TransferSum(r.part[p].data(), r.part[p].size());
+    r.have[p] = 0;
+  }
+  r.header.recordHash = HashGameRecord(game);
+  r.headerKnown = true;
+  r.state = RESUME_SENDING;
+  r.askedMs = NowMs();
+}
+
+void FinishSending(RollbackSession* s) {
+  s->resume.state = RESUME_NONE;
+  s->resume.tookMs = NowMs() - s->resume.askedMs;
+}
+
+// Host: the header again (it may have been lost) and the next chunks from
+// what the partner said it has; what goes missing is sent again from there.
+void SendResume(RollbackSession* s) {
+  RollbackResume& r = s->resume;
+  NetMessage message{};
+  message.kind = NET_RESUME;
+  message.resume = r.header;
+  Send(s, message);
+  int budget = RESUME_CHUNKS_PER_FRAME;
+  for (int p = 0; p < NET_PART_COUNT && budget > 0; ++p) {
+    for (uint32_t offset = r.have[p]; offset < r.header.size[p] && budget > 0; offset += NET_CHUNK_MAX, --budget) {
+      NetMessage chunk{};
+      chunk.kind = NET_CHUNK;
+      chunk.chunk.part = static_cast<uint8_t>(p);
+      chunk.chunk.offset = offset;
+      chunk.chunk.length = static_cast<uint16_t>(std::min<uint32_t>(NET_CHUNK_MAX, r.header.size[p] - offset));
+      std::memcpy(chunk.chunk.bytes, r.part[p].data() + offset, chunk.chunk.length);
+      Send(s, chunk);
+    }
+  }
+}
+
+void SendResumeAck(RollbackSession* s, bool playing) {
+  NetMessage message{};
+  message.kind = NET_RESUME_ACK;
+  message.resumeAck.step = s->resume.header.step;
+  for (int p = 0; p < NET_PART_COUNT; ++p) message.resumeAck.have[p] = s->resume.have[p];
+  message.resumeAck.playing = playing ? 1 : 0;
+  Send(s, message);
+}
+
+void ResumeFails(RollbackSession* s, const std::string& why) {
+  s->resume.state = RESUME_FAILED;
+  // The window says the game could not be joined; the reason is for standard error.
+  Fail(s, ROLLBACK_LINK_LOST, Saying(NET_SAY_PARTNER_GONE));
+  s->failure = "the game sent by the host did not check out: " + why;
+}
+
+// Joiner: every part has come; each is checked before anything of it is used.
+void CheckArrived(RollbackSession* s) {
+  RollbackResume& r = s->resume;
+  for (int p = 0; p < NET_PART_COUNT; ++p) {
+    if (r.have[p] < r.header.size[p]) return;
+    if (TransferSum(r.part[p].data(), r.part[p].size()) != r.header.sum[p]) {
+      ResumeFails(s, p == NET_PART_RECORD ? "the record's sum differs" : "the recording's sum differs");
+      return;
+    }
+  }
+  std::string why;
+  if (!DecodeTransferredRecord(r.part[NET_PART_RECORD].data(), r.part[NET_PART_RECORD].size(), r.header.recordHash,
+                               &resumedRecord, &why)) {
+    ResumeFails(s, why);
+    return;
+  }
+  if (resumedRecord.steps != r.header.step) {
+    ResumeFails(s, "the record is not of the step to go on from");
+    return;
+  }
+  const bool showsStage = ShowsStage(resumedRecord.flow.gameState);
+  if (showsStage != (r.header.stage != 0) || (showsStage && r.header.stage != resumedRecord.flow.stageNumber)) {
+    ResumeFails(s, "the stage to load is not the record's");
+    return;
+  }
+  r.state = RESUME_ARRIVED;
+}
+
+void TakeResumeMessage(RollbackSession* s, const NetMessage& message) {
+  RollbackResume& r = s->resume;
+  if (message.kind == NET_RESUME && !r.headerKnown) {
+    if (message.resume.size[NET_PART_RECORD] != TransferredRecordSize()) {
+      ResumeFails(s, "the record is another build's");
+      return;
+    }
+    r.header = message.resume;
+    r.headerKnown = true;
+    for (int p = 0; p < NET_PART_COUNT; ++p) {
+      r.part[p].assign(r.header.size[p], 0);
+      r.have[p] = 0;
+    }
+  } else if (message.kind == NET_CHUNK && r.headerKnown) {
+    const NetChunk& c = message.chunk;
+    // Taken only where it continues what is held: a repeat, or one ahead of a lost one, waits for its turn.
+    if (c.offset != r.have[c.part] || c.length > r.header.size[c.part] - c.offset) return;
+    std::memcpy(r.part[c.part].data() + c.offset, c.bytes, c.length);
+    r.have[c.part] += c.length;
+  }
+  if (r.headerKnown) CheckArrived(s);
+}
+
 void TakeMessage(RollbackSession* s, const NetMessage& message) {
+  if (s->resume.state == RESUME_RECEIVING) {
+    TakeResumeMessage(s, message);
+    return;
+  }
   switch (message.kind) {
     case NET_INPUTS:
-      TakeInputsMessage(&s->exchange, message.inputs);
+      if (TakeInputsMessage(&s->exchange, message.inputs) > 0 && s->resume.state == RESUME_SENDING) FinishSending(s);
       break;
+    case NET_RESUME_ACK: {
+      RollbackResume& r = s->resume;
+      if (r.state != RESUME_SENDING || message.resumeAck.step != r.header.step) break;
+      for (int p = 0; p < NET_PART_COUNT; ++p)
+        r.have[p] = std::max(r.have[p], std::min(message.resumeAck.have[p], r.header.size[p]));
+      if (message.resumeAck.playing) FinishSending(s);
+      break;
+    }
     case NET_HASH: {
       // Only checkpoints, and none far beyond what the partner's inputs reach.
       if (message.step == 0 || message.step % NET_HASH_STEPS != 0) break;
@@ -219,11 +379,74 @@ void BeginRollback(RollbackSession* session, NetLink* link, int localPlayer, uin
   s.stats = RollbackStats{};
   s.partnerLeft = false;
   s.partnerLeftAt = 0;
+  s.playStart = 0;
+  s.rejoinsSeen = link ? link->rejoins : 0;
+  s.resume.state = RESUME_NONE;
+  s.resume.headerKnown = false;
+  for (std::vector<uint8_t>& part : s.resume.part) part.clear();
+  // A partner lost from here on may join again.
+  if (link && link->isHost) link->holdsForRejoin = true;
   // The first steps have no key of anybody's in them: the delay's own.
   for (uint32_t k = 0; k < s.inputDelay; ++k) AddLocalInput(&s.exchange, 0);
   divertTo = session;
   controlSlotDivert = DivertSlot;
   playKeyDivert = DivertPlayKey;
+}
+
+void BeginRollbackAgain(RollbackSession* session, NetLink* link, int localPlayer, uint32_t inputDelay) {
+  BeginRollback(session, link, localPlayer, inputDelay);
+  session->resume.state = RESUME_RECEIVING;
+  session->resume.askedMs = NowMs();
+}
+
+bool TakeResumedGame(RollbackSession* session) {
+  RollbackSession& s = *session;
+  RollbackResume& r = s.resume;
+  if (r.state != RESUME_ARRIVED) return false;
+  FreeStage(&stage);
+  if (r.header.stage != 0) {
+    char path[64];
+    std::snprintf(path, sizeof path, "maps/stage%d.dnmx", r.header.stage);
+    if (!(headlessGame ? LoadStageLayout(path, &stage) : LoadStage(path, &stage))) {
+      ResumeFails(&s, std::string("cannot load ") + path);
+      return false;
+    }
+  }
+  r.enemiesLoaded = 0;
+  for (int slot = FIRST_ENEMY_SLOT; slot < ACTOR_COUNT; ++slot) r.enemiesLoaded += actors[slot].active ? 1 : 0;
+  game = resumedRecord;
+  std::string why;
+  if (r.header.size[NET_PART_RECORDING] > 0 &&
+      !ContinueRecording(r.part[NET_PART_RECORDING].data(), r.part[NET_PART_RECORDING].size(), &why)) {
+    ResumeFails(&s, why);
+    return false;
+  }
+  settings.numplayers = 2;
+  pendingPlayKeys.count = 0;
+  stepTimeOwed = 0.0;
+  ForgetPreviousPoses();
+  // Play goes on from the resume step, with the first steps of the delay empty as at a game's start.
+  const uint32_t from = r.header.step;
+  ResetInputExchange(&s.exchange);
+  s.exchange.localCount = s.exchange.partnerCount = s.exchange.partnerHas = from;
+  for (uint32_t k = 0; k < s.inputDelay; ++k) AddLocalInput(&s.exchange, 0);
+  s.present = s.confirmed = from;
+  s.owed = 0.0;
+  ClearHashes(&s);
+  s.playStart = r.header.playStart;
+  r.state = RESUME_NONE;
+  r.tookMs = NowMs() - r.askedMs;
+  return true;
+}
+
+bool RollbackWaitsForPartner(const RollbackSession& s, uint32_t* secondsLeft) {
+  if (!s.link || s.link->state != NET_LINK_PARTNER_LOST || s.end != ROLLBACK_RUNNING) return false;
+  if (secondsLeft) *secondsLeft = (NetRejoinMsLeft(*s.link) + 999) / 1000;
+  return true;
+}
+
+bool RollbackResuming(const RollbackSession& s) {
+  return s.resume.state == RESUME_SENDING || s.resume.state == RESUME_RECEIVING || s.resume.state == RESUME_ARRIVED;
 }
 
 void LeaveRollback(RollbackSession* session) {
@@ -285,7 +508,8 @@ void PumpRollback(RollbackSession* session) {
     else if (s.exchange.partnerCount <= s.partnerLeftAt || s.present > s.partnerLeftAt)
       Fail(&s, ROLLBACK_LINK_LOST, Saying(NET_SAY_PARTNER_LEFT));
   }
-  if (s.end == ROLLBACK_RUNNING) CorrectGuesses(&s);
+  if (s.end == ROLLBACK_RUNNING && s.link && s.link->rejoins > s.rejoinsSeen) StartResume(&s);
+  if (s.end == ROLLBACK_RUNNING && !RollbackResuming(s)) CorrectGuesses(&s);
 }
 
 bool RollbackDelivered(const RollbackSession& s) {
@@ -316,6 +540,10 @@ void BeginRollbackFrame(RollbackSession* session, float frameSeconds) {
   RollbackSession& s = *session;
   PumpRollback(&s);
   if (s.end != ROLLBACK_RUNNING || s.gameEnded) return;
+  if (RollbackWaitsForPartner(s) || RollbackResuming(s)) {
+    s.owed = 0.0;   // the game stands still: nothing is owed for the wait
+    return;
+  }
   double seconds = std::min(std::max(static_cast<double>(frameSeconds), 0.0), static_cast<double>(MAX_FRAME_DELTA));
   // Ahead of the partner by more than the datagrams' flight explains: a
   // little slower, until the two stand level.
@@ -332,7 +560,8 @@ void BeginRollbackFrame(RollbackSession* session, float frameSeconds) {
 }
 
 bool RollbackStepDue(const RollbackSession& s) {
-  return s.end == ROLLBACK_RUNNING && !s.gameEnded && s.owed >= STEP_SECONDS - 1e-6;
+  return s.end == ROLLBACK_RUNNING && !s.gameEnded && !RollbackWaitsForPartner(s) && !RollbackResuming(s) &&
+         s.owed >= STEP_SECONDS - 1e-6;
 }
 
 bool RunRollbackStep(RollbackSession* session) {
@@ -347,7 +576,23 @@ bool RunRollbackStep(RollbackSession* session) {
   return true;
 }
 
-void EndRollbackFrame(RollbackSession* session) { SendInputs(session); }
+void EndRollbackFrame(RollbackSession* session) {
+  RollbackSession& s = *session;
+  switch (s.resume.state) {
+    case RESUME_SENDING:
+      SendResume(&s);
+      return;
+    case RESUME_RECEIVING:
+    case RESUME_ARRIVED:
+      SendResumeAck(&s, false);
+      return;
+    default:
+      break;
+  }
+  // Joined again: said until the host's inputs show it plays on too.
+  if (s.resume.headerKnown && !s.link->isHost && s.exchange.partnerCount <= s.resume.header.step) SendResumeAck(&s, true);
+  SendInputs(&s);
+}
 
 int RunRollbackFrame(RollbackSession* session, float frameSeconds) {
   RollbackSession& s = *session;

@@ -262,10 +262,12 @@ TEST_F(NetworkGame, JunkFromAThirdAddressChangesNothing) {
   EXPECT_TRUE(ReadFile(folder + "/host.replay") == ReadFile(folder + "/join.replay"));
 }
 
-// The joiner killed mid-game: the host says its partner went silent and ends,
-// with its replay written; it does not hang.
+// The joiner killed mid-game and not coming back: once the silence limit and
+// the wait for him have passed, the host says its partner went silent and
+// ends, with its replay written; it does not hang.
 TEST_F(NetworkGame, APartnerKilledMidGameEndsTheOtherWithAMessage) {
-  Harness host = Start(folder, "host", {"--host", "0", "--seconds", "60", "--record", folder + "/host.replay"});
+  Harness host = Start(folder, "host", {"--host", "0", "--seconds", "60", "--rejoin-wait", "2", "--record",
+                                        folder + "/host.replay"});
   const uint16_t port = HostPort(host);
   ASSERT_NE(port, 0);
   Harness joiner = Start(folder, "join", {"--join", "127.0.0.1:" + std::to_string(port)});
@@ -275,8 +277,9 @@ TEST_F(NetworkGame, APartnerKilledMidGameEndsTheOtherWithAMessage) {
   const Clock::time_point killed = Clock::now();
   EXPECT_EQ(Wait(&host, 20), 1);
   const double took = std::chrono::duration<double>(Clock::now() - killed).count();
-  EXPECT_LT(took, 10.0);
+  EXPECT_LT(took, 12.0);
   EXPECT_NE(ReadFile(host.err).find("silent"), std::string::npos) << ReadFile(host.err);
+  EXPECT_NE(ReadFile(host.err).find("waiting 2 s"), std::string::npos) << ReadFile(host.err);
   Harness playback = Start(folder, "playback", {"--replay", folder + "/host.replay"});
   EXPECT_EQ(Wait(&playback, 60), 0) << ReadFile(playback.out) << ReadFile(playback.err);
 }
@@ -336,3 +339,40 @@ TEST_F(NetworkGame, NobodyThereIsSaidAndEndsNonZero) {
 }
 
 }  // namespace
+
+// A joiner killed in the middle of play and started again at once with the
+// same arguments: the host holds the game until the old one's silence runs
+// out, takes the new one back, and both finish the game alike.
+TEST_F(NetworkGame, AJoinerKilledAndStartedAgainFinishesTheGameWithTheHost) {
+  Harness host = Start(folder, "host", {"--host", "0", "--seconds", "16", "--seed", "5", "--stage", "1", "--record",
+                                        folder + "/host.replay"});
+  const uint16_t port = HostPort(host);
+  ASSERT_NE(port, 0) << ReadFile(host.err);
+  const std::vector<std::string> joinArgs = {"--join", "127.0.0.1:" + std::to_string(port), "--record",
+                                             folder + "/join.replay"};
+  Harness first = Start(folder, "join1", joinArgs);
+  // Well into play: the stage's fade-in is over and hashes have been traded.
+  std::this_thread::sleep_for(std::chrono::seconds(6));
+  kill(first.pid, SIGKILL);
+  EXPECT_EQ(Wait(&first, 5), -1);   // killed, not ended
+  Harness again = Start(folder, "join2", joinArgs);
+  const int joinStatus = Wait(&again, 90);
+  const int hostStatus = Wait(&host, 30);
+  const std::string hostOut = ReadFile(host.out), joinOut = ReadFile(again.out);
+  const std::string hostErr = ReadFile(host.err), joinErr = ReadFile(again.err);
+  SCOPED_TRACE("host: " + hostOut + hostErr + "\njoiner: " + joinOut + joinErr);
+  EXPECT_NE(hostErr.find("waiting 60 s for him to join again"), std::string::npos);
+  EXPECT_NE(joinErr.find("network: joined again at step "), std::string::npos);
+  EXPECT_EQ(hostStatus, 2);
+  EXPECT_EQ(joinStatus, 2);
+  const std::string line = LineStarting(hostOut, "stage 1: ");
+  ASSERT_FALSE(line.empty());
+  EXPECT_EQ(line, LineStarting(joinOut, "stage 1: "));
+  const std::string hostReplay = ReadFile(folder + "/host.replay");
+  ASSERT_FALSE(hostReplay.empty());
+  EXPECT_TRUE(hostReplay == ReadFile(folder + "/join.replay")) << "the two replays differ";
+  for (const char* name : {"host", "join"}) {
+    Harness playback = Start(folder, std::string("playback-") + name, {"--replay", folder + "/" + name + ".replay"});
+    EXPECT_EQ(Wait(&playback, 60), 0) << name << ": " << ReadFile(playback.out) << ReadFile(playback.err);
+  }
+}

@@ -48,6 +48,8 @@ void PrintHelp() {
       "                  the stage up after --seconds of play\n"
       "  --join H:PORT   join the network game hosted at H:PORT; this bot plays\n"
       "                  hero 2, and --seconds is the wait for the host\n"
+      "  --rejoin-wait S host: how long a partner lost in play may take to join\n"
+      "                  again (default 60; 0: the game ends with him)\n"
       "  --delay N       host: steps of input delay (default 2, at most 8), or auto:\n"
       "                  chosen from the round trip at the handshake\n"
       "  --help          this text\n\n"
@@ -147,7 +149,7 @@ int main(int argc, char** argv) {
     }
     static const char* const VALUE_OPTIONS[] = {"--data", "--record", "--replay", "--host", "--join", "--delay",
                                                 "--desync-at", "--claim-version", "--stage", "--players",
-                                                "--difficulty", "--seed", "--seconds", "--frame"};
+                                                "--difficulty", "--seed", "--seconds", "--frame", "--rejoin-wait"};
     if (std::none_of(std::begin(VALUE_OPTIONS), std::end(VALUE_OPTIONS),
                      [arg](const char* known) { return std::strcmp(arg, known) == 0; })) {
       std::fprintf(stderr, "dunmarrow-harness: unknown option %s (see --help)\n", arg);
@@ -177,6 +179,8 @@ int main(int argc, char** argv) {
       net.inputDelay = static_cast<uint32_t>(number);
     } else if (std::strcmp(arg, "--desync-at") == 0 && ParseInt(value, &number) && number >= 0) {
       net.desyncAt = number;   // tests: a fault that makes this side's game differ
+    } else if (std::strcmp(arg, "--rejoin-wait") == 0 && ParseInt(value, &number) && number >= 0 && number <= 600) {
+      net.rejoinWaitMs = static_cast<uint32_t>(number) * 1000u;
     } else if (std::strcmp(arg, "--claim-version") == 0) {
       net.version = value;   // tests: a game of another version
     } else if (std::strcmp(arg, "--stage") == 0 && ParseInt(value, &number) && number >= 1 && number <= 4) {

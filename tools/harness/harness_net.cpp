@@ -40,6 +40,7 @@ void BotTurn() {
   if (!playBegan && gameState == GAME_PLAY) {
     playBegan = true;
     firstPlayStep = session.present;
+    session.playStart = firstPlayStep;   // for a partner who joins again
     enemiesAtStart = HarnessEnemiesLeft();
     BotInit(&bot, session.localPlayer);
     botReady = true;
@@ -76,6 +77,27 @@ bool WaitForLink(NetLink* link, double seconds) {
   while (link->state != NET_LINK_READY && link->state != NET_LINK_FAILED && SecondsSince(start) < seconds)
     PollNetLink(link, 10, &message);
   return link->state == NET_LINK_READY;
+}
+
+// A joiner let into a game under way: where it stands arrives, is checked
+// and taken, and the bot plays on from there as if it had been there all along.
+bool ResumeGame(double seconds) {
+  const Clock::time_point start = Clock::now();
+  while (session.end == ROLLBACK_RUNNING && session.resume.state == RESUME_RECEIVING && SecondsSince(start) < seconds) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    RunRollbackFrame(&session, 0.0f);
+  }
+  if (session.resume.state != RESUME_ARRIVED || !TakeResumedGame(&session)) return false;
+  if (session.playStart != 0 && ShowsStage(gameState)) {
+    playBegan = true;
+    firstPlayStep = session.playStart;
+    enemiesAtStart = session.resume.enemiesLoaded;
+    BotInit(&bot, session.localPlayer);
+    botReady = true;
+  }
+  std::fprintf(stderr, "network: joined again at step %u, %u ms from the welcome to play\n", session.present,
+               session.resume.tookMs);
+  return true;
 }
 
 void PrintFinalLine(int number) {
@@ -120,6 +142,7 @@ int HarnessNetworkGame(const HarnessOptions& options, const HarnessNetOptions& n
       std::fprintf(stderr, "dunmarrow-harness: %s\n", error.c_str());
       return 1;
     }
+    link.rejoinLimitMs = net.rejoinWaitMs;
     std::printf("hosting on port %u\n", NetLinkPort(link));
     std::fflush(stdout);
     if (!WaitForLink(&link, net.seconds)) {
@@ -154,12 +177,36 @@ int HarnessNetworkGame(const HarnessOptions& options, const HarnessNetOptions& n
   replayMode = REPLAY_RECORD;
   recordingPath = net.recordFile;
   BeginNetworkGameRecord(link.setup);
-  BeginRollback(&session, &link, net.host ? 0 : 1, link.setup.inputDelay);
+  if (!net.host && link.setup.joinKind == NET_JOIN_AGAIN) {
+    BeginRollbackAgain(&session, &link, 1, link.setup.inputDelay);
+    if (!ResumeGame(30.0)) {
+      std::fprintf(stderr, "dunmarrow-harness: %s\n",
+                   session.failure.empty() ? "the game under way never arrived" : session.failure.c_str());
+      CloseNetLink(&link);
+      HarnessFreeStage();
+      HarnessFreeActorModels();
+      return 1;
+    }
+  } else {
+    BeginRollback(&session, &link, net.host ? 0 : 1, link.setup.inputDelay);
+  }
 
   // Frames of real time, as the game's loop runs them.
   Clock::time_point last = Clock::now();
   const auto frame = std::chrono::duration<double>(options.frameSeconds);
+  bool saidWaiting = false;
   while (session.end == ROLLBACK_RUNNING) {
+    uint32_t left = 0;
+    if (RollbackWaitsForPartner(session, &left) && !saidWaiting) {
+      std::fprintf(stderr, "network: the partner is lost at step %u; waiting %u s for him to join again\n",
+                   session.present, left);
+      saidWaiting = true;
+    }
+    if (saidWaiting && session.resume.state == RESUME_NONE && !RollbackWaitsForPartner(session)) {
+      std::fprintf(stderr, "network: the partner joined again at step %u, %u ms from his return to play\n",
+                   session.present, session.resume.tookMs);
+      saidWaiting = false;
+    }
     std::this_thread::sleep_until(last + std::chrono::duration_cast<Clock::duration>(frame));
     const Clock::time_point now = Clock::now();
     BeginRollbackFrame(&session, static_cast<float>(std::chrono::duration<double>(now - last).count()));
