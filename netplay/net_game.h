@@ -23,8 +23,15 @@ struct NetRequest {
 // the reason in *error, in the game's language (a malformed address, a port in
 // use), and nothing started.
 bool AskForNetworkGame(const NetRequest& request, std::string* error);
-// Escape while waiting: the link is closed and the menu is back.
+// Escape while waiting: the link is closed and the menu is back. Escape
+// while a game in play waits for its lost partner to come back: it ends.
 void CancelNetworkGame();
+// The game in play stands still until the lost partner joins again (or the wait runs out).
+bool NetworkGameWaitsForPartner();
+// What play shows across the middle while the network game stands still for
+// a partner (who is awaited and how long is left, or that he is being sent
+// the game) or while a game joined again arrives, cut to columns; empty otherwise.
+std::vector<std::string> NetworkGameNotice(size_t columns);
 NetGamePhase NetworkGamePhase();
 // One line for the window while waiting: what it waits for and that Esc cancels.
 std::string NetworkGameStatus();
