@@ -59,13 +59,28 @@ export HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" XDG_DATA_HOME="$sc
 mkdir -p "$HOME"
 
 status=0
-# The whole-program tests start an X server each; the drawing tests and the
-# install scripts share this one.
+# The whole-program and install tests start an X server each; the drawing
+# tests share this one.
 run_ctest() {
   local dir=$1
   shift
   xvfb-run -a -s "-screen 0 1280x1024x24 +extension GLX -noreset" \
     ctest --test-dir "$dir" --output-on-failure -j "$jobs" "$@" || status=1
+}
+# A tree's tests in two lanes at once: those labelled "waits" (network games
+# paced by the step clock through a slow relay, a tenth of a core each) beside
+# all the others, which keep the cores busy; the waits' report follows.
+run_tree() {
+  local dir=$1 log="$scratch/waits-$(basename "$1").log"
+  shift
+  local waits_code=0
+  ctest --test-dir "$dir" --output-on-failure -j "$jobs" -L waits "$@" >"$log" 2>&1 &
+  local waits=$!
+  run_ctest "$dir" -LE waits "$@"
+  wait "$waits" || waits_code=$?
+  echo "-- the tests that wait, beside the others:"
+  cat "$log"
+  [ "$waits_code" = 0 ] || status=1
 }
 # The same window tests again on sdl12-compat (SDL 1.2's API over SDL 2), the
 # SDL that newer distributions ship in place of the classic library.
@@ -77,7 +92,7 @@ else
   echo "sdl12-compat is not installed: whole-program tests on it skipped"; status=1
 fi
 part "tests"
-run_ctest build -E '^Install\.DebianPackages'
+run_tree build -E '^Install\.DebianPackages'
 if [ "$have_compat" = 1 ]; then
   part "whole-program tests on sdl12-compat"
   LD_LIBRARY_PATH="$compat" ldd build/bin/Dunmarrow | grep -i 'libSDL-1.2'
@@ -103,7 +118,7 @@ part "tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 # (tests/CMakeLists.txt) turn off the interception of __tls_get_addr, whose
 # misreading of the GL driver's dynamic TLS crashed the leak checker's tracer
 # at exit; the same options here for any process that runs without them.
-ASAN_OPTIONS=detect_leaks=1:intercept_tls_get_addr=0 run_ctest build-asan -E '^Install\.DebianPackages'
+ASAN_OPTIONS=detect_leaks=1:intercept_tls_get_addr=0 run_tree build-asan -E '^Install\.DebianPackages'
 part "the fuzz build"
 built fuzz || exit 1
 part "fuzz targets, a short run each"

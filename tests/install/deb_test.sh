@@ -13,7 +13,7 @@ if [ -z "$debs" ]; then
 fi
 game=""
 scratch=$(mktemp -d)
-trap '[ -z "$game" ] || kill $game 2>/dev/null || true; rm -rf "$scratch"' EXIT
+trap '[ -z "$game${xserver:-}" ] || kill $game ${xserver:-} 2>/dev/null || true; rm -rf "$scratch"' EXIT
 
 version=$(dpkg-parsechangelog -l "$source/debian/changelog" -S Version)
 arch=$(dpkg --print-architecture)

@@ -4,7 +4,7 @@ set -euo pipefail
 build=$1
 source=$2
 scratch=$(mktemp -d)
-trap 'kill $game 2>/dev/null || true; rm -rf "$scratch"' EXIT
+trap 'kill ${game:-} ${xserver:-} 2>/dev/null || true; rm -rf "$scratch"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 DESTDIR="$scratch/root" cmake --install "$build" --prefix /usr >/dev/null

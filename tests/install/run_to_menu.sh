@@ -2,9 +2,26 @@
 # path or a name on the PATH) from an unrelated folder with its per-user
 # folders in SCRATCH, waits for its window and the menu, takes a screenshot
 # with F12, quits with Alt+F4 and fails unless the game ends with 0, wrote
-# its settings back and put the screenshot into the per-user folder.
+# its settings back and put the screenshot into the per-user folder. The game
+# runs on an X server of its own (xserver: its pid, for the caller's trap),
+# so that no other test's window takes its keys.
+xserver=""
+OwnXServer() {
+  local scratch=$1
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 +extension GLX -noreset 3>"$scratch/display" >/dev/null 2>&1 &
+  xserver=$!
+  for _ in $(seq 1 120); do
+    [ -s "$scratch/display" ] && break
+    kill -0 $xserver 2>/dev/null || fail "the X server did not start"
+    sleep 0.25
+  done
+  [ -s "$scratch/display" ] || fail "the X server gave no display number"
+  DISPLAY=:$(head -1 "$scratch/display")
+  export DISPLAY
+}
 RunToMenuAndQuit() {
   local program=$1 scratch=$2
+  OwnXServer "$scratch"
   export XDG_CONFIG_HOME="$scratch/config" XDG_DATA_HOME="$scratch/data"
   mkdir -p "$XDG_CONFIG_HOME/dunmarrow" "$scratch/elsewhere"
   printf 'set fullscreen 0\nset screenx 640\nset screeny 480\n' > "$XDG_CONFIG_HOME/dunmarrow/Dunmarrow.cfg"

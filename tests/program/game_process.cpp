@@ -165,7 +165,8 @@ std::string GameRun::SettingsPath() const { return home + "/config/dunmarrow/Dun
 void GameRun::WriteSettings(const std::string& extraLines) const {
   fs::create_directories(home + "/config/dunmarrow");
   std::ofstream file(SettingsPath());
-  file << "set fullscreen 0\nset screenx 640\nset screeny 480\n" << extraLines << "set testmarker 1\n";
+  file << "set fullscreen 0\nset screenx " << width << "\nset screeny " << height << "\n" << extraLines
+       << "set testmarker 1\n";
 }
 
 bool GameRun::SettingsRewritten() const {

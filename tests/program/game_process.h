@@ -43,8 +43,10 @@ struct GameRun {
   std::string stderrPath;
   int exitCode = -1;                   // after WaitForExit: the code, or -1 when killed or crashed
 
+  int width = 640, height = 480;       // the window WriteSettings asks for
+
   std::string SettingsPath() const;    // where the game reads and writes Dunmarrow.cfg
-  // Writes the settings file: a 640 x 480 window unless the lines say otherwise, plus a
+  // Writes the settings file: a width x height window unless the lines say otherwise, plus a
   // key the game does not know, which a rewrite by the game keeps as it stands.
   void WriteSettings(const std::string& extraLines = "") const;
   bool SettingsRewritten() const;      // written whole in the game's order, the unknown key kept

@@ -6,10 +6,13 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <thread>
 
 #include "tests/program/game_process.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -58,15 +61,21 @@ void CheckBars(const std::string& path, const Shape& shape) {
 
 void PlayInWindowOf(const Shape& shape) {
   ScratchFolder scratch;
+  // A copy of the game: its folder is writable, so the pictures land there,
+  // counted from 0, and never among those of a test running beside this one.
+  const std::string bin = scratch.path + "/bin";
+  fs::create_directories(bin);
+  fs::copy_file(BinFolder() + "/Dunmarrow", bin + "/Dunmarrow");
+  for (const char* folder : {"texts", "models", "textures", "sounds", "music", "maps"})
+    CopyFolder(BinFolder() + "/" + folder, bin + "/" + folder);
   GameRun game;
-  game.program = BinFolder() + "/Dunmarrow";
+  game.program = bin + "/Dunmarrow";
   game.home = scratch.path;
   game.startFolder = scratch.path;
-  game.WriteSettings("set screenx " + std::to_string(shape.w) + "\nset screeny " + std::to_string(shape.h) + "\n");
-  // The game's folder is writable, so the pictures land there; the count starts at 0 every run.
-  const std::string menuShot = BinFolder() + "/screenshot0000.bmp", stageShot = BinFolder() + "/screenshot0001.bmp";
-  std::remove(menuShot.c_str());
-  std::remove(stageShot.c_str());
+  game.width = shape.w;
+  game.height = shape.h;
+  game.WriteSettings();
+  const std::string menuShot = bin + "/screenshot0000.bmp", stageShot = bin + "/screenshot0001.bmp";
   game.Start();
   const std::string window = game.WaitForWindow();
   ASSERT_FALSE(window.empty()) << game.Stderr();
@@ -87,8 +96,6 @@ void PlayInWindowOf(const Shape& shape) {
   EXPECT_EQ(game.exitCode, 0) << game.Stderr();
   CheckBars(menuShot, shape);
   CheckBars(stageShot, shape);
-  std::remove(menuShot.c_str());
-  std::remove(stageShot.c_str());
 }
 
 TEST(Program, WideWindowHasBarsBesideThePicture) { PlayInWindowOf({1280, 720, 160, 0}); }

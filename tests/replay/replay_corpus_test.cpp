@@ -135,50 +135,70 @@ TEST(ReplayCorpus, EveryRecordingPlaysBackHeadlessWithEveryCheckpointMatching) {
   }
 }
 
+// The corpus's timedemos draw in the smallest window the game opens: the
+// software renderer's cost is in its pixels, and a picture of a quarter of
+// them still tells any change in drawing by its hash.
+constexpr int CORPUS_WIDTH = 320, CORPUS_HEIGHT = 240;
+
 // The timedemo in the real window: every checkpoint, and the frames drawn after
 // the listed steps, on the step clock, are the pictures drawn when the corpus was made.
-void PlayInTheWindow(bool (*wanted)(const std::string& name)) {
+void PlayInTheWindow(const Recording& recording) {
   const auto pictures = Pictures();
-  for (const Recording& recording : Corpus()) {
-    if (!wanted(recording.name)) continue;
-    SCOPED_TRACE(recording.name);
-    ScratchFolder scratch;
-    // A copy of the game: its screenshots go to its own folder.
-    const std::string bin = scratch.path + "/bin";
-    fs::create_directories(bin);
-    fs::copy_file(BinFolder() + "/Dunmarrow", bin + "/Dunmarrow");
-    for (const char* folder : {"texts", "models", "textures", "sounds", "music", "maps"})
-      CopyFolder(BinFolder() + "/" + folder, bin + "/" + folder);
-    const std::string path = Write(scratch, recording);
-    const auto& shots = pictures.at(recording.name);
-    std::string steps;
-    for (const auto& shot : shots) steps += (steps.empty() ? "" : ",") + std::to_string(shot.first);
-    GameRun game;
-    game.program = bin + "/Dunmarrow";
-    game.home = scratch.path;
-    game.startFolder = scratch.path;
-    game.arguments = {"--timedemo", path};
-    game.extraEnvironment = {"DUNMARROW_TIMEDEMO_SHOTS=" + steps};
-    game.WriteSettings();
-    game.Start();
-    ASSERT_TRUE(game.WaitForExit(400)) << game.Stderr();
-    EXPECT_EQ(game.exitCode, 0) << game.Stderr();
-    ExpectWholeMatch(game.Stderr(), Load(path));
-    for (size_t i = 0; i < shots.size(); ++i) {
-      char name[48];
-      std::snprintf(name, sizeof name, "/screenshot%04u.bmp", static_cast<unsigned>(i));
-      ASSERT_TRUE(FileExists(bin + name)) << "no picture after step " << shots[i].first;
-      EXPECT_EQ(PictureHash(ReadWholeFile(bin + name)), shots[i].second) << "the picture after step " << shots[i].first;
-    }
+  ScratchFolder scratch;
+  // A copy of the game: its screenshots go to its own folder.
+  const std::string bin = scratch.path + "/bin";
+  fs::create_directories(bin);
+  fs::copy_file(BinFolder() + "/Dunmarrow", bin + "/Dunmarrow");
+  for (const char* folder : {"texts", "models", "textures", "sounds", "music", "maps"})
+    CopyFolder(BinFolder() + "/" + folder, bin + "/" + folder);
+  const std::string path = Write(scratch, recording);
+  ASSERT_EQ(pictures.count(recording.name), 1u) << "no pictures for " << recording.name;
+  const auto& shots = pictures.at(recording.name);
+  std::string steps;
+  for (const auto& shot : shots) steps += (steps.empty() ? "" : ",") + std::to_string(shot.first);
+  GameRun game;
+  game.program = bin + "/Dunmarrow";
+  game.home = scratch.path;
+  game.startFolder = scratch.path;
+  game.arguments = {"--timedemo", path};
+  game.extraEnvironment = {"DUNMARROW_TIMEDEMO_SHOTS=" + steps};
+  game.width = CORPUS_WIDTH;
+  game.height = CORPUS_HEIGHT;
+  game.WriteSettings();
+  game.Start();
+  ASSERT_TRUE(game.WaitForExit(400)) << game.Stderr();
+  EXPECT_EQ(game.exitCode, 0) << game.Stderr();
+  ExpectWholeMatch(game.Stderr(), Load(path));
+  for (size_t i = 0; i < shots.size(); ++i) {
+    char name[48];
+    std::snprintf(name, sizeof name, "/screenshot%04u.bmp", static_cast<unsigned>(i));
+    ASSERT_TRUE(FileExists(bin + name)) << "no picture after step " << shots[i].first;
+    EXPECT_EQ(PictureHash(ReadWholeFile(bin + name)), shots[i].second) << "the picture after step " << shots[i].first;
   }
 }
 
-bool BotGame(const std::string& name) { return name.rfind("stage", 0) == 0; }
-bool OtherGame(const std::string& name) { return !BotGame(name); }
+// One test a recording, so that the corpus's minutes of drawing spread over the cores.
+class CorpusInTheWindow : public testing::TestWithParam<std::string> {};
 
-TEST(ReplayCorpus, BotGamesPlayBackInTheWindowAndDrawTheSamePictures) { PlayInTheWindow(BotGame); }
+TEST_P(CorpusInTheWindow, PlaysBackAndDrawsTheSamePictures) {
+  for (const Recording& recording : Corpus())
+    if (recording.name == GetParam()) return PlayInTheWindow(recording);
+  FAIL() << GetParam() << " is not in the corpus";
+}
 
-TEST(ReplayCorpus, NetworkAndKeyboardGamesPlayBackInTheWindowAndDrawTheSamePictures) { PlayInTheWindow(OtherGame); }
+std::vector<std::string> CorpusNames() {
+  std::vector<std::string> names;
+  for (const Recording& recording : Corpus()) names.push_back(recording.name);
+  return names;
+}
+
+INSTANTIATE_TEST_SUITE_P(ReplayCorpus, CorpusInTheWindow, testing::ValuesIn(CorpusNames()),
+                         [](const testing::TestParamInfo<std::string>& info) {
+                           std::string name = info.param;
+                           for (char& c : name)
+                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           return name;
+                         });
 
 // Only the record decides: a two-player game of a night stage played back
 // headless and in the window, with high detail on and off, as fast as it
@@ -196,13 +216,15 @@ TEST(ReplayCorpus, OneRecordingGivesTheSameRecordUnderEveryOutsideSetting) {
   const std::string headless = RunCaptured({BinFolder() + "/dunmarrow-harness", "--replay", path}, 300, &code);
   EXPECT_EQ(code, 0) << headless;
   ExpectWholeMatch(headless, replay);
+  // The window's size is one more outside setting: the timedemo draws in the small one.
   const struct {
     const char* mode;
     const char* settings;
+    int width, height;
   } runs[] = {
-      {"--timedemo", "set highdetails 0\n"},
-      {"--replay", "set highdetails 1\nset maxfps 30\n"},
-      {"--replay", "set highdetails 0\nset maxfps 0\n"},
+      {"--timedemo", "set highdetails 0\n", CORPUS_WIDTH, CORPUS_HEIGHT},
+      {"--replay", "set highdetails 1\nset maxfps 30\n", 640, 480},
+      {"--replay", "set highdetails 0\nset maxfps 0\n", 640, 480},
   };
   for (const auto& run : runs) {
     SCOPED_TRACE(std::string(run.mode) + " " + run.settings);
@@ -212,6 +234,8 @@ TEST(ReplayCorpus, OneRecordingGivesTheSameRecordUnderEveryOutsideSetting) {
     game.home = home.path;
     game.startFolder = home.path;
     game.arguments = {run.mode, path};
+    game.width = run.width;
+    game.height = run.height;
     game.WriteSettings(run.settings);
     game.Start();
     ASSERT_TRUE(game.WaitForExit(400)) << game.Stderr();
