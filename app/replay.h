@@ -73,9 +73,15 @@ void RestoreRecorder(const RecorderMark& mark);
 // replay file, the run it held back written out first, so that both games
 // go on from the same bytes; false when no game is being recorded.
 bool TakeRecordingSoFar(std::vector<uint8_t>* bytes);
-// The one joining again carries that recording on from the record's step;
-// false with why when the bytes are no recording it can continue.
-bool ContinueRecording(const uint8_t* bytes, size_t size, std::string* why);
+// The recording as it stood at a mark, for a watcher who arrives: a replay
+// file of the steps written by then, and *run the steps after them still
+// held back in a run. The recorder itself is left as it is. False when no
+// game was being recorded at the mark.
+bool RecordingAtMark(const RecorderMark& mark, std::vector<uint8_t>* bytes, uint32_t* run);
+// The one joining again (or watching) carries that recording on from the
+// record's step, with run steps held back as the host holds them; false with
+// why when the bytes are no recording it can continue.
+bool ContinueRecording(const uint8_t* bytes, size_t size, uint32_t run, std::string* why);
 // Writes the recording of the game in progress, if any (every exit runs it).
 void SaveRecording();
 

@@ -133,7 +133,7 @@ void Send(NetLink* link, const NetMessage& message) {
 
 void SendHello(NetLink* link) {
   NetMessage hello{};
-  hello.kind = NET_HELLO;
+  hello.kind = link->watching ? NET_WATCH_HELLO : NET_HELLO;
   hello.identity = link->self;
   Send(link, hello);
   link->lastHelloMs = enet_time_get();
@@ -174,9 +174,20 @@ void FollowLookup(NetLink* link) {
 
 // The host's side of the handshake: the first HELLO decides.
 void HostHears(NetLink* link, const NetMessage& message) {
-  if (message.kind != NET_HELLO) return;
   NetMessage answer{};
   answer.identity = link->self;
+  if (message.kind == NET_WATCH_HELLO && (link->state == NET_LINK_HANDSHAKE || link->state == NET_LINK_PARTNER_LOST)) {
+    // No game in play to watch (or it stands still): the watcher goes, the host waits on.
+    answer.kind = NET_REFUSE;
+    answer.refusal = NET_REFUSE_NOTHING_TO_WATCH;
+    Send(link, answer);
+    ShortLivedPeer(link->peer);
+    enet_peer_disconnect_later(link->peer, 0);
+    link->peer = nullptr;
+    if (link->state == NET_LINK_HANDSHAKE) link->state = NET_LINK_WAITING;
+    return;
+  }
+  if (message.kind != NET_HELLO) return;
   if (link->state == NET_LINK_READY) {
     // The joiner repeats its HELLO until it hears our WELCOME: that was lost.
     answer.kind = NET_WELCOME;
@@ -242,14 +253,77 @@ void PartnerGone(NetLink* link, const NetSaying& why) {
     Fail(link, why);
 }
 
-void TurnAway(NetLink* link, ENetPeer* peer) {
-  NetMessage busy{};
-  busy.kind = NET_REFUSE;
-  busy.refusal = NET_REFUSE_BUSY;
-  busy.identity = link->self;
+int SlotOf(ENetPeer* const* peers, int count, const ENetPeer* peer) {
+  for (int k = 0; k < count; ++k)
+    if (peers[k] && peers[k] == peer) return k;
+  return -1;
+}
+
+void Refuse(NetLink* link, ENetPeer* peer, uint8_t refusal) {
+  NetMessage answer{};
+  answer.kind = NET_REFUSE;
+  answer.refusal = refusal;
+  answer.identity = link->self;
   ShortLivedPeer(peer);
-  SendTo(link->host, peer, busy);
+  SendTo(link->host, peer, answer);
   enet_peer_disconnect_later(peer, 0);
+}
+
+// One too many players: told so, then let go.
+void TurnAway(NetLink* link, ENetPeer* peer) { Refuse(link, peer, NET_REFUSE_BUSY); }
+
+// A connection beside the partner has said who it is: a watcher is taken
+// while there is room and a game in play; a player is the partner come back
+// (held while the partner may be the one gone) or one too many.
+void PendingHears(NetLink* link, int pending, const NetMessage& message) {
+  ENetPeer* peer = link->pending[pending];
+  if (message.kind == NET_WATCH_HELLO) {
+    link->pending[pending] = nullptr;
+    const uint8_t refusal = CompareIdentities(link->self, message.identity);
+    if (refusal != 0) {
+      Refuse(link, peer, refusal);
+      return;
+    }
+    if (!link->acceptsWatchers || link->state != NET_LINK_READY) {
+      Refuse(link, peer, NET_REFUSE_NOTHING_TO_WATCH);
+      return;
+    }
+    int free = -1;
+    for (int k = 0; k < NET_WATCHERS_MAX && free < 0; ++k)
+      if (!link->watchers[k]) free = k;
+    if (free < 0) {
+      Refuse(link, peer, NET_REFUSE_WATCHERS_FULL);
+      return;
+    }
+    link->watchers[free] = peer;
+    ++link->watcherSerial[free];
+    NetMessage answer{};
+    answer.kind = NET_WELCOME;
+    answer.identity = link->self;
+    answer.setup = link->setup;
+    answer.setup.joinKind = NET_JOIN_WATCH;
+    SendTo(link->host, peer, answer);
+    return;
+  }
+  if (message.kind != NET_HELLO) return;
+  link->pending[pending] = nullptr;
+  if (link->holdsForRejoin && link->state == NET_LINK_READY && !link->candidate) {
+    link->candidate = peer;
+    link->candidateSinceMs = enet_time_get();
+    return;
+  }
+  TurnAway(link, peer);
+}
+
+// A watcher repeats its hello until it hears the welcome: that was lost.
+void WatcherHears(NetLink* link, int slot, const NetMessage& message) {
+  if (message.kind != NET_WATCH_HELLO) return;
+  NetMessage answer{};
+  answer.kind = NET_WELCOME;
+  answer.identity = link->self;
+  answer.setup = link->setup;
+  answer.setup.joinKind = NET_JOIN_WATCH;
+  SendTo(link->host, link->watchers[slot], answer);
 }
 
 void JoinerHears(NetLink* link, const NetMessage& message) {
@@ -320,7 +394,7 @@ bool OpenNetHost(NetLink* link, const NetIdentity& self, const NetGameSetup& set
   ENetAddress address;
   if (!Resolve(bindAddress, port, &address, error)) return Refuse(Saying(NET_SAY_NAME_NOT_FOUND, bindAddress), error, said);
   // A spare slot: a joiner turned away, or one too many, is still answered while it goes.
-  link->host = enet_host_create(&address, 2, CHANNEL_COUNT, 0, 0);
+  link->host = enet_host_create(&address, 2 + NET_WATCHERS_MAX + NET_PENDING_MAX, CHANNEL_COUNT, 0, 0);
   if (!link->host) return Refuse(Saying(NET_SAY_PORT_TAKEN, std::to_string(port)), error, said);
   link->host->checksum = enet_crc32;
   PrimeFreePeers(link->host);
@@ -385,9 +459,12 @@ bool PollNetLink(NetLink* link, uint32_t waitMs, NetMessage* message) {
         if (link->isHost && link->peer && event.peer != link->peer) {
           // The partner in play may be the one knocking again, his old game
           // dead and not yet silent long enough: held until that is known.
-          if (link->holdsForRejoin && link->state == NET_LINK_READY && !link->candidate) {
-            link->candidate = event.peer;
-            link->candidateSinceMs = enet_time_get();
+          // Who it is (a watcher, the partner again, one too many) it says in its hello.
+          int room = -1;
+          for (int k = 0; k < NET_PENDING_MAX && room < 0; ++k)
+            if (!link->pending[k]) room = k;
+          if (room >= 0) {
+            link->pending[room] = event.peer;
             PatientPeer(event.peer);
             break;
           }
@@ -403,6 +480,10 @@ bool PollNetLink(NetLink* link, uint32_t waitMs, NetMessage* message) {
         break;
       case ENET_EVENT_TYPE_DISCONNECT:
         if (event.peer == link->candidate) link->candidate = nullptr;
+        for (ENetPeer*& peer : link->pending)
+          if (peer == event.peer) peer = nullptr;
+        for (ENetPeer*& peer : link->watchers)
+          if (peer == event.peer) peer = nullptr;
         if (event.peer != link->peer) break;
         link->peer = nullptr;
         if (link->state == NET_LINK_PARTNER_LOST) break;   // one who came back and went again
@@ -426,7 +507,28 @@ bool PollNetLink(NetLink* link, uint32_t waitMs, NetMessage* message) {
           link->candidate = nullptr;
           break;
         }
+        if (valid && link->isHost && !fromPartner) {
+          const int pending = SlotOf(link->pending, NET_PENDING_MAX, event.peer);
+          if (pending >= 0) {
+            PendingHears(link, pending, received);
+            break;
+          }
+          const int watcher = SlotOf(link->watchers, NET_WATCHERS_MAX, event.peer);
+          if (watcher >= 0) {
+            if (received.kind == NET_WATCH_HELLO) {
+              WatcherHears(link, watcher, received);
+              break;
+            }
+            if (received.kind == NET_WATCH_ACK || received.kind == NET_RESUME_ACK) {
+              link->messageFrom = watcher;
+              *message = received;
+              return true;
+            }
+            break;
+          }
+        }
         if (!fromPartner || !valid) break;   // junk is dropped whole
+        link->messageFrom = -1;
         link->lastHeardMs = enet_time_get();
         if (link->isHost && received.kind == NET_HELLO) {
           HostHears(link, received);
@@ -442,9 +544,12 @@ bool PollNetLink(NetLink* link, uint32_t waitMs, NetMessage* message) {
           if (received.inputs.sent > link->partnerSent) link->partnerSent = received.inputs.sent;
         }
         if (received.kind == NET_INPUTS || received.kind == NET_HASH || received.kind == NET_CONTROL ||
-            received.kind == NET_RESUME || received.kind == NET_CHUNK || received.kind == NET_RESUME_ACK) {
+            received.kind == NET_RESUME || received.kind == NET_CHUNK || received.kind == NET_RESUME_ACK ||
+            received.kind == NET_WATCH_INPUTS) {
           if (received.kind == NET_CONTROL && received.control == NET_CONTROL_LEAVE)
             Fail(link, Saying(NET_SAY_PARTNER_LEFT));
+          if (received.kind == NET_CONTROL && received.control == NET_CONTROL_LET_GO)
+            Fail(link, Saying(NET_SAY_WATCHER_BEHIND));
           *message = received;
           return true;
         }
@@ -458,6 +563,11 @@ bool PollNetLink(NetLink* link, uint32_t waitMs, NetMessage* message) {
   HurryConnections(link->host);
   if (!link->isHost && link->state == NET_LINK_HANDSHAKE && Since(link->lastHelloMs) >= HELLO_REPEAT_MS)
     SendHello(link);
+  for (ENetPeer*& peer : link->watchers)
+    if (peer && Since(peer->lastReceiveTime) >= NET_SILENCE_LIMIT_MS) {
+      enet_peer_reset(peer);
+      peer = nullptr;
+    }
   if (link->state == NET_LINK_PARTNER_LOST) {
     // One who knocked and then said nothing is let go; the game waits on for the partner.
     if (link->peer && SilenceMs(*link) >= NET_SILENCE_LIMIT_MS) {
@@ -505,6 +615,25 @@ void CloseNetLinkGently(NetLink* link, uint32_t waitMs) {
 
 uint32_t NetLinkDatagramsLost(const NetLink& link) {
   return link.partnerSent > link.inputsHeard ? link.partnerSent - link.inputsHeard : 0u;
+}
+
+bool OpenNetWatch(NetLink* link, const NetIdentity& self, const std::string& host, uint16_t port, std::string* error,
+                  NetSaying* said) {
+  if (!OpenNetJoin(link, self, host, port, error, said)) return false;
+  link->watching = true;
+  return true;
+}
+
+void SendToWatcher(NetLink* link, int slot, const NetMessage& message) {
+  if (slot < 0 || slot >= NET_WATCHERS_MAX || !link->watchers[slot]) return;
+  SendTo(link->host, link->watchers[slot], message);
+}
+
+void DropWatcher(NetLink* link, int slot) {
+  if (slot < 0 || slot >= NET_WATCHERS_MAX || !link->watchers[slot]) return;
+  ShortLivedPeer(link->watchers[slot]);
+  enet_peer_disconnect_later(link->watchers[slot], 0);
+  link->watchers[slot] = nullptr;
 }
 
 uint32_t NetRejoinMsLeft(const NetLink& link) {

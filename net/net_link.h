@@ -26,6 +26,8 @@ constexpr uint32_t NET_REJOIN_LIMIT_MS = 60000;   // a partner lost in play may 
 // partner whose game was killed and started again is still "the partner"
 // until his silence runs out, and must not be turned away meanwhile.
 constexpr uint32_t NET_CANDIDATE_HOLD_MS = 2000;
+constexpr int NET_WATCHERS_MAX = 4;       // watchers a host takes beside its partner
+constexpr int NET_PENDING_MAX = 4;        // connections not yet said who they are
 
 enum NetLinkState : uint8_t {
   NET_LINK_CLOSED = 0,
@@ -65,6 +67,12 @@ struct NetLink {
   uint32_t rejoins;           // host: partners taken back into the game
   ENetPeer* candidate;        // host: a second joiner, held while the partner may be the one gone
   uint32_t candidateSinceMs;
+  bool watching;              // joiner: this game only watches (it says WATCH_HELLO)
+  bool acceptsWatchers;       // host: a game is in play that watchers may join
+  ENetPeer* watchers[NET_WATCHERS_MAX];
+  uint32_t watcherSerial[NET_WATCHERS_MAX];   // host: raised each time a slot takes a new watcher
+  ENetPeer* pending[NET_PENDING_MAX];         // host: connected beside the partner, not yet said who they are
+  int messageFrom;            // host: who sent the message PollNetLink handed back: -1 the partner, else a watcher's slot
 };
 
 // Splits "host", "host:port" or "[v6]:port"; false with a message when malformed.
@@ -81,6 +89,9 @@ uint8_t InputDelayForRoundTrip(uint32_t roundTripMs, uint32_t stepMicros);
 // A setup.inputDelay of NET_INPUT_DELAY_AUTO is chosen at the handshake.
 bool OpenNetHost(NetLink* link, const NetIdentity& self, const NetGameSetup& setup, const std::string& bindAddress,
                  uint16_t port, std::string* error, NetSaying* said = nullptr);
+// OpenNetJoin for a game that only watches the host's game in play.
+bool OpenNetWatch(NetLink* link, const NetIdentity& self, const std::string& host, uint16_t port, std::string* error,
+                  NetSaying* said = nullptr);
 // A host name is looked up without blocking: the link is LOOKING_UP until
 // PollNetLink finds it (then WAITING) or fails it as not found.
 bool OpenNetJoin(NetLink* link, const NetIdentity& self, const std::string& host, uint16_t port, std::string* error,
@@ -95,6 +106,11 @@ uint32_t NetLinkRoundTripMs(const NetLink& link);
 uint32_t NetLinkDatagramsLost(const NetLink& link);
 // Sends a message to the partner on the channel its kind belongs to.
 void SendNetMessage(NetLink* link, const NetMessage& message);
+
+// Host: sends to the watcher in slot (nothing when the slot is empty).
+void SendToWatcher(NetLink* link, int slot, const NetMessage& message);
+// Host: lets the watcher in slot go (after what was sent to it has gone out).
+void DropWatcher(NetLink* link, int slot);
 
 // Runs the connection for up to waitMs and hands back the next game message
 // (INPUTS, HASH, CONTROL) when one came; handshake messages are handled here.

@@ -96,7 +96,16 @@ void EncodeNetMessage(const NetMessage& message, std::vector<uint8_t>* out) {
   Put8(out, message.kind);
   switch (message.kind) {
     case NET_HELLO:
+    case NET_WATCH_HELLO:
       PutIdentity(out, message.identity);
+      break;
+    case NET_WATCH_INPUTS:
+      Put32(out, message.watchInputs.firstStep);
+      Put8(out, message.watchInputs.count);
+      for (int k = 0; k < 2 * message.watchInputs.count; ++k) Put32(out, message.watchInputs.inputs[k]);
+      break;
+    case NET_WATCH_ACK:
+      Put32(out, message.step);
       break;
     case NET_WELCOME:
       PutIdentity(out, message.identity);
@@ -127,6 +136,7 @@ void EncodeNetMessage(const NetMessage& message, std::vector<uint8_t>* out) {
       break;
     case NET_RESUME:
       Put32(out, message.resume.step);
+      Put32(out, message.resume.recordingRun);
       Put8(out, message.resume.stage);
       Put32(out, message.resume.playStart);
       for (int part = 0; part < NET_PART_COUNT; ++part) {
@@ -157,7 +167,20 @@ bool DecodeNetMessage(const uint8_t* data, size_t size, NetMessage* message) {
   message->kind = static_cast<NetKind>(data[2]);
   switch (data[2]) {
     case NET_HELLO:
+    case NET_WATCH_HELLO:
       if (!GetIdentity(&in, &message->identity)) return false;
+      break;
+    case NET_WATCH_INPUTS: {
+      NetWatchInputs& w = message->watchInputs;
+      w.firstStep = in.Get32();
+      w.count = in.Get8();
+      if (w.count < 1 || w.count > NET_INPUTS_MAX) return false;
+      if (w.firstStep > UINT32_MAX - w.count) return false;
+      for (int k = 0; k < 2 * w.count; ++k) w.inputs[k] = in.Get32();
+      break;
+    }
+    case NET_WATCH_ACK:
+      message->step = in.Get32();
       break;
     case NET_WELCOME:
       if (!GetIdentity(&in, &message->identity)) return false;
@@ -198,6 +221,7 @@ bool DecodeNetMessage(const uint8_t* data, size_t size, NetMessage* message) {
     case NET_RESUME: {
       NetResume& r = message->resume;
       r.step = in.Get32();
+      r.recordingRun = in.Get32();
       r.stage = in.Get8();
       r.playStart = in.Get32();
       for (int part = 0; part < NET_PART_COUNT; ++part) {
@@ -205,7 +229,7 @@ bool DecodeNetMessage(const uint8_t* data, size_t size, NetMessage* message) {
         r.sum[part] = in.Get32();
       }
       r.recordHash = in.Get32();
-      if (r.stage > 4) return false;
+      if (r.stage > 4 || r.recordingRun > r.step) return false;
       // A record is never empty; a recording may be (no game recorded yet).
       if (r.size[NET_PART_RECORD] == 0) return false;
       for (uint32_t size : r.size)
@@ -281,6 +305,10 @@ NetSaying RefusalSaying(uint8_t refusal, const NetIdentity& host, const NetIdent
       break;
     case NET_REFUSE_BUSY:
       return Saying(NET_SAY_REFUSED_BUSY);
+    case NET_REFUSE_WATCHERS_FULL:
+      return Saying(NET_SAY_WATCHERS_FULL);
+    case NET_REFUSE_NOTHING_TO_WATCH:
+      return Saying(NET_SAY_NOTHING_TO_WATCH);
     default:
       return Saying(NET_SAY_REFUSED);
   }

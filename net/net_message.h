@@ -35,14 +35,18 @@ enum NetKind : uint8_t {
   NET_CONTROL = 6,   // both ways: pause, abandon, leave
   NET_RESUME = 7,    // host to a partner joining again: where play goes on, and what follows in chunks
   NET_CHUNK = 8,     // host to a partner joining again: a piece of the record or the recording
-  NET_RESUME_ACK = 9,   // partner joining again to host: what it has of both, and whether it plays
+  NET_RESUME_ACK = 9,   // partner joining again (or a watcher) to host: what it has of both, and whether it plays
+  NET_WATCH_HELLO = 10,   // watcher to host: who I am, and that I only watch
+  NET_WATCH_INPUTS = 11,  // host to watcher: both players' confirmed inputs for a run of steps
+  NET_WATCH_ACK = 12,     // watcher to host: the steps of inputs it holds
 };
 
 // What a WELCOME lets the joiner into.
 enum NetJoinKind : uint8_t {
   NET_JOIN_NEW = 0,      // a game from its first step
   NET_JOIN_AGAIN = 1,    // the game the partner dropped out of: a RESUME follows
-  NET_JOIN_KIND_LAST = NET_JOIN_AGAIN,
+  NET_JOIN_WATCH = 2,    // a watcher of the game in play: a RESUME follows, then the inputs
+  NET_JOIN_KIND_LAST = NET_JOIN_WATCH,
 };
 
 // The two things a partner joining again is sent.
@@ -58,14 +62,17 @@ enum NetRefusal : uint8_t {
   NET_REFUSE_DATA = 3,       // another data folder
   NET_REFUSE_STEP = 4,       // another simulation step length
   NET_REFUSE_BUSY = 5,       // the host already has a partner
-  NET_REFUSAL_LAST = NET_REFUSE_BUSY,
+  NET_REFUSE_WATCHERS_FULL = 6,     // a watcher: the game has all the watchers it takes
+  NET_REFUSE_NOTHING_TO_WATCH = 7,  // a watcher: no game in play yet
+  NET_REFUSAL_LAST = NET_REFUSE_NOTHING_TO_WATCH,
 };
 
 enum NetControlKind : uint8_t {
   NET_CONTROL_PAUSE = 1,     // toggles the pause at the given step
   NET_CONTROL_ABANDON = 2,   // the game is abandoned at the given step
-  NET_CONTROL_LEAVE = 3,     // the sender is closing
-  NET_CONTROL_LAST = NET_CONTROL_LEAVE,
+  NET_CONTROL_LEAVE = 3,     // the sender is closing; to a watcher: play went up to the given step (not run)
+  NET_CONTROL_LET_GO = 4,    // host to watcher: it fell too far behind and is let go
+  NET_CONTROL_LAST = NET_CONTROL_LET_GO,
 };
 
 // Who a game is: both sides must agree on all of it before play.
@@ -88,6 +95,7 @@ struct NetGameSetup {
 // the recording up to it follow in chunks, each checked against these.
 struct NetResume {
   uint32_t step;            // the network step both had confirmed: play goes on from here
+  uint32_t recordingRun;    // steps at the recording's end held back in a run, not in its file
   uint8_t stage;            // the stage to load before the record is taken (0 none)
   uint32_t playStart;       // the step the stage's play began, as the host's owner noted it (reports)
   uint32_t size[NET_PART_COUNT];   // bytes of each part; a recording of 0 when none runs
@@ -100,6 +108,13 @@ struct NetChunk {
   uint32_t offset;
   uint16_t length;          // 1..NET_CHUNK_MAX
   uint8_t bytes[NET_CHUNK_MAX];
+};
+
+// Both players' inputs for steps firstStep .. firstStep + count - 1, hero 1's then hero 2's of each.
+struct NetWatchInputs {
+  uint32_t firstStep;
+  uint8_t count;                        // 1..NET_INPUTS_MAX
+  uint32_t inputs[2 * NET_INPUTS_MAX];
 };
 
 struct NetResumeAck {
@@ -131,6 +146,7 @@ struct NetMessage {
   NetResume resume;       // RESUME
   NetChunk chunk;         // CHUNK
   NetResumeAck resumeAck; // RESUME_ACK
+  NetWatchInputs watchInputs;   // WATCH_INPUTS; WATCH_ACK's count is step
 };
 static_assert(std::is_trivially_copyable_v<NetMessage>);
 

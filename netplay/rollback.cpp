@@ -71,6 +71,14 @@ void CheckHash(RollbackSession* s, uint32_t slot) {
 // Steps below upTo ran with both real inputs: the records at checkpoint
 // steps among them are final, and their hashes go to the partner.
 void Confirm(RollbackSession* s, uint32_t upTo) {
+  // The host keeps every confirmed step's inputs for the watchers, from wherever they join.
+  if (s->link && s->link->isHost)
+    for (uint32_t k = static_cast<uint32_t>(s->confirmedInputs.size() / 2); k < upTo; ++k) {
+      const uint32_t own = s->exchange.localInputs[k & (NET_INPUT_HISTORY - 1)];
+      const uint32_t partner = s->exchange.partnerInputs[k & (NET_INPUT_HISTORY - 1)];
+      s->confirmedInputs.push_back(s->localPlayer == 0 ? own : partner);
+      s->confirmedInputs.push_back(s->localPlayer == 0 ? partner : own);
+    }
   for (uint32_t k = s->confirmed + 1; k <= upTo; ++k) {
     if (k % NET_HASH_STEPS != 0) continue;
     const GameRecord& record = k == s->present ? game : s->saved[Snapshot(k)];
@@ -90,7 +98,11 @@ void Confirm(RollbackSession* s, uint32_t upTo) {
 
 // The game is over at step n: the partner needs our inputs up to it to get there too.
 void EndPlay(RollbackSession* s, uint32_t n) {
-  if (s->link) s->link->holdsForRejoin = false;   // a partner lost now has nothing to come back to
+  if (s->link) {
+    s->link->holdsForRejoin = false;   // a partner lost now has nothing to come back to
+    s->link->acceptsWatchers = false;
+  }
+  s->playedTo = s->present;
   s->gameEnded = true;
   s->endStep = n;
   if (s->end == ROLLBACK_RUNNING) s->end = ROLLBACK_GAME_OVER;
@@ -144,6 +156,27 @@ void ClearHashes(RollbackSession* s) {
   for (uint32_t k = 0; k < NET_HASHES_KEPT; ++k) s->ownHashStep[k] = s->partnerHashStep[k] = 0;
 }
 
+// The record of step from and the recording up to it (already in
+// r->part[NET_PART_RECORDING], run steps held back) go out from the start.
+void StartSending(RollbackResume* r, const GameRecord& record, uint32_t from, uint32_t run, uint32_t playStart) {
+  r->part[NET_PART_RECORD].clear();
+  EncodeRecordForTransfer(record, &r->part[NET_PART_RECORD]);
+  r->header = NetResume{};
+  r->header.step = from;
+  r->header.recordingRun = run;
+  r->header.stage = static_cast<uint8_t>(ShowsStage(record.flow.gameState) ? record.flow.stageNumber : 0);
+  r->header.playStart = playStart;
+  for (int p = 0; p < NET_PART_COUNT; ++p) {
+    r->header.size[p] = static_cast<uint32_t>(r->part[p].size());
+    r->header.sum[p] = TransferSum(r->part[p].data(), r->part[p].size());
+    r->have[p] = 0;
+  }
+  r->header.recordHash = HashGameRecord(record);
+  r->headerKnown = true;
+  r->state = RESUME_SENDING;
+  r->askedMs = NowMs();
+}
+
 // Host: the partner is back. The game steps back to the last step both had
 // confirmed (what ran since was on guesses of his input), and that record and
 // the recording up to it go to him.
@@ -161,22 +194,9 @@ void StartResume(RollbackSession* s) {
   s->partnerLeft = false;
   ClearHashes(s);
   RollbackResume& r = s->resume;
-  for (std::vector<uint8_t>& part : r.part) part.clear();
-  EncodeRecordForTransfer(game, &r.part[NET_PART_RECORD]);
+  r.part[NET_PART_RECORDING].clear();
   TakeRecordingSoFar(&r.part[NET_PART_RECORDING]);   // stays empty when no game is recorded
-  r.header = NetResume{};
-  r.header.step = from;
-  r.header.stage = static_cast<uint8_t>(ShowsStage(game.flow.gameState) ? game.flow.stageNumber : 0);
-  r.header.playStart = s->playStart;
-  for (int p = 0; p < NET_PART_COUNT; ++p) {
-    r.header.size[p] = static_cast<uint32_t>(r.part[p].size());
-    r.header.sum[p] = TransferSum(r.part[p].data(), r.part[p].size());
-    r.have[p] = 0;
-  }
-  r.header.recordHash = HashGameRecord(game);
-  r.headerKnown = true;
-  r.state = RESUME_SENDING;
-  r.askedMs = NowMs();
+  StartSending(&r, game, from, 0, s->playStart);
 }
 
 void FinishSending(RollbackSession* s) {
@@ -186,12 +206,18 @@ void FinishSending(RollbackSession* s) {
 
 // Host: the header again (it may have been lost) and the next chunks from
 // what the partner said it has; what goes missing is sent again from there.
-void SendResume(RollbackSession* s) {
-  RollbackResume& r = s->resume;
+void SendTo(RollbackSession* s, int watcher, const NetMessage& message) {
+  if (watcher < 0)
+    Send(s, message);
+  else if (s->link)
+    SendToWatcher(s->link, watcher, message);
+}
+
+void SendResume(RollbackSession* s, RollbackResume& r, int watcher) {
   NetMessage message{};
   message.kind = NET_RESUME;
   message.resume = r.header;
-  Send(s, message);
+  SendTo(s, watcher, message);
   int budget = RESUME_CHUNKS_PER_FRAME;
   for (int p = 0; p < NET_PART_COUNT && budget > 0; ++p) {
     for (uint32_t offset = r.have[p]; offset < r.header.size[p] && budget > 0; offset += NET_CHUNK_MAX, --budget) {
@@ -201,7 +227,7 @@ void SendResume(RollbackSession* s) {
       chunk.chunk.offset = offset;
       chunk.chunk.length = static_cast<uint16_t>(std::min<uint32_t>(NET_CHUNK_MAX, r.header.size[p] - offset));
       std::memcpy(chunk.chunk.bytes, r.part[p].data() + offset, chunk.chunk.length);
-      Send(s, chunk);
+      SendTo(s, watcher, chunk);
     }
   }
 }
@@ -271,6 +297,93 @@ void TakeResumeMessage(RollbackSession* s, const NetMessage& message) {
     r.have[c.part] += c.length;
   }
   if (r.headerKnown) CheckArrived(s);
+}
+
+// Host: a watcher has arrived in slot: the game as it stood at the last
+// confirmed step goes to it, as to a partner joining again, and the inputs
+// from there follow. Nothing of the players' game changes for it.
+void StartFeed(RollbackSession* s, int slot) {
+  WatcherFeed& f = s->feeds[slot];
+  f = WatcherFeed{};
+  f.serial = s->link->watcherSerial[slot];
+  const uint32_t from = s->confirmed;
+  const GameRecord& record = from == s->present ? game : s->saved[Snapshot(from)];
+  RecorderMark now;
+  MarkRecorder(&now);
+  const RecorderMark& mark = from == s->present ? now : s->marks[Snapshot(from)];
+  uint32_t run = 0;
+  if (!RecordingAtMark(mark, &f.transfer.part[NET_PART_RECORDING], &run)) f.transfer.part[NET_PART_RECORDING].clear();
+  StartSending(&f.transfer, record, from, run, s->playStart);
+  f.acked = from;
+}
+
+// Host: each watcher gets what it lacks, never holding the players back; one
+// too far behind is let go.
+void ServeWatchers(RollbackSession* s) {
+  NetLink* link = s->link;
+  const uint32_t known = static_cast<uint32_t>(s->confirmedInputs.size() / 2);
+  for (int slot = 0; slot < NET_WATCHERS_MAX; ++slot) {
+    WatcherFeed& f = s->feeds[slot];
+    if (!link->watchers[slot]) {
+      f.serial = 0;
+      continue;
+    }
+    if (link->watcherSerial[slot] != f.serial) StartFeed(s, slot);
+    if (f.transfer.state == RESUME_SENDING) {
+      SendResume(s, f.transfer, slot);
+      continue;
+    }
+    const uint32_t behind = known > f.acked ? known - f.acked : 0;
+    f.mostBehind = std::max(f.mostBehind, behind);
+    if (behind > NET_WATCH_LET_GO_STEPS) {
+      NetMessage letGo{};
+      letGo.kind = NET_CONTROL;
+      letGo.control = NET_CONTROL_LET_GO;
+      letGo.step = f.acked;
+      SendToWatcher(link, slot, letGo);
+      DropWatcher(link, slot);
+      f.serial = 0;
+      continue;
+    }
+    uint32_t next = f.acked;
+    for (int d = 0; d < NET_WATCH_DATAGRAMS_PER_FRAME && next < known; ++d) {
+      NetMessage inputs{};
+      inputs.kind = NET_WATCH_INPUTS;
+      inputs.watchInputs.firstStep = next;
+      inputs.watchInputs.count = static_cast<uint8_t>(std::min<uint32_t>(NET_INPUTS_MAX, known - next));
+      std::memcpy(inputs.watchInputs.inputs, s->confirmedInputs.data() + 2 * static_cast<size_t>(next),
+                  sizeof(uint32_t) * 2 * inputs.watchInputs.count);
+      SendToWatcher(link, slot, inputs);
+      next += inputs.watchInputs.count;
+    }
+    // The end is said once the watcher holds every step up to it: a goodbye closes its link.
+    if (s->gameEnded && f.acked >= s->playedTo) {
+      NetMessage leave{};
+      leave.kind = NET_CONTROL;
+      leave.control = NET_CONTROL_LEAVE;
+      leave.step = s->playedTo;
+      SendToWatcher(link, slot, leave);
+    }
+  }
+}
+
+void TakeWatcherMessage(RollbackSession* s, int slot, const NetMessage& message) {
+  WatcherFeed& f = s->feeds[slot];
+  if (f.serial == 0 || f.serial != s->link->watcherSerial[slot]) return;
+  if (message.kind == NET_RESUME_ACK && f.transfer.state == RESUME_SENDING &&
+      message.resumeAck.step == f.transfer.header.step) {
+    for (int p = 0; p < NET_PART_COUNT; ++p)
+      f.transfer.have[p] =
+          std::max(f.transfer.have[p], std::min(message.resumeAck.have[p], f.transfer.header.size[p]));
+    if (message.resumeAck.playing) {
+      f.transfer.state = RESUME_NONE;
+      f.transfer.tookMs = NowMs() - f.transfer.askedMs;
+      for (std::vector<uint8_t>& part : f.transfer.part) part = std::vector<uint8_t>();
+    }
+  } else if (message.kind == NET_WATCH_ACK && f.transfer.state == RESUME_NONE) {
+    const uint32_t known = static_cast<uint32_t>(s->confirmedInputs.size() / 2);
+    f.acked = std::max(f.acked, std::min(message.step, known));
+  }
 }
 
 void TakeMessage(RollbackSession* s, const NetMessage& message) {
@@ -384,8 +497,20 @@ void BeginRollback(RollbackSession* session, NetLink* link, int localPlayer, uin
   s.resume.state = RESUME_NONE;
   s.resume.headerKnown = false;
   for (std::vector<uint8_t>& part : s.resume.part) part.clear();
-  // A partner lost from here on may join again.
-  if (link && link->isHost) link->holdsForRejoin = true;
+  s.confirmedInputs.clear();
+  for (WatcherFeed& f : s.feeds) f = WatcherFeed{};
+  s.playedTo = 0;
+  s.watching = false;
+  s.watchFrom = 0;
+  s.watchInputs.clear();
+  s.watchEnd = 0;
+  s.stepsCaughtUp = 0;
+  s.mostTrailed = 0;
+  // A partner lost from here on may join again, and watchers may come.
+  if (link && link->isHost) {
+    link->holdsForRejoin = true;
+    link->acceptsWatchers = true;
+  }
   // The first steps have no key of anybody's in them: the delay's own.
   for (uint32_t k = 0; k < s.inputDelay; ++k) AddLocalInput(&s.exchange, 0);
   divertTo = session;
@@ -417,7 +542,8 @@ bool TakeResumedGame(RollbackSession* session) {
   game = resumedRecord;
   std::string why;
   if (r.header.size[NET_PART_RECORDING] > 0 &&
-      !ContinueRecording(r.part[NET_PART_RECORDING].data(), r.part[NET_PART_RECORDING].size(), &why)) {
+      !ContinueRecording(r.part[NET_PART_RECORDING].data(), r.part[NET_PART_RECORDING].size(), r.header.recordingRun,
+                         &why)) {
     ResumeFails(&s, why);
     return false;
   }
@@ -434,6 +560,8 @@ bool TakeResumedGame(RollbackSession* session) {
   s.owed = 0.0;
   ClearHashes(&s);
   s.playStart = r.header.playStart;
+  s.watchFrom = from;
+  s.watchInputs.clear();
   r.state = RESUME_NONE;
   r.tookMs = NowMs() - r.askedMs;
   return true;
@@ -449,6 +577,111 @@ bool RollbackResuming(const RollbackSession& s) {
   return s.resume.state == RESUME_SENDING || s.resume.state == RESUME_RECEIVING || s.resume.state == RESUME_ARRIVED;
 }
 
+void BeginWatching(RollbackSession* session, NetLink* link) {
+  BeginRollback(session, link, 1, 0);
+  EndRollback(session);   // a watcher's keys are its own window's, not the game's
+  session->watching = true;
+  session->resume.state = RESUME_RECEIVING;
+  session->resume.askedMs = NowMs();
+}
+
+namespace {
+
+void TakeWatchInputs(RollbackSession* s, const NetWatchInputs& in) {
+  const uint32_t held = s->watchFrom + static_cast<uint32_t>(s->watchInputs.size() / 2);
+  const uint32_t end = in.firstStep + in.count;
+  if (in.firstStep > held || end <= held) return;   // a gap, or nothing new
+  for (uint32_t step = held; step < end; ++step) {
+    s->watchInputs.push_back(in.inputs[2 * (step - in.firstStep)]);
+    s->watchInputs.push_back(in.inputs[2 * (step - in.firstStep) + 1]);
+  }
+}
+
+void RunWatchStep(RollbackSession* s, bool muted) {
+  const size_t at = 2 * static_cast<size_t>(s->present - s->watchFrom);
+  PlayKeys keys{};
+  ApplyNetPadInput(0, s->watchInputs[at], game.steps, &keys);
+  ApplyNetPadInput(1, s->watchInputs[at + 1], game.steps, &keys);
+  pendingPlayKeys = keys;
+  rerunningSteps = muted;
+  RunStep();
+  rerunningSteps = false;
+  ++s->present;
+  if (stepEvents.gameEnded) s->gameEnded = true;
+}
+
+}  // namespace
+
+bool RunWatchFrame(RollbackSession* session, float frameSeconds) {
+  RollbackSession& s = *session;
+  NetMessage message;
+  while (s.end == ROLLBACK_RUNNING && s.link && PollNetLink(s.link, 0, &message)) {
+    if (s.resume.state == RESUME_RECEIVING) {
+      TakeResumeMessage(&s, message);
+    } else if (message.kind == NET_WATCH_INPUTS && s.resume.state == RESUME_NONE && s.resume.headerKnown) {
+      TakeWatchInputs(&s, message.watchInputs);
+    } else if (message.kind == NET_CONTROL && message.control == NET_CONTROL_LEAVE && message.step >= s.present) {
+      s.watchEnd = message.step;
+    }
+  }
+  if (s.end != ROLLBACK_RUNNING) return false;
+  const uint32_t held = s.watchFrom + static_cast<uint32_t>(s.watchInputs.size() / 2);
+  const uint32_t limit = s.watchEnd != 0 ? std::min(held, s.watchEnd) : held;
+  if (s.link && s.link->state == NET_LINK_FAILED && (s.watchEnd == 0 || held < s.watchEnd)) {
+    Fail(&s, ROLLBACK_LINK_LOST, s.link->failureSaid);
+    return false;
+  }
+  if (s.resume.state == RESUME_NONE && s.resume.headerKnown) {
+    s.owed = std::min(s.owed + std::max(static_cast<double>(frameSeconds), 0.0), static_cast<double>(MAX_FRAME_DELTA));
+    // At the end of the game a watcher runs all there is; before it, it stays a few steps back against jitter.
+    const uint32_t keep = s.watchEnd != 0 ? 0 : NET_WATCH_TRAIL;
+    if (limit > s.present) s.mostTrailed = std::max(s.mostTrailed, limit - s.present);
+    if (limit > s.present + NET_WATCH_CATCH_UP) {
+      // Far behind: the steps run at once, muted, and only the last is drawn.
+      while (s.present + keep < limit && !s.gameEnded) {
+        RunWatchStep(&s, true);
+        ++s.stepsCaughtUp;
+      }
+      s.owed = 0.0;
+    } else {
+      while (s.owed >= STEP_SECONDS - 1e-6 && s.present + keep < limit && !s.gameEnded) {
+        RunWatchStep(&s, false);
+        s.owed -= STEP_SECONDS;
+      }
+      if (s.present + keep >= limit) s.owed = std::min(s.owed, static_cast<double>(STEP_SECONDS));
+    }
+    if (s.gameEnded || (s.watchEnd != 0 && s.present >= s.watchEnd)) {
+      s.gameEnded = true;
+      s.endStep = s.present;
+      s.end = ROLLBACK_GAME_OVER;
+    }
+  }
+  // What it holds goes back to the host, which sends on from there.
+  if (s.resume.state == RESUME_RECEIVING || s.resume.state == RESUME_ARRIVED) {
+    SendResumeAck(&s, false);
+  } else if (s.resume.headerKnown) {
+    if (s.watchInputs.empty()) SendResumeAck(&s, true);
+    NetMessage ack{};
+    ack.kind = NET_WATCH_ACK;
+    ack.step = held;
+    Send(&s, ack);
+  }
+  return s.end == ROLLBACK_RUNNING;
+}
+
+uint32_t WatchersMostBehind(const RollbackSession& s) {
+  uint32_t most = 0;
+  for (const WatcherFeed& f : s.feeds) most = std::max(most, f.mostBehind);
+  return most;
+}
+
+int WatchersServed(const RollbackSession& s) {
+  int count = 0;
+  if (!s.link) return 0;
+  for (int slot = 0; slot < NET_WATCHERS_MAX; ++slot) count += s.link->watchers[slot] && s.feeds[slot].serial ? 1 : 0;
+  return count;
+}
+
 void LeaveRollback(RollbackSession* session) {
   RollbackSession& s = *session;
   if (!s.link) return;
@@ -457,6 +690,11 @@ void LeaveRollback(RollbackSession* session) {
   message.control = NET_CONTROL_LEAVE;
   message.step = s.gameEnded ? s.endStep : s.present;
   Send(&s, message);
+  if (s.link->isHost) {
+    NetMessage watchersLeave = message;
+    watchersLeave.step = s.gameEnded ? s.playedTo : s.present;
+    for (int slot = 0; slot < NET_WATCHERS_MAX; ++slot) SendToWatcher(s.link, slot, watchersLeave);
+  }
   CloseNetLinkGently(s.link, 1000);
 }
 
@@ -501,7 +739,12 @@ uint32_t CorrectGuesses(RollbackSession* session) {
 void PumpRollback(RollbackSession* session) {
   RollbackSession& s = *session;
   NetMessage message;
-  while (s.end == ROLLBACK_RUNNING && s.link && PollNetLink(s.link, 0, &message)) TakeMessage(&s, message);
+  while (s.end == ROLLBACK_RUNNING && s.link && PollNetLink(s.link, 0, &message)) {
+    if (s.link->isHost && s.link->messageFrom >= 0)
+      TakeWatcherMessage(&s, s.link->messageFrom, message);
+    else
+      TakeMessage(&s, message);
+  }
   if (s.end == ROLLBACK_RUNNING && s.link && s.link->state == NET_LINK_FAILED && !s.gameEnded) {
     if (!s.partnerLeft)
       Fail(&s, ROLLBACK_LINK_LOST, s.link->failureSaid);
@@ -514,6 +757,12 @@ void PumpRollback(RollbackSession* session) {
 
 bool RollbackDelivered(const RollbackSession& s) {
   if (!s.gameEnded) return false;
+  if (s.link && s.link->isHost)
+    for (int slot = 0; slot < NET_WATCHERS_MAX; ++slot) {
+      const WatcherFeed& f = s.feeds[slot];
+      if (s.link->watchers[slot] && f.serial != 0 && (f.transfer.state != RESUME_NONE || f.acked < s.playedTo))
+        return false;
+    }
   return s.exchange.partnerHas > s.endStep || (s.link && s.link->state != NET_LINK_READY);
 }
 
@@ -580,7 +829,8 @@ void EndRollbackFrame(RollbackSession* session) {
   RollbackSession& s = *session;
   switch (s.resume.state) {
     case RESUME_SENDING:
-      SendResume(&s);
+      SendResume(&s, s.resume, -1);
+      ServeWatchers(&s);
       return;
     case RESUME_RECEIVING:
     case RESUME_ARRIVED:
@@ -592,6 +842,7 @@ void EndRollbackFrame(RollbackSession* session) {
   // Joined again: said until the host's inputs show it plays on too.
   if (s.resume.headerKnown && !s.link->isHost && s.exchange.partnerCount <= s.resume.header.step) SendResumeAck(&s, true);
   SendInputs(&s);
+  if (s.link && s.link->isHost) ServeWatchers(&s);
 }
 
 int RunRollbackFrame(RollbackSession* session, float frameSeconds) {

@@ -64,6 +64,20 @@ struct RollbackResume {
   int enemiesLoaded = 0;                              // joiner: the enemies the stage placed as it loaded (reports)
 };
 
+constexpr uint32_t NET_WATCH_TRAIL = 4;          // steps a watcher stays behind what it holds, against jitter
+constexpr uint32_t NET_WATCH_CATCH_UP = 30;      // further behind than this, it runs the steps at once
+constexpr uint32_t NET_WATCH_LET_GO_STEPS = 20 * STEPS_PER_SECOND;   // a watcher this far behind is let go
+constexpr int NET_WATCH_DATAGRAMS_PER_FRAME = 4; // of NET_INPUTS_MAX steps each, to each watcher
+
+// The host's side of one watcher: where the game stood as it arrived, sent
+// like a rejoin's, then both players' confirmed inputs from there.
+struct WatcherFeed {
+  uint32_t serial = 0;           // the link's serial of the watcher it serves; 0 none
+  RollbackResume transfer;       // SENDING until it says it plays
+  uint32_t acked = 0;            // steps of inputs it holds
+  uint32_t mostBehind = 0;       // the most steps it trailed the confirmed game (reports)
+};
+
 // Lives for one network game; large (the kept records): give it static storage.
 struct RollbackSession {
   NetLink* link;
@@ -93,6 +107,16 @@ struct RollbackSession {
   uint32_t playStart;           // the owner's note of where the stage's play began, passed on to one joining again
   uint32_t rejoinsSeen;         // host: the link's partners taken back that this session has answered
   RollbackResume resume;
+  std::vector<uint32_t> confirmedInputs;   // host: both players' inputs of every confirmed step, hero 1's first
+  WatcherFeed feeds[NET_WATCHERS_MAX];
+  uint32_t playedTo;            // play went up to this step (not run) when it ended
+  // A watcher: both players' inputs from watchFrom on, and where the host said play went to.
+  bool watching;
+  uint32_t watchFrom;
+  std::vector<uint32_t> watchInputs;
+  uint32_t watchEnd;            // 0 until said
+  uint64_t stepsCaughtUp;       // run at once to come back within NET_WATCH_CATCH_UP
+  uint32_t mostTrailed;         // the most steps it stood behind what it held
 };
 
 // What this game tells a partner it is: the protocol, the game's version, the
@@ -113,6 +137,19 @@ void BeginRollbackAgain(RollbackSession* session, NetLink* link, int localPlayer
 // carried on, and play set to go on from the resume step. False with
 // session->failure set when the stage cannot be loaded or the recording not continued.
 bool TakeResumedGame(RollbackSession* session);
+// A watcher's session over a READY link whose WELCOME let it watch: the game
+// arrives as a rejoin's does (TakeResumedGame), then it runs the players'
+// confirmed inputs a few steps behind, never sending any of its own.
+void BeginWatching(RollbackSession* session, NetLink* link);
+// A watcher's frame: the host's datagrams taken, then the steps real time
+// owes run (all it holds but a few at once when it trails far). False when
+// the watching is over (session->end says how).
+bool RunWatchFrame(RollbackSession* session, float frameSeconds);
+// Host: the most steps any watcher trailed the confirmed game.
+uint32_t WatchersMostBehind(const RollbackSession& session);
+// Host: the watchers being served.
+int WatchersServed(const RollbackSession& session);
+
 // Host: the partner has gone without a word and may come back; no step runs
 // meanwhile. *secondsLeft, when given, gets how long he has.
 bool RollbackWaitsForPartner(const RollbackSession& session, uint32_t* secondsLeft = nullptr);

@@ -376,3 +376,68 @@ TEST_F(NetworkGame, AJoinerKilledAndStartedAgainFinishesTheGameWithTheHost) {
     EXPECT_EQ(Wait(&playback, 60), 0) << name << ": " << ReadFile(playback.out) << ReadFile(playback.err);
   }
 }
+
+// The trailing number of a report line ("... most behind 282 steps"), or -1.
+long NumberAfter(const std::string& text, const std::string& words) {
+  const size_t at = text.find(words);
+  if (at == std::string::npos) return -1;
+  return std::atol(text.c_str() + at + words.size());
+}
+
+struct WatchCase {
+  const char* name;
+  int joinAfterSeconds;     // of the players' game
+  const char* stallAt;      // of the watcher's run; "" none
+  const char* stallFor;
+};
+
+class WatchedGame : public NetworkGame, public testing::WithParamInterface<WatchCase> {};
+
+// A watcher joins a game in play: it gets the game as it stands and the
+// players' confirmed inputs, prints the players' final line and keeps the
+// game's own replay. One that stalls on the way never holds the players
+// back (they play on while it stands: it falls far behind) and catches up by
+// running the steps at once.
+TEST_P(WatchedGame, AWatcherEndsWithThePlayersLineAndTheGamesReplay) {
+  const WatchCase& c = GetParam();
+  Harness host = Start(folder, "host", {"--host", "0", "--seconds", "16", "--seed", "5", "--stage", "1", "--record",
+                                        folder + "/host.replay"});
+  const uint16_t port = HostPort(host);
+  ASSERT_NE(port, 0) << ReadFile(host.err);
+  const std::string address = "127.0.0.1:" + std::to_string(port);
+  Harness joiner = Start(folder, "join", {"--join", address});
+  std::this_thread::sleep_for(std::chrono::seconds(c.joinAfterSeconds));
+  std::vector<std::string> watchArgs = {"--watch", address, "--record", folder + "/watch.replay"};
+  if (*c.stallAt) watchArgs.insert(watchArgs.end(), {"--stall-at", c.stallAt, "--stall-for", c.stallFor});
+  Harness watcher = Start(folder, "watch", watchArgs);
+  const int hostStatus = Wait(&host, 60);
+  const int joinStatus = Wait(&joiner, 30);
+  const int watchStatus = Wait(&watcher, 60);
+  const std::string hostOut = ReadFile(host.out), watchOut = ReadFile(watcher.out);
+  const std::string hostErr = ReadFile(host.err), watchErr = ReadFile(watcher.err);
+  SCOPED_TRACE("host: " + hostOut + hostErr + "\nwatcher: " + watchOut + watchErr);
+  EXPECT_EQ(hostStatus, 2);
+  EXPECT_EQ(joinStatus, 2);
+  EXPECT_EQ(watchStatus, 2);
+  const std::string line = LineStarting(hostOut, "stage 1: ");
+  ASSERT_FALSE(line.empty());
+  EXPECT_EQ(line, LineStarting(ReadFile(joiner.out), "stage 1: "));
+  EXPECT_EQ(line, LineStarting(watchOut, "stage 1: "));
+  // It came in late: the game it got was well under way.
+  EXPECT_GT(NumberAfter(watchErr, "watching from step "), 60 * (c.joinAfterSeconds - 2));
+  const std::string hostReplay = ReadFile(folder + "/host.replay");
+  ASSERT_FALSE(hostReplay.empty());
+  EXPECT_TRUE(hostReplay == ReadFile(folder + "/watch.replay")) << "the watcher's replay is not the game's";
+  if (*c.stallAt) {
+    // The players went on while it stood: it fell well behind, then ran the steps at once.
+    EXPECT_GT(NumberAfter(hostErr, "watchers: most behind "), 60 * std::atof(c.stallFor) / 2);
+    EXPECT_GT(NumberAfter(watchErr, "steps, "), 0) << "nothing was run at once";
+  }
+  Harness playback = Start(folder, "playback", {"--replay", folder + "/watch.replay"});
+  EXPECT_EQ(Wait(&playback, 60), 0) << ReadFile(playback.out) << ReadFile(playback.err);
+}
+
+INSTANTIATE_TEST_SUITE_P(Watchers, WatchedGame,
+                         testing::Values(WatchCase{"JoinsAtSecondTen", 10, "", ""},
+                                         WatchCase{"StallsForThreeSeconds", 4, "2", "3"}),
+                         [](const testing::TestParamInfo<WatchCase>& info) { return std::string(info.param.name); });

@@ -100,6 +100,19 @@ bool ResumeGame(double seconds) {
   return true;
 }
 
+void PrintFinalLine(int number);
+
+// The final line when the game ended as games end, else why not; the harness's exit status.
+int FinalStatus(const char* unsaid) {
+  if (session.end == ROLLBACK_GAME_OVER) {
+    PrintFinalLine(stageToPlay);
+    const bool cleared = HarnessEnemiesLeft() == 0 && (actors[0].active || actors[1].active);
+    return cleared ? 0 : 2;
+  }
+  std::fprintf(stderr, "dunmarrow-harness: %s\n", session.failure.empty() ? unsaid : session.failure.c_str());
+  return 1;
+}
+
 void PrintFinalLine(int number) {
   const float played = static_cast<float>(session.endStep - firstPlayStep) / STEPS_PER_SECOND;
   const bool cleared = HarnessEnemiesLeft() == 0 && (actors[0].active || actors[1].active);
@@ -111,6 +124,52 @@ void PrintFinalLine(int number) {
                 h.life, h.extraLives, h.potions, h.score, h.x);
   }
   std::printf("\n");
+}
+
+}  // namespace
+
+namespace {
+
+// A watcher: the game arrives, then it is run on the players' confirmed
+// inputs until the host says where play went to; the players' final line ends it.
+int WatchGame(NetLink* link, const HarnessNetOptions& net, const HarnessOptions& options) {
+  BeginWatching(&session, link);
+  const Clock::time_point start = Clock::now();
+  Clock::time_point last = start;
+  const auto frame = std::chrono::duration<double>(options.frameSeconds);
+  bool stalled = false;
+  bool took = false;
+  while (session.end == ROLLBACK_RUNNING) {
+    std::this_thread::sleep_until(last + std::chrono::duration_cast<Clock::duration>(frame));
+    if (!stalled && net.stallAt >= 0.0f && SecondsSince(start) >= net.stallAt) {
+      // A watcher whose machine stops for a while: nothing read, nothing said.
+      stalled = true;
+      std::this_thread::sleep_for(std::chrono::duration<double>(net.stallFor));
+    }
+    const Clock::time_point now = Clock::now();
+    RunWatchFrame(&session, static_cast<float>(std::chrono::duration<double>(now - last).count()));
+    last = now;
+    if (session.resume.state == RESUME_ARRIVED) {
+      if (!TakeResumedGame(&session)) break;
+      took = true;
+      if (session.playStart != 0 && ShowsStage(gameState)) {
+        playBegan = true;
+        firstPlayStep = session.playStart;
+        enemiesAtStart = session.resume.enemiesLoaded;
+      }
+      std::fprintf(stderr, "network: watching from step %u, %u ms from the welcome to the game\n", session.present,
+                   session.resume.tookMs);
+    }
+    if (!took && session.resume.state == RESUME_RECEIVING && SecondsSince(start) > 30.0) break;
+  }
+  const int status = FinalStatus("the game to watch never arrived");
+  std::fprintf(stderr, "watching: %u steps, %llu run at once to catch up, trailed at most %u steps\n", session.present,
+               static_cast<unsigned long long>(session.stepsCaughtUp), session.mostTrailed);
+  SaveRecording();
+  CloseNetLink(link);
+  HarnessFreeStage();
+  HarnessFreeActorModels();
+  return status;
 }
 
 }  // namespace
@@ -155,7 +214,8 @@ int HarnessNetworkGame(const HarnessOptions& options, const HarnessNetOptions& n
   } else {
     std::string host;
     uint16_t port = NET_DEFAULT_PORT;
-    if (!ParseNetAddress(net.address, &host, &port, &error) || !OpenNetJoin(&link, self, host, port, &error)) {
+    if (!ParseNetAddress(net.address, &host, &port, &error) ||
+        !(net.watch ? OpenNetWatch(&link, self, host, port, &error) : OpenNetJoin(&link, self, host, port, &error))) {
       std::fprintf(stderr, "dunmarrow-harness: %s\n", error.c_str());
       return 1;
     }
@@ -177,6 +237,7 @@ int HarnessNetworkGame(const HarnessOptions& options, const HarnessNetOptions& n
   replayMode = REPLAY_RECORD;
   recordingPath = net.recordFile;
   BeginNetworkGameRecord(link.setup);
+  if (net.watch) return WatchGame(&link, net, options);
   if (!net.host && link.setup.joinKind == NET_JOIN_AGAIN) {
     BeginRollbackAgain(&session, &link, 1, link.setup.inputDelay);
     if (!ResumeGame(30.0)) {
@@ -229,18 +290,13 @@ int HarnessNetworkGame(const HarnessOptions& options, const HarnessNetOptions& n
   }
   LeaveRollback(&session);
   EndRollback(&session);
-  int status = 1;
-  if (session.end == ROLLBACK_GAME_OVER) {
-    PrintFinalLine(stageToPlay);
-    const bool cleared = HarnessEnemiesLeft() == 0 && (actors[0].active || actors[1].active);
-    status = cleared ? 0 : 2;
-  } else {
-    std::fprintf(stderr, "dunmarrow-harness: %s\n", session.failure.c_str());
-  }
+  const int status = FinalStatus("the game ended without a word");
   std::fprintf(stderr, "network: %u steps, %llu rollbacks, %llu steps run again (longest %u), %llu waits, %u hashes matched\n",
                session.present, static_cast<unsigned long long>(session.stats.rollbacks),
                static_cast<unsigned long long>(session.stats.stepsRerun), session.stats.longestRerun,
                static_cast<unsigned long long>(session.stats.framesWaited), session.hashesMatched);
+  if (net.host)
+    std::fprintf(stderr, "watchers: most behind %u steps\n", WatchersMostBehind(session));
   SaveRecording();
   CloseNetLink(&link);
   HarnessFreeStage();

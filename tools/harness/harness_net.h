@@ -12,7 +12,10 @@
 struct HarnessNetOptions {
   bool host = false;
   uint16_t port = 0;            // host: where to wait (0: a port the system picks, printed)
-  std::string address;          // join: "host:port"
+  std::string address;          // join or watch: "host:port"
+  bool watch = false;           // only watch the game at address
+  float stallAt = -1.0f;        // tests: a watcher stops taking anything at this second of its run...
+  float stallFor = 0.0f;        // ...for this long
   int stage = 1;                // host: the stage to play
   float seconds = 600.0f;       // host: the wait for a partner, then the play limit; join: the wait
   uint32_t inputDelay = 2;      // host: steps
