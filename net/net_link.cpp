@@ -530,7 +530,7 @@ bool PollNetLink(NetLink* link, uint32_t waitMs, NetMessage* message) {
         if (!fromPartner || !valid) break;   // junk is dropped whole
         link->messageFrom = -1;
         link->lastHeardMs = enet_time_get();
-        if (link->isHost && received.kind == NET_HELLO) {
+        if (link->isHost && (received.kind == NET_HELLO || received.kind == NET_WATCH_HELLO)) {
           HostHears(link, received);
           break;
         }

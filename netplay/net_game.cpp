@@ -88,7 +88,9 @@ void StartPlay() {
   if (playersOwed) GivePlayersBack();
   ownPlayers = settings.numplayers;
   BeginNetworkGameRecord(netLink.setup);
-  if (!netLink.isHost && netLink.setup.joinKind == NET_JOIN_AGAIN)
+  if (netLink.watching)
+    BeginWatching(&session, &netLink);
+  else if (!netLink.isHost && netLink.setup.joinKind == NET_JOIN_AGAIN)
     BeginRollbackAgain(&session, &netLink, 1, netLink.setup.inputDelay);
   else
     BeginRollback(&session, &netLink, netLink.isHost ? 0 : 1, netLink.setup.inputDelay);
@@ -161,8 +163,10 @@ bool AskForNetworkGame(const NetRequest& request, std::string* error) {
     uint16_t port = NET_DEFAULT_PORT;
     NetSaying said;
     if (!ParseNetAddress(request.address, &host, &port, error, &said)) return Refuse(said, error);
-    if (!OpenNetJoin(&netLink, self, host, port, error, &said)) return Refuse(said, error);
-    status = Saying(NET_SAY_JOINING, request.address);
+    const bool opened = request.watch ? OpenNetWatch(&netLink, self, host, port, error, &said)
+                                      : OpenNetJoin(&netLink, self, host, port, error, &said);
+    if (!opened) return Refuse(said, error);
+    status = Saying(request.watch ? NET_SAY_WATCHING : NET_SAY_JOINING, request.address);
   }
   if (!exitHandlerSet) {
     std::atexit(AtExit);
@@ -174,6 +178,10 @@ bool AskForNetworkGame(const NetRequest& request, std::string* error) {
 }
 
 void CancelNetworkGame() {
+  if (phase == NET_GAME_PLAYING && session.watching) {
+    EndFromOutside(NetSaying{});
+    return;
+  }
   if (phase == NET_GAME_PLAYING && RollbackWaitsForPartner(session)) {
     EndFromOutside(netLink.lostSaid);
     return;
@@ -183,7 +191,9 @@ void CancelNetworkGame() {
   status = NetSaying{};
 }
 
-bool NetworkGameWaitsForPartner() { return phase == NET_GAME_PLAYING && RollbackWaitsForPartner(session); }
+bool NetworkGameEndsOnEscape() {
+  return phase == NET_GAME_PLAYING && (session.watching || RollbackWaitsForPartner(session));
+}
 
 std::vector<std::string> NetworkGameNotice(size_t columns) {
   if (phase != NET_GAME_PLAYING) return {};
@@ -231,6 +241,23 @@ bool RunNetworkFrame(float frameSeconds) {
     return phase == NET_GAME_PLAYING;
   }
   if (phase != NET_GAME_PLAYING) return false;
+  if (session.watching) {
+    RunWatchFrame(&session, frameSeconds);
+    if (session.resume.state == RESUME_ARRIVED) EnterResumedGame();
+    if (session.end == ROLLBACK_GAME_OVER && !session.watchSawEnd) {
+      // The host stopped where the game stood: it ends here from outside.
+      EndFromOutside(Saying(NET_SAY_PARTNER_LEFT));
+      return true;
+    }
+    if (session.end == ROLLBACK_GAME_OVER) {
+      // The players ended the game as games end: the watcher's menu shows what it showed them.
+      EndRollback(&session);
+      CloseAll();
+      return true;
+    }
+    if (session.end != ROLLBACK_RUNNING) EndFromOutside(session.failureSaid);
+    return true;
+  }
   RunRollbackFrame(&session, frameSeconds);
   if (session.resume.state == RESUME_ARRIVED) EnterResumedGame();
   if (session.end == ROLLBACK_GAME_OVER) {

@@ -506,6 +506,7 @@ void BeginRollback(RollbackSession* session, NetLink* link, int localPlayer, uin
   s.watchEnd = 0;
   s.stepsCaughtUp = 0;
   s.mostTrailed = 0;
+  s.watchSawEnd = false;
   // A partner lost from here on may join again, and watchers may come.
   if (link && link->isHost) {
     link->holdsForRejoin = true;
@@ -578,8 +579,8 @@ bool RollbackResuming(const RollbackSession& s) {
 }
 
 void BeginWatching(RollbackSession* session, NetLink* link) {
+  // Its keys go to a pad that nothing reads: the record's control slots are the players' alone.
   BeginRollback(session, link, 1, 0);
-  EndRollback(session);   // a watcher's keys are its own window's, not the game's
   session->watching = true;
   session->resume.state = RESUME_RECEIVING;
   session->resume.askedMs = NowMs();
@@ -607,7 +608,7 @@ void RunWatchStep(RollbackSession* s, bool muted) {
   RunStep();
   rerunningSteps = false;
   ++s->present;
-  if (stepEvents.gameEnded) s->gameEnded = true;
+  if (stepEvents.gameEnded) s->gameEnded = s->watchSawEnd = true;
 }
 
 }  // namespace

@@ -117,6 +117,7 @@ struct RollbackSession {
   uint32_t watchEnd;            // 0 until said
   uint64_t stepsCaughtUp;       // run at once to come back within NET_WATCH_CATCH_UP
   uint32_t mostTrailed;         // the most steps it stood behind what it held
+  bool watchSawEnd;             // the game ended as games end (not where the host stopped watching it)
 };
 
 // What this game tells a partner it is: the protocol, the game's version, the

@@ -715,6 +715,85 @@ TEST(NetWindow, AWindowKilledAndStartedAgainJoinsTheGameUnderWay) {
   EXPECT_TRUE(again.game.WaitForExit(30));
 }
 
+// A window watching two harness players: it shows their game in play a few
+// steps behind, goes back to its menu when they stop, and keeps the game's
+// very replay.
+TEST(NetWindow, AWindowWatchesAGameInPlayAndKeepsItsReplay) {
+  const std::string display = OwnDisplay();
+  ASSERT_FALSE(display.empty()) << "Xvfb did not start";
+  const std::string port = std::to_string(FreeUdpPort());
+  ScratchFolder hostFolder, joinerFolder;
+  GameRun host, joiner;
+  const std::string hostReplay = hostFolder.path + "/host.replay";
+  StartHarness(&host, hostFolder, {"--host", port, "--seconds", "14", "--seed", "8", "--record", hostReplay});
+  StartHarness(&joiner, joinerFolder, {"--join", "127.0.0.1:" + port});
+  Sleep(3000);
+  Player watcher;
+  ASSERT_TRUE(StartInWindow(&watcher, display, "", {"--watch", "127.0.0.1:" + port})) << watcher.game.Stderr();
+  Picture watching;
+  EXPECT_TRUE(PollUntil(40, [&] {
+    Sleep(500);
+    watching = TakeScreenshot(watcher, "watching");
+    return LifeFlask(watching) > 300 && NoticeText(watching) == 0;
+  })) << "the window shows no play\n" << watcher.game.Stderr() << host.Stderr();
+  EXPECT_TRUE(host.WaitForExit(60));
+  EXPECT_EQ(host.exitCode, 2) << host.Stderr();
+  Picture menu;
+  EXPECT_TRUE(PollUntil(30, [&] {
+    Sleep(500);
+    menu = TakeScreenshot(watcher, "watched-menu");
+    return MenuTitle(menu) > 150;
+  })) << "the watcher did not go back to its menu\n" << watcher.game.Stderr();
+  EXPECT_TRUE(watcher.Key("alt+F4"));
+  EXPECT_TRUE(watcher.game.WaitForExit(30));
+  EXPECT_EQ(watcher.game.exitCode, 0) << watcher.game.Stderr();
+  const std::vector<std::string> replays = watcher.Replays();
+  ASSERT_EQ(replays.size(), 1u);
+  EXPECT_TRUE(ReadWholeFile(replays[0]) == ReadWholeFile(hostReplay)) << "the watcher's replay is not the game's";
+  joiner.WaitForExit(10);
+}
+
+// A window asking to watch a host that has no game in play is told so in a
+// line that fits 640 x 480, in both languages, and stays at its menu.
+TEST(NetWindow, NothingToWatchIsSaidInBothLanguages) {
+  const std::string display = OwnDisplay();
+  ASSERT_FALSE(display.empty()) << "Xvfb did not start";
+  for (const char* language : {"English", "Cestina"}) {
+    SCOPED_TRACE(language);
+    const std::string port = std::to_string(FreeUdpPort());
+    Player player;
+    ASSERT_TRUE(StartInWindow(&player, display, std::string("set language ") + language + "\n",
+                              {"--watch", "127.0.0.1:" + port}))
+        << player.game.Stderr();
+    // First the line says what it waits for (nobody is there yet), then the host's answer takes its place.
+    const auto Said = [](const Picture& picture) {
+      return BrightText(picture, MENU_NETWORK_LINE_TOP, MENU_NETWORK_LINE_BOTTOM) +
+             CountPixels(picture, 0, 82, 180, 110, PureWhite);
+    };
+    Picture asking;
+    ASSERT_TRUE(PollUntil(30, [&] {
+      Sleep(200);
+      asking = TakeScreenshot(player, std::string("watch-asking-") + language);
+      return MenuTitle(asking) > 150 && Said(asking) > 200;
+    })) << player.game.Stderr();
+    ScratchFolder hostFolder;
+    GameRun host;
+    StartHarness(&host, hostFolder, {"--host", port, "--seconds", "30"});
+    Picture refused;
+    EXPECT_TRUE(PollUntil(30, [&] {
+      Sleep(300);
+      refused = TakeScreenshot(player, std::string("nothing-to-watch-") + language);
+      return Said(refused) > 200 && std::abs(Said(refused) - Said(asking)) > 100;
+    })) << player.game.Stderr() << host.Stderr();
+    ASSERT_EQ(refused.width, 640);
+    EXPECT_EQ(CountPixels(refused, 632, MENU_NETWORK_LINE_TOP, 640, MENU_NETWORK_LINE_BOTTOM, PureWhite), 0);
+    EXPECT_TRUE(player.Key("alt+F4"));
+    EXPECT_TRUE(player.game.WaitForExit(30));
+    kill(host.pid, SIGTERM);
+    host.WaitForExit(10);
+  }
+}
+
 // A network game asked for wrongly on the command line ends at once, with
 // what was wrong, before any window opens.
 TEST(NetWindow, BadNetworkArgumentsEndBeforeAnyWindow) {
