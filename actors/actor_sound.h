@@ -17,9 +17,14 @@ void PanningFor(float x, float cameraAtX, uint8_t* left, uint8_t* right);
 // no audio device is open (tests and the headless harness).
 void PlaySoundAt(Mix_Chunk* chunk, float x, float y, float z);
 
-// How many times each SOUND_* effect was asked for since the last reset, heard
-// or not; tests and the harness read what the actors did from it.
+struct StepSound;
+
+// How many times each SOUND_* effect was played for a step since the last
+// reset, heard or not; tests and the harness read what the actors did from it.
 extern int32_t soundRequests[SOUND_COUNT];
 void ResetSoundRequests();
-// Plays soundChunks[soundId] at the actor's position and counts the request.
-void PlayActorSound(int soundId, float x, float y, float z);
+// Play asks for soundChunks[soundId] at the actor's position in the step's events.
+void AskActorSound(int soundId, float x, float y, float z);
+// The frame plays a sound a step asked for, panned by where the camera looked
+// then, and counts it.
+void PlayStepSound(const StepSound& sound);

@@ -1,7 +1,5 @@
 #include "actors/behaviour.h"
 
-#include <GL/gl.h>
-
 #include <cmath>
 #include <cstdlib>
 #include <initializer_list>
@@ -18,15 +16,7 @@
 #include "scene/camera.h"
 #include "scene/shake.h"
 #include "sim/game_record.h"
-
-bool headlessLights = false;
-
-void SetHeroLampLost(int slot) {
-  if (headlessLights) return;
-  const GLfloat full[4] = {fadeLevel, fadeLevel, 0.0f, 1.0f};
-  glDisable(slot == 0 ? GL_LIGHT2 : GL_LIGHT3);
-  glLightfv(slot == 0 ? GL_LIGHT3 : GL_LIGHT2, GL_DIFFUSE, full);
-}
+#include "sim/step_input.h"
 
 float AnimLength(const Actor* actor, int state) {
   const Model* model = actor->models[PART_WEAPON];
@@ -58,7 +48,7 @@ bool OnGround(const Actor* a) {
 }
 
 void Sound(const Actor* a, int soundId) {
-  PlayActorSound(soundId, a->x, a->y, a->z);
+  AskActorSound(soundId, a->x, a->y, a->z);
 }
 
 void AttackCry(const Actor* a) {
@@ -292,7 +282,7 @@ bool AirborneAndDowned(Actor* a) {
     } else {
       a->extraLives = -1;
       a->active = false;
-      SetHeroLampLost(a == &actors[0] ? 0 : 1);
+      stepEvents.lampLost[a == &actors[0] ? 0 : 1] = true;
     }
     return false;
   }
@@ -361,7 +351,7 @@ void PotionBlast(Actor* hero) {
     if (e->active && e->x - hero->x < BLAST_REACH) HitActor(e, hero, BLAST_DAMAGE);
   }
   Sound(hero, SOUND_MAGIC);
-  StartScreenShake(SHAKE_BLAST);
+  AskForShake(&stepEvents, SHAKE_BLAST);
 }
 
 void CompleteStates(Actor* a) {

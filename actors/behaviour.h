@@ -18,11 +18,6 @@ constexpr float SPLASH_HEIGHT = 4.6f;         // feet passing down to this heigh
 constexpr int32_t RESPAWN_LIFE = 150;
 
 
-// When set, a hero's lost lamp changes no GL light (no context in tests or the harness).
-extern bool headlessLights;
-// The lamp of the hero in slot goes out; the other hero's lamp goes to full brightness.
-void SetHeroLampLost(int slot);
-
 // (frameCount - 1) * frameDuration of the state's animation in the actor's weapon model; 0 without one.
 float AnimLength(const Actor* actor, int state);
 

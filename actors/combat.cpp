@@ -4,10 +4,11 @@
 #include <cstdint>
 
 #include "actors/actor_sound.h"
+#include "scene/shake.h"
 #include "sim/game_record.h"
+#include "sim/step_input.h"
 #include "app/frame_timer.h"
 #include "app/shared_assets.h"
-#include "scene/shake.h"
 
 int32_t BlowAmount(int32_t damage, int32_t r) {
   // The constants are single-precision values carried into double arithmetic:
@@ -30,8 +31,8 @@ static bool IsImmuneState(int state) {
 
 static void KnockDown(Actor* victim) {
   SetState(victim, STATE_DOWN, victim->stateTime);
-  PlayActorSound(SOUND_FALL, victim->x, victim->y, victim->z);
-  StartScreenShake(SHAKE_KNOCKDOWN);
+  AskActorSound(SOUND_FALL, victim->x, victim->y, victim->z);
+  AskForShake(&stepEvents, SHAKE_KNOCKDOWN);
 }
 
 int64_t blowsLanded = 0;

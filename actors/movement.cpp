@@ -8,6 +8,7 @@
 #include "app/frame_timer.h"
 #include "scene/camera.h"
 #include "scene/hit_sparks.h"
+#include "sim/step_input.h"
 #include "world/stage.h"
 #include "world/terrain_query.h"
 
@@ -190,7 +191,7 @@ bool HitBox(Actor* attacker, float x, float y, float z, float r, int32_t damage)
     hitAny = true;
     // The spark shows where the blow's cube meets the body, for blows that told.
     if (p->life < lifeBefore)
-      RecordHitSpark(std::clamp(x, p->x - p->radius, p->x + p->radius),
+      AskForSpark(&stepEvents, std::clamp(x, p->x - p->radius, p->x + p->radius),
                      std::clamp(y, p->y - p->radius, p->y + p->radius), std::clamp(z, p->z, p->z + p->height),
                      p->state == STATE_DOWN ? KNOCKDOWN_SPARK_SCALE : 1.0f, i);
   }

@@ -15,6 +15,7 @@
 #include "app/errors.h"
 #include "app/frame_timer.h"
 #include "app/replay.h"
+#include "app/step_effects.h"
 #include "flow/high_scores.h"
 #include "flow/menu.h"
 #include "flow/music.h"
@@ -59,11 +60,14 @@ void ChangeState(int32_t state) {
   gameStateTime = 0.0f;
 }
 
-void ShowMenu(int page) {
-  EnterMenu();
-  SetMenuPage(page, false);
+// The score goes with the menu's entry: the tables take it in as the title
+// scene comes up.
+void ShowMenu(int page, StepEvents* events) {
+  events->menuEntered = true;
+  events->menuPage = page;
+  events->score = CurrentGameScore();
   ChangeState(GAME_MENU_FADE_IN);
-  PlayMusic(MENU_MUSIC_FILE, MENU_MUSIC_VOLUME);
+  events->music = STEP_MUSIC_MENU;
 }
 
 }  // namespace
@@ -88,29 +92,35 @@ void SetWorldLights() {
   glEnable(GL_LIGHT1);
 }
 
-// Fatal when the map can't be read: there is no way back to the menu.
-void LoadStageNumber(int number) {
-  char path[64];
-  std::snprintf(path, sizeof path, "maps/stage%d.dnmx", number);
-  if (!(headlessGame ? LoadStageLayout(path, &stage) : LoadStage(path, &stage))) {
-    // The box names the file and, when the loader knows it, why.
-    const std::string named = stageLoadProblem.empty() ? std::string(path) : std::string(path) + " (" + stageLoadProblem + ")";
-    FatalErrorF(texts[TEXT_STAGE_LOAD_FAILED], named.c_str());
+// Each hero carries a lamp, lit on the night stages only.
+void HeroLampsFor(int32_t lamps[2]) {
+  for (int slot = 0; slot < 2; ++slot) {
+    if (!actors[slot].active)
+      lamps[slot] = STEP_LAMP_UNCHANGED;   // a lost hero's lamp went out already
+    else
+      lamps[slot] = stageNumber > 2 ? STEP_LAMP_ON : STEP_LAMP_OFF;
   }
 }
 
-// Each hero carries a lamp, lit on the night stages only.
+void ApplyHeroLamps(const int32_t lamps[2]) {
+  const GLenum lights[2] = {GL_LIGHT2, GL_LIGHT3};
+  for (int slot = 0; slot < 2; ++slot) {
+    if (lamps[slot] == STEP_LAMP_ON) glEnable(lights[slot]);
+    if (lamps[slot] == STEP_LAMP_OFF) glDisable(lights[slot]);
+  }
+}
+
 void SetHeroLamps() {
   if (headlessGame) return;
-  const GLenum lamps[2] = {GL_LIGHT2, GL_LIGHT3};
-  for (int slot = 0; slot < 2; ++slot) {
-    if (!actors[slot].active) continue;   // a lost hero's lamp went out already
-    if (stageNumber > 2) {
-      glEnable(lamps[slot]);
-    } else {
-      glDisable(lamps[slot]);
-    }
-  }
+  int32_t lamps[2];
+  HeroLampsFor(lamps);
+  ApplyHeroLamps(lamps);
+}
+
+void ApplyHeroLampLost(int slot, float level) {
+  const GLfloat full[4] = {level, level, 0.0f, 1.0f};
+  glDisable(slot == 0 ? GL_LIGHT2 : GL_LIGHT3);
+  glLightfv(slot == 0 ? GL_LIGHT3 : GL_LIGHT2, GL_DIFFUSE, full);
 }
 
 namespace {
@@ -128,12 +138,13 @@ void SetUpStageStart() {
     any = true;
   }
   scrollLimit = static_cast<float>(8.0 * std::floor(furthest / 8.0) + 8.0);
-  SetHeroLamps();
+  HeroLampsFor(stepEvents.lamps);
 }
 
-// The fade of the world lights; no light to fade without a window.
+// The fade of the world lights: the step's last one is what the frame sets.
 void Fade(float level) {
-  if (!headlessGame) SetFadeLevel(level);
+  stepEvents.fadeSet = true;
+  stepEvents.fadeLevel = level;
 }
 
 // A fresh roster: what a game leaves in the slots must not reach the next one.
@@ -150,14 +161,14 @@ bool GameEnds() {
   return !gameSource.recorded && !headlessGame;
 }
 
-void EndGameFromOutsideImpl() {
-  FreeStage(&stage);
+void EndGameFromOutsideImpl(StepEvents* events) {
+  events->stageFreed = true;
   paused = false;
   quitRequested = false;
   if (headlessGame)
     ChangeState(GAME_START);
   else
-    ShowMenu(MENU_PAGE_MAIN);
+    ShowMenu(MENU_PAGE_MAIN, events);
 }
 
 void StartNewGame() {
@@ -169,11 +180,8 @@ void StartNewGame() {
   ResetRoster();
   stepEvents.gameStarted = true;
   stepEvents.seed = seed;
-  if (!headlessGame) {
-    LeaveMenu();
-    SetPlayProjection();
-    SetWorldLights();
-  }
+  stepEvents.menuLeft = true;
+  stepEvents.playViewSet = true;
   ChangeState(GAME_STAGE_FADE_IN);
   playTime = 0.0f;
   // What the last game's end left (its quit prompt's clock, that it was
@@ -186,11 +194,11 @@ void StartNewGame() {
   stageNumber = firstStage;
   cameraX = STAGE_START_CAMERA_X;
   paused = false;
-  LoadStageNumber(stageNumber);
+  PlaceStageActors(*stage);   // loaded before the step by the frame
   actors[0].active = true;
   actors[1].active = game.flow.players == 2;
   SetUpStageStart();
-  PlayMusic(GAME_MUSIC_FILE, GAME_MUSIC_VOLUME);
+  stepEvents.music = STEP_MUSIC_GAME;
 }
 
 void EndStage() {
@@ -198,24 +206,25 @@ void EndStage() {
   if (quitRequested || (!actors[0].active && !actors[1].active)) {
     // Abandoned or lost.
     quitRequested = false;
-    FreeStage(&stage);
+    stepEvents.stageFreed = true;
     if (GameEnds())
-      ShowMenu(MENU_PAGE_HIGH_SCORES);
+      ShowMenu(MENU_PAGE_HIGH_SCORES, &stepEvents);
     else
       ChangeState(GAME_START);   // a playback's end: no menu, no stage
     return;
   }
-  FreeStage(&stage);
   if (stageNumber == LAST_STAGE) {
+    stepEvents.stageFreed = true;
     if (GameEnds())
-      ShowMenu(MENU_PAGE_COMPLETED);
+      ShowMenu(MENU_PAGE_COMPLETED, &stepEvents);
     else
       ChangeState(GAME_START);
     return;
   }
-  // The music, the pause flag and the heroes' records carry over.
+  // The music, the pause flag and the heroes' records carry over; the frame
+  // loaded the next stage in place of this one before the step.
   ++stageNumber;
-  LoadStageNumber(stageNumber);
+  PlaceStageActors(*stage);
   SetUpStageStart();
   cameraX = STAGE_START_CAMERA_X;
   ChangeState(GAME_STAGE_FADE_IN);
@@ -242,7 +251,7 @@ void GameStep() {
   // At most one timed transition, chosen by the state the frame began in.
   switch (gameState) {
     case GAME_START:
-      ShowMenu(MENU_PAGE_MAIN);
+      ShowMenu(MENU_PAGE_MAIN, &stepEvents);
       break;
     case GAME_MENU_FADE_IN:
       if (gameStateTime > FADE_SECONDS) {
@@ -251,7 +260,7 @@ void GameStep() {
       }
       break;
     case GAME_QUIT_FADE_OUT:
-      if (gameStateTime > FADE_SECONDS) std::exit(0);   // the exit handler saves and frees
+      if (gameStateTime > FADE_SECONDS) stepEvents.quit = true;
       break;
     case GAME_MENU_FADE_OUT:
       if (gameStateTime > FADE_SECONDS) StartNewGame();
@@ -299,7 +308,18 @@ void GameStep() {
 
 void EndGameFromOutside() {
   SaveRecording();
-  EndGameFromOutsideImpl();
+  StepEvents events{};
+  EndGameFromOutsideImpl(&events);
+  PlayStepEvents(events, STEP_EVENTS_ALL);
+}
+
+int StageTheNextStepLoads() {
+  float time = gameStateTime;
+  if (time < STATE_CLOCK_STOP) time += frameDelta;
+  if (time <= FADE_SECONDS) return 0;
+  if (gameState == GAME_MENU_FADE_OUT) return firstStage;
+  if (gameState == GAME_STAGE_FADE_OUT && !FadeEndsGame()) return stageNumber + 1;
+  return 0;
 }
 
 bool NextStepReachesBeyondTheRecord() {

@@ -42,10 +42,15 @@ extern int32_t& firstStage;
 // starts or ends a game or loads or frees a stage, or act in the menu. Such a
 // step is never run on a guess of a network partner's input.
 bool NextStepReachesBeyondTheRecord();
+// The stage whose map the next step starts (a new game's first, or the one
+// after a cleared stage), 0 for none: the frame loads it before that step,
+// which puts its heroes and enemies into the record.
+int StageTheNextStepLoads();
 // A game cut short from outside play (a network game whose partner has
 // gone): the recording is written, the stage freed and the main menu shown.
 void EndGameFromOutside();
-// One step of the state machine and of play; no GL call but the fades and lamps.
+// One step of the state machine and of play; what it does outside the game
+// record goes into stepEvents.
 void GameStep();
 // Whether the state shows a stage (its fade-in, play, its fade-out) rather than the menu.
 bool ShowsStage(int32_t state);
@@ -57,5 +62,12 @@ bool FadeEndsGame();
 // the perspective projection and the two world lights.
 void SetPlayProjection();
 void SetWorldLights();
-// The heroes' lamps: lit for the active heroes on the night stages (above 2).
+// The heroes' lamps: lit for the active heroes on the night stages (above 2),
+// as StepLamp values; lamps of heroes no longer playing are left as they are.
+void HeroLampsFor(int32_t lamps[2]);
+void ApplyHeroLamps(const int32_t lamps[2]);
+// HeroLampsFor applied at once (nothing without a window).
 void SetHeroLamps();
+// The lamp of the hero in slot goes out; the other hero's goes to full
+// brightness at the fade level.
+void ApplyHeroLampLost(int slot, float level);

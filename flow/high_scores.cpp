@@ -130,7 +130,12 @@ int InsertHighScore(int numPlayers, int32_t total, const char* date) {
   return row;
 }
 
-void ReadAndRecordHighScores() {
+GameScore CurrentGameScore() {
+  const int players = game.flow.players == 2 ? 2 : 1;   // the table of the game played
+  return GameScore{playTime > 0.0f, players, GameTotal(players)};
+}
+
+void ReadAndRecordHighScores(const GameScore& score) {
   newHighScoreIndex = -1;
   SetDefaultHighScores();
   std::string problem;
@@ -146,12 +151,12 @@ void ReadAndRecordHighScores() {
     SetDefaultHighScores();
   }
 
-  if (playTime > 0.0f) {
-    const int players = game.flow.players == 2 ? 2 : 1;   // the table of the game played
+  if (score.counted) {
+    const int players = score.players;
     newHighScoreTable = static_cast<int8_t>(players);
     char date[HIGH_SCORE_DATE_SIZE];
     NowText(date);
-    const int32_t total = GameTotal(players);
+    const int32_t total = score.total;
     newHighScoreIndex = InsertHighScore(players, total, date);
     pendingRow.waiting = newHighScoreIndex >= 0;
     pendingRow.players = players;
@@ -161,7 +166,8 @@ void ReadAndRecordHighScores() {
 }
 
 void StoreHighScores() {
-  if (playTime <= 0.0f || !pendingRow.waiting || highScoresKept || !settingsPath) return;
+  // Only a game that was played leaves a row waiting.
+  if (!pendingRow.waiting || highScoresKept || !settingsPath) return;
   // Another run may have saved since this one read the file: under the lock
   // the file is read again and only this run's row goes into it.
   const std::string path = HighScorePath();

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "sim/step_input.h"
+
 constexpr int HIGH_SCORE_COUNT = 8;
 constexpr int HIGH_SCORE_DATE_SIZE = 20;      // 19 characters and a zero
 constexpr int HIGH_SCORE_DATE_LENGTH = 19;    // "%Y-%m-%d %H:%M:%S"
@@ -55,9 +57,11 @@ int32_t GameTotal(int numPlayers);
 // the row gets date. Returns the row, or -1 when it beats none.
 int InsertHighScore(int numPlayers, int32_t total, const char* date);
 
-// Defaults, then the file, then the game just played when playTime > 0.
+// The game of the record as it stands: counted when it had unpaused play.
+GameScore CurrentGameScore();
+// Defaults, then the file, then the score when it counts.
 // A file that cannot be read is reported once (stderr) and kept from then on.
-void ReadAndRecordHighScores();
+void ReadAndRecordHighScores(const GameScore& score);
 // When the game just played entered a row: under the save lock, reads the
 // file as it is now, inserts that row and writes it back, so that rows
 // another run saved meanwhile stay. A failed write is skipped silently.

@@ -399,10 +399,10 @@ void DrawMenuFrame() {
   SwapFrameBuffers();   // the swap, with any pending screenshot taken first
 }
 
-void EnterMenu() {
+void EnterMenu(const GameScore& score) {
   menuPulseTime = 0.0f;
   LoadMenuScene();
-  ReadAndRecordHighScores();
+  ReadAndRecordHighScores(score);
 }
 
 void LeaveMenu() {

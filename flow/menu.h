@@ -42,8 +42,11 @@ extern const char* const MENU_TEXTURE_FILES[MENU_TEXTURE_COUNT];
 // Fatal on any failure; sets the menu projection and lights.
 void LoadMenuScene();
 void FreeMenuScene();
-// The menu's entry and exit: the high-score tables plus the title scene.
-void EnterMenu();
+struct GameScore;
+
+// The menu's entry and exit: the high-score tables (with the score of the game
+// that ended, when it counts) plus the title scene.
+void EnterMenu(const GameScore& score);
 void LeaveMenu();
 // Advances the clocks, draws scene, pages and frame rate, and presents.
 void DrawMenuFrame();

@@ -122,9 +122,10 @@ void RunOne(RollbackSession* s, bool rerun) {
   ApplyNetPadInput(0, s->localPlayer == 0 ? local : partner, game.steps, &keys);
   ApplyNetPadInput(1, s->localPlayer == 0 ? partner : local, game.steps, &keys);
   pendingPlayKeys = keys;
-  rerunningSteps = rerun;
-  RunStep();
-  rerunningSteps = false;
+  if (rerun)
+    RunStepAgain();
+  else
+    RunStep();
   ++s->present;
   // Only a step outside play ends a game, and those run on known inputs only.
   if (stepEvents.gameEnded) EndPlay(s, n);

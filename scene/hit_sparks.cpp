@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "sim/step.h"
-
 HitSpark hitSparks[HIT_SPARK_COUNT];
 
 namespace {
@@ -11,7 +9,6 @@ unsigned sparksRecorded = 0;   // also the turn of the next spark: no draw of th
 }
 
 void RecordHitSpark(float x, float y, float z, float scale, int victim) {
-  if (rerunningSteps) return;   // shown when the step first ran
   HitSpark* oldest = &hitSparks[0];
   for (HitSpark& spark : hitSparks)
     if (spark.age > oldest->age) oldest = &spark;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "app/step_effects.h"
 #include "flow/game_state.h"
 #include "flow/menu.h"
 #include "scene/frame.h"
@@ -106,6 +107,9 @@ void DrawBlendedFrame(float blend) {
 }
 
 void GameFrame() {
+  stepEvents = StepEvents{};
+  LoadStageForNextStep();
   GameStep();
+  PlayStepEvents(stepEvents, STEP_EVENTS_ALL);
   DrawGameFrame();
 }

@@ -2,8 +2,6 @@
 
 #include <cmath>
 
-#include "sim/step.h"
-
 ScreenShake screenShake;
 
 namespace {
@@ -11,7 +9,6 @@ unsigned shakesStarted = 0;   // no draw of the game's random numbers: replays s
 }
 
 void StartScreenShake(float strength) {
-  if (rerunningSteps) return;   // felt when the step first ran
   const float left = screenShake.age < SHAKE_SECONDS ? 1.0f - screenShake.age / SHAKE_SECONDS : 0.0f;
   if (screenShake.strength * left * left > strength) return;
   screenShake = ScreenShake{0.0f, strength, shakesStarted++};

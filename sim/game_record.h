@@ -4,15 +4,17 @@
 //
 // Outside it, and why:
 // - what play reads that only a stage's load or a game's start changes: the
-//   loaded stage map (world/stage), the models' animation lengths and the
-//   source of a new game's seed (gameSource); a network game's rollback never
-//   reaches back across such a step, so re-run steps find them as they were;
+//   loaded stage map (world/stage, read by the frame before the step that
+//   starts its stage), the models' animation lengths and the source of a new
+//   game's seed (gameSource); a network game's rollback never reaches back
+//   across such a step, so re-run steps find them as they were;
 // - the step's input, taken between steps: the play keys (pendingPlayKeys)
 //   and, in a network game, the pads' releases;
 // - what a step does to the world outside play: stepEvents, the sounds
 //   asked for, sparks, screen shake, the lights and their fades, music, the
-//   stage loaded or freed, the menu; and what only drawing keeps (textures,
-//   the menu's animation, the pose history).
+//   stage freed, the menu, quitting, which the frame plays after the step;
+//   and what only drawing keeps (textures, the menu's animation, the pose
+//   history).
 // The actor records still carry their models and skins, which their kind
 // gives and which are never hashed or saved.
 //

@@ -7,6 +7,7 @@
 #include "flow/menu_keys.h"
 #include "app/frame_timer.h"
 #include "app/replay.h"
+#include "app/step_effects.h"
 #include "flow/game_state.h"
 #include "flow/menu_keys.h"
 #include "settings/settings.h"
@@ -14,7 +15,6 @@
 #include "sim/game_record.h"
 
 double stepTimeOwed = 0.0;
-bool rerunningSteps = false;
 void (*playKeyDivert)(int key) = nullptr;
 
 void QueuePlayKey(int key) {
@@ -25,7 +25,9 @@ void QueuePlayKey(int key) {
   if (pendingPlayKeys.count < MAX_PLAY_KEYS) pendingPlayKeys.keys[pendingPlayKeys.count++] = key;
 }
 
-bool RunStep() {
+namespace {
+
+bool RunOneStep(StepEventsPlayed played) {
   // Play's time is the step's length; its milliseconds are the record's step clock.
   frameDelta = STEP_SECONDS;
   PlayKeys keys = pendingPlayKeys;
@@ -34,12 +36,20 @@ bool RunStep() {
   if (!ReplayStepBegins(&keys)) return false;
   KeepPreviousPoses();
   for (int k = 0; k < keys.count; ++k) PlayKeyReachesPlay(keys.keys[k]);
+  LoadStageForNextStep();
   GameStep();
+  PlayStepEvents(stepEvents, played);
   ReplayStepEnds();
   PromoteControls();
   ++game.steps;
   return true;
 }
+
+}  // namespace
+
+bool RunStep() { return RunOneStep(STEP_EVENTS_ALL); }
+
+bool RunStepAgain() { return RunOneStep(STEP_EVENTS_LIGHTS_ONLY); }
 
 int RunOwedSteps(float frameSeconds) {
   stepTimeOwed += std::min(std::max(frameSeconds, 0.0f), MAX_FRAME_DELTA);

@@ -12,19 +12,19 @@ struct Replay;
 // Whole run; outside the game record, since it is real time, not play.
 extern double stepTimeOwed;   // seconds of play real time owes, below one step after a frame
 
-// True while rollback runs past steps again: what they did was seen and
-// heard the first time, so no sound, spark or shake comes of them.
-extern bool rerunningSteps;
 // While a network game runs, Space and Escape go to this machine's pad (null otherwise).
 extern void (*playKeyDivert)(int key);
 
 // A Space or Escape press during play: it reaches play in the next step.
 void QueuePlayKey(int key);
 // One step: its input (taken for the recording, or set from a playback), the
-// play keys, the game state machine, then every fresh press becomes held and
-// the step clock advances. False when a playback holds the step back (paused
-// or over): nothing was run.
+// play keys, the map of a stage it starts, the game state machine, then its
+// events played, every fresh press becomes held and the step clock advances.
+// False when a playback holds the step back (paused or over): nothing was run.
 bool RunStep();
+// RunStep for a step rollback runs again: what it did was seen and heard the
+// first time, so no sound, spark or shake comes of it.
+bool RunStepAgain();
 // A frame's play: the frame time, at most MAX_FRAME_DELTA, is added to what is
 // owed and the whole steps owed are run. Returns the steps run.
 int RunOwedSteps(float frameSeconds);

@@ -147,10 +147,6 @@ bool ReadStage(const char* path, StageMap** map, bool withPieces) {
   if (!reader.Next() || !reader.Is("1.0")) return false;
 
   FieldTable fields;
-  PlaceHero(0, 0.5f, 0.5f, 0.0f);
-  PlaceHero(1, 0.5f, 1.5f, 0.48f);
-  for (int slot = FIRST_ENEMY_SLOT; slot < ACTOR_COUNT; ++slot) actors[slot].active = false;
-  int enemyCursor = FIRST_ENEMY_SLOT;
   bool widthGiven = false, lengthGiven = false;
 
   // An entry cut off by the end of the file ends the reading; loading goes on.
@@ -163,8 +159,8 @@ bool ReadStage(const char* path, StageMap** map, bool withPieces) {
       (isWidth ? widthGiven : lengthGiven) = true;
     } else if (reader.Is("player1_posx") || reader.Is("player1_posy") || reader.Is("player2_posx") ||
                reader.Is("player2_posy")) {
-      Actor* hero = &actors[reader.token[6] == '1' ? 0 : 1];
-      float* coordinate = reader.token[11] == 'x' ? &hero->x : &hero->y;
+      const int hero = reader.token[6] == '1' ? 0 : 1;
+      float* coordinate = reader.token[11] == 'x' ? &current->heroX[hero] : &current->heroY[hero];
       if (!reader.Next()) break;
       *coordinate = static_cast<float>(reader.Integer()) + 0.5f;
     } else if (reader.Is("field")) {
@@ -205,8 +201,8 @@ bool ReadStage(const char* path, StageMap** map, bool withPieces) {
         value = reader.Integer();
       }
       if (!complete) break;
-      if (enemyCursor >= ACTOR_COUNT) return false;
-      SetUpEnemy(enemyCursor++, kind, values[0], values[1], values[2], values[3], values[4]);
+      if (current->enemyCount >= MAX_STAGE_ENEMIES) return false;
+      current->enemies[current->enemyCount++] = StageEnemy{kind, values[0], values[1], values[2], values[3], values[4]};
     }
     // Any other token is skipped by itself.
   }
@@ -218,21 +214,40 @@ bool ReadStage(const char* path, StageMap** map, bool withPieces) {
   std::fclose(file.file);
   file.file = nullptr;
 
-  if (!ComposeHeights(current)) return false;
-  for (int slot = 0; slot < ACTOR_COUNT; ++slot) {
-    Actor* actor = &actors[slot];
-    // The heroes get a start height whether or not the game activated them.
-    if (slot >= FIRST_ENEMY_SLOT && !actor->active) continue;
-    actor->z = FootprintGround(current, actor->x, actor->y, actor->radius);
-  }
-  return true;
+  return ComposeHeights(current);
 }
 
 }  // namespace
 
-bool LoadStage(const char* path, StageMap** map) { return ReadStage(path, map, true); }
+bool ReadStageMap(const char* path, StageMap** map, bool withPieces) { return ReadStage(path, map, withPieces); }
 
-bool LoadStageLayout(const char* path, StageMap** map) { return ReadStage(path, map, false); }
+void PlaceStageActors(const StageMap& map) {
+  PlaceHero(0, map.heroX[0], map.heroY[0], 0.0f);
+  PlaceHero(1, map.heroX[1], map.heroY[1], 0.48f);
+  for (int slot = FIRST_ENEMY_SLOT; slot < ACTOR_COUNT; ++slot) actors[slot].active = false;
+  for (int i = 0; i < map.enemyCount; ++i) {
+    const StageEnemy& e = map.enemies[i];
+    SetUpEnemy(FIRST_ENEMY_SLOT + i, e.kind, e.variant, e.column, e.row, e.life, e.damage);
+  }
+  for (int slot = 0; slot < ACTOR_COUNT; ++slot) {
+    Actor* actor = &actors[slot];
+    // The heroes get a start height whether or not the game activated them.
+    if (slot >= FIRST_ENEMY_SLOT && !actor->active) continue;
+    actor->z = FootprintGround(&map, actor->x, actor->y, actor->radius);
+  }
+}
+
+bool LoadStage(const char* path, StageMap** map) {
+  if (!ReadStage(path, map, true)) return false;
+  PlaceStageActors(**map);
+  return true;
+}
+
+bool LoadStageLayout(const char* path, StageMap** map) {
+  if (!ReadStage(path, map, false)) return false;
+  PlaceStageActors(**map);
+  return true;
+}
 
 void FreeStage(StageMap** map) {
   if (!map || !*map) return;

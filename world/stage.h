@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "actors/actor.h"
 #include "world/area.h"
 
 constexpr int MAX_AREAS = 128;
@@ -20,11 +21,24 @@ struct StageCell {
   Area* area;     // the area anchored here, or null; owned by the area table
 };
 
-// Created by LoadStage, destroyed by FreeStage.
+constexpr int MAX_STAGE_ENEMIES = ACTOR_COUNT - FIRST_ENEMY_SLOT;
+
+// An enemy as the map places it (SetUpEnemy's values).
+struct StageEnemy {
+  int32_t kind, variant, column, row, life, damage;
+};
+
+// Created by ReadStageMap or LoadStage, destroyed by FreeStage.
 struct StageMap {
   int32_t width;      // rows (extent along y); -1 until the file gives it
   int32_t length;     // cells per row (extent along x); -1 until the file gives it
   StageCell* cells;   // width * length, row r column c at r * length + c; null until "fields"
+  // Who starts where: the heroes' start points and the enemies in the
+  // order given, put into a game's roster by PlaceStageActors.
+  float heroX[2] = {0.5f, 0.5f};
+  float heroY[2] = {0.5f, 1.5f};
+  int32_t enemyCount = 0;
+  StageEnemy enemies[MAX_STAGE_ENEMIES] = {};
 };
 
 // From LoadStage to FreeStage: the loaded stage and every area it owns.
@@ -35,8 +49,15 @@ extern Area* areas[MAX_AREAS];   // filled from entry 0; null = empty
 extern std::string stageLoadProblem;
 
 // Reads the map at path into *map (which it creates first, freeing any
-// previous stage) and places the heroes and enemies in the roster. After a
-// false the caller still runs FreeStage to release what was made.
+// previous stage), the roster left alone. After a false the caller still runs
+// FreeStage to release what was made. withPieces false reads the areas as
+// text only (no models or textures), without a GL context.
+bool ReadStageMap(const char* path, StageMap** map, bool withPieces);
+// The map's heroes and enemies into the roster: the heroes standing at their
+// start points, every enemy slot emptied and then filled in order, and each
+// placed on the ground beneath it.
+void PlaceStageActors(const StageMap& map);
+// ReadStageMap, then PlaceStageActors when it read.
 bool LoadStage(const char* path, StageMap** map);
 // Frees the grid, the map and every area of the area table; nothing for null.
 void FreeStage(StageMap** map);

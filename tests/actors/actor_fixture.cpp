@@ -7,6 +7,7 @@
 
 #include "actors/actor_sound.h"
 #include "actors/behaviour.h"
+#include "app/step_effects.h"
 #include "actors/movement.h"
 #include "app/controls.h"
 #include "app/frame_timer.h"
@@ -69,6 +70,7 @@ void ActorTest::SetUp() {
   game.steps = 6000;   // 100 s on the step clock
   headlessLights = true;
   ResetSoundRequests();
+  stepEvents = StepEvents{};
   SeedGameRandom(&game.random, 1);
   MakeStage(30, 60, 5.0f);
 }
@@ -141,4 +143,9 @@ Actor* ActorTest::PlaceEnemy(int slot, int kind, float x, float y, int life, int
 void ActorTest::Settle(Actor* actor) {
   actor->z = FootprintGround(stage, actor->x, actor->y, actor->radius);
   actor->previousZ = actor->z;
+}
+
+void ActorTest::PlayStepsEvents() {
+  PlayStepEvents(stepEvents, STEP_EVENTS_ALL);
+  stepEvents = StepEvents{};
 }

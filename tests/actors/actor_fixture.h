@@ -32,6 +32,8 @@ class ActorTest : public ::testing::Test {
   Actor* PlaceEnemy(int slot, int kind, float x, float y, int life = 50, int damage = 10);
   // Places the actor's feet on whatever is under it.
   void Settle(Actor* actor);
+  // What the frame does after a step: plays the step's events, then clears them.
+  void PlayStepsEvents();
 
   StageMap map{};
   std::vector<StageCell> cells;

@@ -6,6 +6,7 @@
 
 #include "actor_fixture.h"
 #include "actors/actor_sound.h"
+#include "sim/step_input.h"
 #include "actors/behaviour.h"
 #include "actors/combat.h"
 #include "app/controls.h"
@@ -89,7 +90,7 @@ TEST_F(BehaviourTest, OnePressGivesOneAttack) {
   UpdateActor(hero);
   const int attack = hero->state;
   EXPECT_TRUE(attack == STATE_ATTACK1 || attack == STATE_ATTACK2 || attack == STATE_ATTACK3);
-  EXPECT_EQ(soundRequests[SOUND_HERO_ATTACK1] + soundRequests[SOUND_HERO_ATTACK2], 1);
+  EXPECT_EQ(SoundsAskedFor(stepEvents, SOUND_HERO_ATTACK1) + SoundsAskedFor(stepEvents, SOUND_HERO_ATTACK2), 1);
   controlState[CONTROL_ATTACK] = 2;   // held from now on
   // The blow lands at 1.25 times the attack's animation (0.5 s) and the hero stands.
   Frames(hero, 8);
@@ -98,10 +99,10 @@ TEST_F(BehaviourTest, OnePressGivesOneAttack) {
   Frames(hero, 2);
   EXPECT_EQ(hero->state, STATE_STAND);
   EXPECT_LT(enemy->life, 100);
-  EXPECT_EQ(soundRequests[SOUND_HIT1] + soundRequests[SOUND_HIT2] + soundRequests[SOUND_HIT3], 1);
+  EXPECT_EQ(SoundsAskedFor(stepEvents, SOUND_HIT1) + SoundsAskedFor(stepEvents, SOUND_HIT2) + SoundsAskedFor(stepEvents, SOUND_HIT3), 1);
   Frames(hero, 20);
   EXPECT_EQ(hero->state, STATE_STAND);
-  EXPECT_EQ(soundRequests[SOUND_HERO_ATTACK1] + soundRequests[SOUND_HERO_ATTACK2], 1);
+  EXPECT_EQ(SoundsAskedFor(stepEvents, SOUND_HERO_ATTACK1) + SoundsAskedFor(stepEvents, SOUND_HERO_ATTACK2), 1);
   controlState[CONTROL_ATTACK] = 1;
   UpdateActor(hero);
   EXPECT_NE(hero->state, STATE_STAND);
@@ -112,7 +113,7 @@ TEST_F(BehaviourTest, TheJumpAttackWaitsForTheRisingPose) {
   controlState[CONTROL_JUMP] = 1;
   UpdateActor(hero);
   ASSERT_EQ(hero->state, STATE_JUMP);
-  EXPECT_EQ(soundRequests[SOUND_JUMP], 1);
+  EXPECT_EQ(SoundsAskedFor(stepEvents, SOUND_JUMP), 1);
   controlState[CONTROL_JUMP] = 0;
   Frames(hero, 2);   // stateTime 0.15, the rising pose runs 0.3
   controlState[CONTROL_ATTACK] = 1;
@@ -121,7 +122,7 @@ TEST_F(BehaviourTest, TheJumpAttackWaitsForTheRisingPose) {
   controlState[CONTROL_ATTACK] = 0;
   controlState[CONTROL_JUMP] = 1;   // no second jump in the air
   UpdateActor(hero);
-  EXPECT_EQ(soundRequests[SOUND_JUMP], 1);
+  EXPECT_EQ(SoundsAskedFor(stepEvents, SOUND_JUMP), 1);
   controlState[CONTROL_JUMP] = 0;
   Frames(hero, 2);
   controlState[CONTROL_ATTACK] = 1;
@@ -142,7 +143,7 @@ TEST_F(BehaviourTest, JumpIsIgnoredWhileHurtOrAttacking) {
     controlState[CONTROL_JUMP] = 1;
     UpdateActor(hero);
     EXPECT_NE(hero->state, STATE_JUMP);
-    EXPECT_EQ(soundRequests[SOUND_JUMP], 0);
+    EXPECT_EQ(SoundsAskedFor(stepEvents, SOUND_JUMP), 0);
   }
 }
 
@@ -161,7 +162,7 @@ TEST_F(BehaviourTest, DrinkingCountsThePotionWhenTheBlastGoesOff) {
   Frames(hero, 8);   // 0.45 s: the blast went off at 0.4
   EXPECT_EQ(hero->state, STATE_BLAST);
   EXPECT_EQ(hero->potions, 2);
-  EXPECT_EQ(soundRequests[SOUND_MAGIC], 1);
+  EXPECT_EQ(SoundsAskedFor(stepEvents, SOUND_MAGIC), 1);
   EXPECT_EQ(left->state, STATE_DOWN);
   EXPECT_EQ(near->state, STATE_DOWN);
   EXPECT_EQ(far->state, STATE_STAND);
@@ -346,6 +347,7 @@ TEST_F(BehaviourTest, ABlockedRaiderJumpsUpToItsTargetAndAKnightNever) {
     for (int row = 0; row < 30; ++row)
       for (int col = 22; col < 60; ++col) SetCell(row, col, 6.5f);
     ResetSoundRequests();
+    stepEvents = StepEvents{};
     Actor* hero = PlaceHero(0, 23.9f, 5.5f);
     Actor* enemy = PlaceEnemy(2, c.kind, 19.5f, 5.5f, 50);
     SetTarget(enemy, hero);
@@ -355,7 +357,7 @@ TEST_F(BehaviourTest, ABlockedRaiderJumpsUpToItsTargetAndAKnightNever) {
       jumped = jumped || enemy->state == STATE_JUMP;
     }
     EXPECT_EQ(jumped, c.jumps);
-    EXPECT_EQ(soundRequests[SOUND_JUMP] > 0, c.jumps);
+    EXPECT_EQ(SoundsAskedFor(stepEvents, SOUND_JUMP) > 0, c.jumps);
     EXPECT_EQ(enemy->z, c.jumps ? 6.5f : 5.0f);
     hero->active = false;
     enemy->active = false;
@@ -395,11 +397,12 @@ TEST_F(BehaviourTest, FeetPassingDownToTheWaterlineSplashBeyondStageOne) {
     SCOPED_TRACE(c.name);
     MakeStage(30, 60, c.startZ == 4.6f ? 4.6f : 4.0f);
     ResetSoundRequests();
+    stepEvents = StepEvents{};
     stageNumber = c.stageNumber;
     Actor* hero = PlaceHero(0, 20.5f, 5.5f);
     hero->z = c.startZ;
     Frames(hero, 6);
-    EXPECT_EQ(soundRequests[SOUND_FOOT_SPLASH], c.splashes);
+    EXPECT_EQ(SoundsAskedFor(stepEvents, SOUND_FOOT_SPLASH), c.splashes);
   }
 }
 
@@ -425,6 +428,7 @@ TEST_F(BehaviourTest, AnEnemyInReachAttacksWhenReady) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ResetSoundRequests();
+    stepEvents = StepEvents{};
     Actor* hero = PlaceHero(0, 20.5f, 5.5f);
     hero->state = c.targetState;
     Actor* enemy = PlaceEnemy(2, c.kind, 21.8f, 5.5f);
@@ -435,8 +439,8 @@ TEST_F(BehaviourTest, AnEnemyInReachAttacksWhenReady) {
     const bool attacking = enemy->state == STATE_ATTACK1 || enemy->state == STATE_ATTACK2;
     EXPECT_EQ(attacking, c.attacks);
     EXPECT_EQ(enemy->facing, 6);   // turned toward the hero
-    const int cries = soundRequests[SOUND_HERO_ATTACK1] + soundRequests[SOUND_HERO_ATTACK2];
-    EXPECT_EQ(soundRequests[SOUND_KNIGHT_ATTACK], c.attacks && c.kind == KIND_KNIGHT ? 1 : 0);
+    const int cries = SoundsAskedFor(stepEvents, SOUND_HERO_ATTACK1) + SoundsAskedFor(stepEvents, SOUND_HERO_ATTACK2);
+    EXPECT_EQ(SoundsAskedFor(stepEvents, SOUND_KNIGHT_ATTACK), c.attacks && c.kind == KIND_KNIGHT ? 1 : 0);
     EXPECT_EQ(cries, c.attacks && c.kind != KIND_KNIGHT ? 1 : 0);
     if (c.attacks && c.kind == KIND_KNIGHT) {
       EXPECT_EQ(enemy->state, STATE_ATTACK1);
@@ -464,7 +468,7 @@ TEST_F(BehaviourTest, ARunningHeroLeapsAndStrikesWhereTheDashIsBlocked) {
     ++frames;
   }
   EXPECT_EQ(hero->state, STATE_STAND);
-  EXPECT_EQ(soundRequests[SOUND_HIT4], 1);
+  EXPECT_EQ(SoundsAskedFor(stepEvents, SOUND_HIT4), 1);
   EXPECT_EQ(enemy->state, STATE_DOWN);   // the leap is a heavy blow
   EXPECT_LE(enemy->life, 100 - (29 - 5));
   EXPECT_GE(enemy->life, 100 - (29 + 5));

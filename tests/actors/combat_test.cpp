@@ -6,6 +6,7 @@
 
 #include "actor_fixture.h"
 #include "actors/actor_sound.h"
+#include "sim/step_input.h"
 #include "actors/behaviour.h"
 #include "actors/combat.h"
 #include "app/frame_timer.h"
@@ -131,6 +132,7 @@ TEST_F(CombatTest, HeavyBlowsKnockDownAndLightOnesMakeFlinch) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ResetSoundRequests();
+    stepEvents = StepEvents{};
     Actor* attacker = c.attackerKind == KIND_HERO ? PlaceHero(0, 20.5f, 5.5f)
                                                   : PlaceEnemy(2, c.attackerKind, 20.5f, 5.5f);
     attacker->state = c.attackerState;
@@ -143,7 +145,7 @@ TEST_F(CombatTest, HeavyBlowsKnockDownAndLightOnesMakeFlinch) {
     EXPECT_EQ(victim->state, c.state);
     EXPECT_EQ(victim->previousState, STATE_WALK);
     EXPECT_EQ(victim->stateTime, 0.0f);
-    EXPECT_EQ(soundRequests[SOUND_FALL], c.fallSounds);
+    EXPECT_EQ(SoundsAskedFor(stepEvents, SOUND_FALL), c.fallSounds);
     attacker->active = victim->active = false;
   }
 }
@@ -160,9 +162,10 @@ TEST_F(CombatTest, AKnightHitByAKnightOrALeapFallsOnAnOddDraw) {
       const bool even = RandomInt() % 2 == 0;
       SeedGameRandom(&game.random, seed);
       ResetSoundRequests();
+      stepEvents = StepEvents{};
       HitActor(knight, attacker, 10);
       EXPECT_EQ(knight->state, even ? STATE_HURT : STATE_DOWN) << "seed " << seed;
-      EXPECT_EQ(soundRequests[SOUND_FALL], even ? 0 : 1);
+      EXPECT_EQ(SoundsAskedFor(stepEvents, SOUND_FALL), even ? 0 : 1);
       (even ? hurts : downs) += 1;
       attacker->active = false;
     }
@@ -184,6 +187,7 @@ TEST_F(CombatTest, AFlinchIsNotRestartedButItsLifeIsStillTaken) {
   // A hit that empties it leaves it hurt, silently; its first update after
   // the hit-stop puts it down.
   ResetSoundRequests();
+  stepEvents = StepEvents{};
   HitActor(enemy, hero, 30);
   EXPECT_LE(enemy->life, 0);
   EXPECT_EQ(enemy->state, STATE_HURT);
@@ -194,7 +198,7 @@ TEST_F(CombatTest, AFlinchIsNotRestartedButItsLifeIsStillTaken) {
   }
   EXPECT_EQ(enemy->state, STATE_DOWN);
   EXPECT_GT(updates, 1) << "frozen by the blow first";
-  EXPECT_EQ(soundRequests[SOUND_FALL], 0);
+  EXPECT_EQ(SoundsAskedFor(stepEvents, SOUND_FALL), 0);
   // The attacker's score holds every amount, even beyond the life there was.
   EXPECT_EQ(hero->score, 20 - enemy->life);
 }
@@ -331,6 +335,7 @@ TEST_F(CombatTest, HitsBlocksAndMissesSoundApart) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ResetSoundRequests();
+    stepEvents = StepEvents{};
     ClearHitSparks();
     Actor* hero = PlaceHero(0, 20.5f, 5.5f);
     Actor* raider = PlaceEnemy(2, KIND_RAIDER1, 21.5f, 5.5f, 100);
@@ -341,13 +346,11 @@ TEST_F(CombatTest, HitsBlocksAndMissesSoundApart) {
     hero->stateTime = 0.49f;   // the blow lands at 1.25 x 0.4 s
     UpdateActor(hero);
     ASSERT_EQ(hero->state, STATE_STAND);
-    const int hits = soundRequests[SOUND_HIT1] + soundRequests[SOUND_HIT2] + soundRequests[SOUND_HIT3];
+    const int hits = SoundsAskedFor(stepEvents, SOUND_HIT1) + SoundsAskedFor(stepEvents, SOUND_HIT2) + SoundsAskedFor(stepEvents, SOUND_HIT3);
     EXPECT_EQ(hits, c.sound < 0 ? 1 : 0);
-    EXPECT_EQ(soundRequests[SOUND_BLOCK], c.sound == SOUND_BLOCK ? 1 : 0);
-    EXPECT_EQ(soundRequests[SOUND_MISS], c.sound == SOUND_MISS ? 1 : 0);
-    int sparks = 0;
-    for (const HitSpark& spark : hitSparks) sparks += HitSparkShows(spark);
-    EXPECT_EQ(sparks, c.sound < 0 ? 1 : 0);
+    EXPECT_EQ(SoundsAskedFor(stepEvents, SOUND_BLOCK), c.sound == SOUND_BLOCK ? 1 : 0);
+    EXPECT_EQ(SoundsAskedFor(stepEvents, SOUND_MISS), c.sound == SOUND_MISS ? 1 : 0);
+    EXPECT_EQ(stepEvents.sparkCount, c.sound < 0 ? 1 : 0);
     hero->active = raider->active = false;
   }
 }
@@ -368,6 +371,7 @@ TEST_F(CombatTest, AKnockDownShakesThePictureAndTheShakeDiesAway) {
     Actor* raider = PlaceEnemy(2, KIND_RAIDER1, 21.5f, 5.5f, 100);
     const float cameraBefore = cameraX;
     HitActor(raider, hero, 14);
+    PlayStepsEvents();
     EXPECT_EQ(cameraX, cameraBefore);
     float largest = 0.0f;
     for (float t = 0.0f; t < SHAKE_SECONDS; t += 0.01f) {

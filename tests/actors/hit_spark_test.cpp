@@ -58,6 +58,7 @@ TEST_F(HitSparkTest, ABlowThatToldLeavesASparkWhereItMetTheBody) {
     // The blow's cube is centred short of the body and reaches into it from the left.
     const float blowX = 20.9f, blowY = 5.6f, blowZ = enemy->z + 1.2f;
     EXPECT_TRUE(HitBox(hero, blowX, blowY, blowZ, 0.45f, 14));
+    PlayStepsEvents();
     const std::vector<const HitSpark*> showing = Showing();
     ASSERT_EQ(showing.size(), c.sparks ? 1u : 0u);
     if (!c.sparks) continue;
@@ -119,6 +120,7 @@ TEST_F(HitSparkTest, TheVictimFlashesAndAHeavyBlowLastsLonger) {
     Actor* enemy = PlaceEnemy(2, KIND_RAIDER1, 21.5f, 5.5f, 100);
     PlaceEnemy(3, KIND_RAIDER1, 30.5f, 5.5f, 100);
     EXPECT_TRUE(HitBox(hero, 20.9f, 5.6f, enemy->z + 1.2f, 0.45f, 14));
+    PlayStepsEvents();
     EXPECT_EQ(enemy->state, c.victimStateAfter);
     EXPECT_FLOAT_EQ(HitFlashLevel(2), 1.0f) << "the victim at the blow";
     EXPECT_EQ(HitFlashLevel(0), 0.0f) << "not the striker";

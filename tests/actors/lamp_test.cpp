@@ -6,6 +6,7 @@
 #include "tests/assets/gl_window.h"
 #include "actor_fixture.h"
 #include "actors/behaviour.h"
+#include "app/step_effects.h"
 #include "scene/camera.h"
 
 namespace {
@@ -41,8 +42,11 @@ TEST_F(LampTest, TheSurvivorsLampGoesToFullBrightness) {
     hero->life = 0;
     hero->state = STATE_DOWN;
     hero->stateTime = 7.0f;
+    stepEvents = StepEvents{};
     UpdateActor(hero);
     ASSERT_FALSE(hero->active);
+    ASSERT_TRUE(stepEvents.lampLost[lost]);
+    PlayStepEvents(stepEvents, STEP_EVENTS_ALL);
     const GLenum lostLamp = lost == 0 ? GL_LIGHT2 : GL_LIGHT3;
     const GLenum survivorLamp = lost == 0 ? GL_LIGHT3 : GL_LIGHT2;
     EXPECT_FALSE(glIsEnabled(lostLamp));

@@ -14,6 +14,7 @@
 
 #include "actors/actor.h"
 #include "draw_scenes.h"
+#include "app/step_effects.h"
 #include "flow/game_state.h"
 #include "app/frame_timer.h"
 #include "scene/camera.h"
@@ -236,7 +237,10 @@ TEST_F(HudPictures, GameOverNeverBrightensOnTheWayOut) {
   int64_t previous = -1;
   int frames = 0, fadeFrames = 0;
   while (frames < 1200 && !(gameState == GAME_STAGE_FADE_OUT && NextStepReachesBeyondTheRecord())) {
+    stepEvents = StepEvents{};
+    LoadStageForNextStep();
     GameStep();
+    PlayStepEvents(stepEvents, STEP_EVENTS_ALL);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     DrawStageFrame();
     const Picture p = Read();

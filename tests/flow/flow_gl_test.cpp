@@ -21,6 +21,7 @@
 #include "app/shared_assets.h"
 #include "assets/font.h"
 #include "assets/texture.h"
+#include "app/step_effects.h"
 #include "flow/game_state.h"
 #include "scene/interpolation.h"
 #include "flow/menu_keys.h"
@@ -545,7 +546,10 @@ TEST_F(GameFlow, DrawingABlendedFrameLeavesTheRecordAsItWas) {
   drawFrames = true;
   const auto step = [] {
     KeepPreviousPoses();
+    stepEvents = StepEvents{};
+    LoadStageForNextStep();
     GameStep();
+    PlayStepEvents(stepEvents, STEP_EVENTS_ALL);
     PromoteControls();
   };
   const auto expectUntouched = [](const char* where) {

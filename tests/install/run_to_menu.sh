@@ -19,6 +19,22 @@ OwnXServer() {
   DISPLAY=:$(head -1 "$scratch/display")
   export DISPLAY
 }
+# Types KEY into the game's window, as the whole-program tests do: the window
+# looked up anew and given the focus, then the key pressed on the keyboard. A
+# window can be replaced while the game sets its video mode, so a lookup that
+# found one that is gone is tried again.
+SendKeyToGame() {
+  local key=$1 window
+  for _ in $(seq 1 20); do
+    window=$(xdotool search --onlyvisible --pid $game 2>/dev/null | head -1 || true)
+    if [ -n "$window" ] && xdotool windowfocus --sync "$window" 2>/dev/null; then
+      xdotool key --delay 30 "$key" && return 0
+    fi
+    kill -0 $game 2>/dev/null || { cat "$scratch/game.log"; fail "the game ended before it was sent $key"; }
+    sleep 0.25
+  done
+  fail "could not send $key to the game's window"
+}
 RunToMenuAndQuit() {
   local program=$1 scratch=$2
   OwnXServer "$scratch"
@@ -40,10 +56,10 @@ RunToMenuAndQuit() {
   done
   [ -n "$window" ] || fail "no window"
   sleep 3   # into the menu
-  xdotool key --window "$window" F12
+  SendKeyToGame F12
   for _ in $(seq 1 40); do [ -s "$XDG_DATA_HOME/dunmarrow/screenshot0000.bmp" ] && break; sleep 0.25; done
   [ -s "$XDG_DATA_HOME/dunmarrow/screenshot0000.bmp" ] || fail "no screenshot in the per-user folder"
-  xdotool key --window "$window" alt+F4
+  SendKeyToGame alt+F4
   local code=0
   for _ in $(seq 1 80); do kill -0 $game 2>/dev/null || break; sleep 0.25; done
   wait $game || code=$?

@@ -7,6 +7,7 @@
 
 #include "actors/actor_sound.h"
 #include "app/controls.h"
+#include "app/step_effects.h"
 #include "netplay/net_pad.h"
 #include "netplay/rollback.h"
 #include "scene/hit_sparks.h"
@@ -102,16 +103,16 @@ TEST(NetPad, TheGuessHoldsWhatIsDownAndDropsFreshPressesAndKeys) {
 
 // Steps run again by rollback were seen and heard the first time.
 TEST(NetPad, StepsRunAgainMakeNoSoundSparkOrShake) {
+  StepEvents events{};
+  AskForSound(&events, 0, 1.0f, 1.0f, 0.0f, 0.0f);
+  AskForSpark(&events, 1.0f, 1.0f, 1.0f, 1.0f, -1);
+  AskForShake(&events, 1.0f);
   for (bool rerun : {false, true}) {
     SCOPED_TRACE(rerun ? "run again" : "first run");
     ResetSoundRequests();
     ClearHitSparks();
     ClearScreenShake();
-    rerunningSteps = rerun;
-    PlayActorSound(0, 1.0f, 1.0f, 0.0f);
-    RecordHitSpark(1.0f, 1.0f, 1.0f);
-    StartScreenShake(1.0f);
-    rerunningSteps = false;
+    PlayStepEvents(events, rerun ? STEP_EVENTS_LIGHTS_ONLY : STEP_EVENTS_ALL);
     int sparks = 0;
     for (const HitSpark& spark : hitSparks) sparks += HitSparkShows(spark) ? 1 : 0;
     EXPECT_EQ(soundRequests[0], rerun ? 0 : 1);

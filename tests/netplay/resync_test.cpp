@@ -52,7 +52,7 @@ std::vector<ReplayInputs> Inputs(const Replay& replay) {
 }
 
 // One step on a recorded step's inputs, as a playback runs it.
-void RunRecordedStep(const ReplayInputs& in) {
+void RunRecordedStep(const ReplayInputs& in, bool again = false) {
   for (int slot = 0; slot < CONTROL_SLOT_COUNT; ++slot) {
     controlState[slot] = in.controlState[slot];
     pressTicks[slot] = in.pressTicks[slot];
@@ -60,7 +60,7 @@ void RunRecordedStep(const ReplayInputs& in) {
   }
   pendingPlayKeys.count = in.keyCount;
   for (int k = 0; k < in.keyCount; ++k) pendingPlayKeys.keys[k] = in.keys[k];
-  ASSERT_TRUE(RunStep());
+  ASSERT_TRUE(again ? RunStepAgain() : RunStep());
 }
 
 int SoundsAskedFor() {
@@ -147,9 +147,7 @@ TEST_F(Resync, EveryStepRunAgainFromOneFourAndEightStepsBackEndsInTheSameRecord)
         MarkRecorder(&mark);
         game = before[from];
         RestoreRecorder(marks[from]);
-        rerunningSteps = true;
-        for (uint32_t m = from; m <= n; ++m) ASSERT_NO_FATAL_FAILURE(RunRecordedStep(steps[m]));
-        rerunningSteps = false;
+        for (uint32_t m = from; m <= n; ++m) ASSERT_NO_FATAL_FAILURE(RunRecordedStep(steps[m], true));
         ASSERT_EQ(Bytes(game), straightBytes) << "step " << n << " run again from " << k << " back";
         ASSERT_TRUE(SameGameRecord(game, straight));
         EXPECT_EQ(SoundsAskedFor(), sounds) << "a re-run step's sound was asked for at step " << n;

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "actors/behaviour.h"
+#include "app/step_effects.h"
 #include "app/frame_timer.h"
 #include "app/main_loop.h"
 #include "app/replay.h"

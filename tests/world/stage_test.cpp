@@ -214,6 +214,39 @@ TEST_F(StageLoad, LoadingClearsEnemiesOfTheStageBefore) {
   EXPECT_FALSE(actors[3].active);
 }
 
+// A map is read before the step that starts its stage, and only that step
+// puts its actors into the record, scaled by the game as it then stands.
+TEST_F(StageLoad, ReadingAMapLeavesTheRosterAndPlacingPutsItsActorsIn) {
+  const int savedDifficulty = difficulty;
+  const int savedPlayers = game.flow.players;
+  ASSERT_TRUE(LoadStageLayout(WriteMap("enemy raider1 0 1 1 5 5 enemy raider1 0 1 1 5 5 enemy raider1 0 1 1 5 5"),
+                              &stage));
+  difficulty = 1;
+  game.flow.players = 1;
+  const GameRecord before = game;
+  ASSERT_TRUE(ReadStageMap(WriteMap("width 1 length 8 fields .2 .2 .2 .2 .2 .2 .2 .2\n"
+                                    "player1_posx 4 player2_posy 0\n"
+                                    "enemy raider1 0 3 0 20 10\n"),
+                           &stage, false));
+  EXPECT_TRUE(SameGameRecord(game, before)) << "reading wrote the record";
+  difficulty = 2;
+  game.flow.players = 2;
+  PlaceStageActors(*stage);
+  EXPECT_FLOAT_EQ(actors[0].x, 4.5f);
+  EXPECT_FLOAT_EQ(actors[0].y, 0.5f);
+  EXPECT_FLOAT_EQ(actors[0].z, 2.0f);
+  EXPECT_FLOAT_EQ(actors[1].x, 0.5f);
+  EXPECT_FLOAT_EQ(actors[1].y, 0.5f);
+  EXPECT_TRUE(actors[FIRST_ENEMY_SLOT].active);
+  EXPECT_FLOAT_EQ(actors[FIRST_ENEMY_SLOT].x, 3.5f);
+  EXPECT_EQ(actors[FIRST_ENEMY_SLOT].life, 28) << "scaled as the game stands when placed";
+  EXPECT_FALSE(actors[FIRST_ENEMY_SLOT + 1].active) << "the stage before's enemies stay";
+  EXPECT_FALSE(actors[FIRST_ENEMY_SLOT + 2].active);
+  FreeStage(&stage);
+  difficulty = savedDifficulty;
+  game.flow.players = savedPlayers;
+}
+
 TEST_F(StageLoad, StartHeightsComeFromTheFootprint) {
   ASSERT_TRUE(LoadStageLayout(WriteMap("width 3 length 4 fields\n"
                                        ".1 .1 .1 .1\n"

@@ -8,6 +8,7 @@
 #include "actors/actor.h"
 #include "actors/actor_sound.h"
 #include "actors/behaviour.h"
+#include "app/step_effects.h"
 #include "app/controls.h"
 #include "app/frame_timer.h"
 #include "app/shared_assets.h"
@@ -127,9 +128,11 @@ void HarnessReleaseAll() {
 
 void HarnessStep() {
   frameDelta = STEP_SECONDS;
+  stepEvents = StepEvents{};
   KeepPreviousPoses();
   UpdateActors();
   UpdateCamera();
+  PlayStepEvents(stepEvents, STEP_EVENTS_ALL);
   PromoteControls();
   ++game.steps;
   harnessTicks = StepClockMs(game.steps);

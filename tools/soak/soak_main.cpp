@@ -20,6 +20,7 @@
 
 #include "actors/actor.h"
 #include "actors/behaviour.h"
+#include "app/step_effects.h"
 #include "app/startup.h"
 #include "bot.h"
 #include "flow/game_state.h"
