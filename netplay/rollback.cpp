@@ -534,13 +534,13 @@ bool TakeResumedGame(RollbackSession* session) {
   if (r.header.stage != 0) {
     char path[64];
     std::snprintf(path, sizeof path, "maps/stage%d.dnmx", r.header.stage);
-    if (!(headlessGame ? LoadStageLayout(path, &stage) : LoadStage(path, &stage))) {
+    // The map only: who stands where comes with the record.
+    if (!ReadStageMap(path, &stage, !headlessGame)) {
       ResumeFails(&s, std::string("cannot load ") + path);
       return false;
     }
   }
-  r.enemiesLoaded = 0;
-  for (int slot = FIRST_ENEMY_SLOT; slot < ACTOR_COUNT; ++slot) r.enemiesLoaded += actors[slot].active ? 1 : 0;
+  r.enemiesLoaded = stage ? stage->enemyCount : 0;
   game = resumedRecord;
   std::string why;
   if (r.header.size[NET_PART_RECORDING] > 0 &&
@@ -605,9 +605,10 @@ void RunWatchStep(RollbackSession* s, bool muted) {
   ApplyNetPadInput(0, s->watchInputs[at], game.steps, &keys);
   ApplyNetPadInput(1, s->watchInputs[at + 1], game.steps, &keys);
   pendingPlayKeys = keys;
-  rerunningSteps = muted;
-  RunStep();
-  rerunningSteps = false;
+  if (muted)
+    RunStepAgain();   // caught up at once: nothing of these steps is seen or heard
+  else
+    RunStep();
   ++s->present;
   if (stepEvents.gameEnded) s->gameEnded = s->watchSawEnd = true;
 }
