@@ -636,6 +636,11 @@ void DropWatcher(NetLink* link, int slot) {
   link->watchers[slot] = nullptr;
 }
 
+void NetLinkTraffic(const NetLink& link, uint64_t* sent, uint64_t* received) {
+  *sent = link.host ? link.host->totalSentData : 0;
+  *received = link.host ? link.host->totalReceivedData : 0;
+}
+
 uint32_t NetRejoinMsLeft(const NetLink& link) {
   if (link.state != NET_LINK_PARTNER_LOST) return 0;
   const uint32_t since = Since(link.lostAtMs);

@@ -104,6 +104,9 @@ uint16_t NetLinkPort(const NetLink& link);
 uint32_t NetLinkRoundTripMs(const NetLink& link);
 // The partner's input datagrams that never arrived (or arrived too late to be taken).
 uint32_t NetLinkDatagramsLost(const NetLink& link);
+// Bytes this end has sent and received since the link opened, ENet's headers
+// and acknowledgements included (the partner's and every watcher's together).
+void NetLinkTraffic(const NetLink& link, uint64_t* sent, uint64_t* received);
 // Sends a message to the partner on the channel its kind belongs to.
 void SendNetMessage(NetLink* link, const NetMessage& message);
 

@@ -22,10 +22,11 @@ void PutHash(std::vector<uint8_t>* out, uint32_t hash) {
 
 // With DUNMARROW_FUZZ_SEEDS=<folder>: the heroes' record as a new game has it.
 void WriteSeeds(const std::string& folder) {
-  GameRecord record = game;
+  GameRecord record;
   for (Actor& actor : actors) actor = Actor{};
   InitHeroes();
   actors[0].active = true;
+  game.flow.players = 2;   // a network game's record
   record = game;
   std::vector<uint8_t> bytes;
   PutHash(&bytes, HashGameRecord(record));

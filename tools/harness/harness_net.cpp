@@ -130,6 +130,16 @@ void PrintFinalLine(int number) {
 
 namespace {
 
+// For the benches: what went each way since play began, a second.
+void PrintTraffic(const NetLink& link, Clock::time_point since) {
+  uint64_t sent = 0, received = 0;
+  NetLinkTraffic(link, &sent, &received);
+  const double seconds = SecondsSince(since);
+  if (seconds <= 0.0) return;
+  std::fprintf(stderr, "traffic: %.0f bytes a second out, %.0f in, over %.1f s\n", sent / seconds, received / seconds,
+               seconds);
+}
+
 // A watcher: the game arrives, then it is run on the players' confirmed
 // inputs until the host says where play went to; the players' final line ends it.
 int WatchGame(NetLink* link, const HarnessNetOptions& net, const HarnessOptions& options) {
@@ -162,6 +172,7 @@ int WatchGame(NetLink* link, const HarnessNetOptions& net, const HarnessOptions&
     }
     if (!took && session.resume.state == RESUME_RECEIVING && SecondsSince(start) > 30.0) break;
   }
+  PrintTraffic(*link, start);
   const int status = FinalStatus("the game to watch never arrived");
   std::fprintf(stderr, "watching: %u steps, %llu run at once to catch up, trailed at most %u steps\n", session.present,
                static_cast<unsigned long long>(session.stepsCaughtUp), session.mostTrailed);
@@ -253,7 +264,8 @@ int HarnessNetworkGame(const HarnessOptions& options, const HarnessNetOptions& n
   }
 
   // Frames of real time, as the game's loop runs them.
-  Clock::time_point last = Clock::now();
+  const Clock::time_point playFrom = Clock::now();
+  Clock::time_point last = playFrom;
   const auto frame = std::chrono::duration<double>(options.frameSeconds);
   bool saidWaiting = false;
   while (session.end == ROLLBACK_RUNNING) {
@@ -288,6 +300,7 @@ int HarnessNetworkGame(const HarnessOptions& options, const HarnessNetOptions& n
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     RunRollbackFrame(&session, 0.0f);
   }
+  PrintTraffic(link, playFrom);
   LeaveRollback(&session);
   EndRollback(&session);
   const int status = FinalStatus("the game ended without a word");
