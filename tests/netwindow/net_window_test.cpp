@@ -279,10 +279,19 @@ TEST(NetWindow, TwoWindowsPlayOneGameAndRecordTheSameReplay) {
   Sleep(500);
 
   // Space in one window pauses both.
+  // The pause reaches the other game with the input delay, later on a loaded machine: waited for in both.
   ASSERT_TRUE(joiner.Key("space"));
+  Picture hostPaused, joinerPaused;
+  ASSERT_TRUE(PollUntil(30, [&] {
+    Sleep(500);
+    hostPaused = TakeScreenshot(host, "host-paused");
+    joinerPaused = TakeScreenshot(joiner, "joiner-paused");
+    return !hostPaused.Empty() && !joinerPaused.Empty() && PauseText(hostPaused) > 200 && PauseText(joinerPaused) > 200;
+  })) << "the pause never showed in both windows";
+  // Paused, a shake or a spark still running out is drawn to its end first.
   Sleep(1000);
-  Picture hostPaused = TakeScreenshot(host, "host-paused");
-  Picture joinerPaused = TakeScreenshot(joiner, "joiner-paused");
+  hostPaused = TakeScreenshot(host, "host-paused");
+  joinerPaused = TakeScreenshot(joiner, "joiner-paused");
   ASSERT_FALSE(hostPaused.Empty());
   ASSERT_FALSE(joinerPaused.Empty());
   // Both draw the same game state, so the pictures match but for rounding.
