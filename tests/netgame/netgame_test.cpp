@@ -441,3 +441,28 @@ INSTANTIATE_TEST_SUITE_P(Watchers, WatchedGame,
                          testing::Values(WatchCase{"JoinsAtSecondTen", 10, "", ""},
                                          WatchCase{"StallsForThreeSeconds", 4, "2", "3"}),
                          [](const testing::TestParamInfo<WatchCase>& info) { return std::string(info.param.name); });
+
+// Four watchers at once all end with the players' line; a fifth is told the
+// game has as many watchers as it takes, and the game goes on.
+TEST_F(NetworkGame, FourWatchersAreTakenAndAFifthIsToldThereIsNoRoom) {
+  Harness host = Start(folder, "host", {"--host", "0", "--seconds", "10", "--seed", "6"});
+  const uint16_t port = HostPort(host);
+  ASSERT_NE(port, 0) << ReadFile(host.err);
+  const std::string address = "127.0.0.1:" + std::to_string(port);
+  Harness joiner = Start(folder, "join", {"--join", address});
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  std::vector<Harness> watchers;
+  for (int k = 0; k < 4; ++k) watchers.push_back(Start(folder, "watch" + std::to_string(k), {"--watch", address}));
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  Harness fifth = Start(folder, "watch4", {"--watch", address});
+  EXPECT_EQ(Wait(&fifth, 30), 1);
+  EXPECT_NE(ReadFile(fifth.err).find("as many watchers as it takes"), std::string::npos) << ReadFile(fifth.err);
+  EXPECT_EQ(Wait(&host, 60), 2) << ReadFile(host.err);
+  EXPECT_EQ(Wait(&joiner, 30), 2);
+  const std::string line = LineStarting(ReadFile(host.out), "stage 1: ");
+  ASSERT_FALSE(line.empty());
+  for (Harness& watcher : watchers) {
+    EXPECT_EQ(Wait(&watcher, 30), 2) << ReadFile(watcher.err);
+    EXPECT_EQ(LineStarting(ReadFile(watcher.out), "stage 1: "), line);
+  }
+}
