@@ -376,7 +376,7 @@ TEST_F(OnlineDiscovery, TheGamesFoundAreListedAndJoined) {
   SetMenuPage(MENU_PAGE_MAIN, false);
   Press({SDLK_F9});
   EXPECT_TRUE(onlinePage.games.empty());
-  Press({{SDLK_DOWN}, {SDLK_DOWN}, {SDLK_RETURN}});   // the look's row
+  Press({{SDLK_DOWN}, {SDLK_DOWN}, {SDLK_DOWN}, {SDLK_RETURN}});   // past joining and watching, the look's row
   ASSERT_EQ(onlinePage.games.size(), 2u);
   std::vector<std::string> lines = Lines();
   ASSERT_EQ(lines.size(), 2u + ONLINE_ROW_FIRST_GAME + 2u);
@@ -402,7 +402,7 @@ TEST_F(OnlineDiscovery, TheGamesFoundAreListedAndJoined) {
 
 TEST_F(OnlineDiscovery, ALookThatCannotBeSentSaysSo) {
   onlinePage.discoveryTargets = {"not-an-address"};
-  Press({{SDLK_DOWN}, {SDLK_DOWN}, {SDLK_RETURN}});
+  Press({{SDLK_DOWN}, {SDLK_DOWN}, {SDLK_DOWN}, {SDLK_RETURN}});   // the look's row
   EXPECT_TRUE(onlinePage.looked);
   EXPECT_TRUE(onlinePage.games.empty());
   // Too long for one line: wrapped onto a second, the rows moved down under it.
