@@ -17,13 +17,13 @@
 #include "platform/game/termination.h"
 
 // --help and --version answer and end; --replay and --timedemo are read by
-// the replays, --host and --join below; every other argument is ignored.
+// the replays, --host, --join and --watch below; every other argument is ignored.
 static void AnswerCommandLine(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
       std::printf(
           "Usage: dunmarrow [--help] [--version] [--replay FILE | --timedemo FILE]\n"
-          "                 [--host [PORT] | --join HOST[:PORT]]\n"
+          "                 [--host [PORT] | --join HOST[:PORT] | --watch HOST[:PORT]]\n"
           "A 3D side-scrolling sword-fighting game for one or two players.\n"
           "  --replay FILE    play a recorded game back in the window (Esc stops, Space pauses);\n"
           "                   exit status 3 when it diverges from the recording\n"
@@ -31,6 +31,8 @@ static void AnswerCommandLine(int argc, char** argv) {
           "  --host [PORT]    host a network game for two on PORT (default 27461, UDP) and\n"
           "                   wait for a partner; the host plays hero 1 and chooses the difficulty\n"
           "  --join HOST[:PORT]  join the network game hosted at HOST; the joiner plays hero 2\n"
+          "                   (started again within 60 s of a drop, it joins the same game again)\n"
+          "  --watch HOST[:PORT] watch the network game in play at HOST (up to four watch)\n"
           "Every game is recorded into $XDG_DATA_HOME/dunmarrow/replays (the last 20 are kept).\n"
           "Settings: $XDG_CONFIG_HOME/dunmarrow/Dunmarrow.cfg (change them with dunmarrow-config).\n"
           "Keys: F1 start, F2 players, F3 difficulty, F4 joystick, F5-F7 pages, F8 options,\n"
@@ -45,7 +47,7 @@ static void AnswerCommandLine(int argc, char** argv) {
   }
 }
 
-// --host [PORT] and --join HOST[:PORT]: a network game asked for once the
+// --host [PORT], --join HOST[:PORT] and --watch HOST[:PORT]: a network game asked for once the
 // window is up. A malformed one ends here, before any window.
 static bool AnswerNetworkArguments(int argc, char** argv, NetRequest* request) {
   bool asked = false;
@@ -62,16 +64,17 @@ static bool AnswerNetworkArguments(int argc, char** argv, NetRequest* request) {
         }
         request->port = static_cast<uint16_t>(port);
       }
-    } else if (std::strcmp(argv[i], "--join") == 0) {
+    } else if (std::strcmp(argv[i], "--join") == 0 || std::strcmp(argv[i], "--watch") == 0) {
       std::string host, error;
       uint16_t port = 0;
       if (i + 1 >= argc || !ParseNetAddress(argv[i + 1], &host, &port, &error)) {
-        std::fprintf(stderr, "Dunmarrow: --join needs HOST or HOST:PORT%s%s\n", error.empty() ? "" : ": ",
+        std::fprintf(stderr, "Dunmarrow: %s needs HOST or HOST:PORT%s%s\n", argv[i], error.empty() ? "" : ": ",
                      error.c_str());
         std::exit(1);
       }
       asked = true;
       request->host = false;
+      request->watch = std::strcmp(argv[i], "--watch") == 0;
       request->address = argv[++i];
     }
   }

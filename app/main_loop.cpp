@@ -49,7 +49,7 @@ void DispatchEvent(const SDL_Event& event) {
         RequestScreenshot();
       } else if (key == SDLK_F11) {
         showFps = !showFps;
-      } else if (NetworkGamePhase() == NET_GAME_WAITING && key == SDLK_ESCAPE) {
+      } else if ((NetworkGamePhase() == NET_GAME_WAITING || NetworkGameEndsOnEscape()) && key == SDLK_ESCAPE) {
         CancelNetworkGame();
       } else if (NetworkGamePhase() == NET_GAME_PLAYING) {
         // Every key is this player's: Space and Escape reach both games' play.

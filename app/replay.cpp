@@ -278,6 +278,73 @@ void RestoreRecorder(const RecorderMark& mark) {
   replay.finalTotal = mark.finalTotal;
 }
 
+bool TakeRecordingSoFar(std::vector<uint8_t>* bytes) {
+  if (!recorder.active) return false;
+  FlushReplaySteps(&recorder.codec, &recorder.replay.steps);
+  *bytes = EncodeReplay(recorder.replay);
+  return true;
+}
+
+bool RecordingAtMark(const RecorderMark& mark, std::vector<uint8_t>* bytes, uint32_t* run) {
+  if (!mark.active || !recorder.active) return false;
+  const Replay& now = recorder.replay;
+  if (mark.stepBytes > now.steps.size() || mark.checkpoints > now.checkpoints.size()) return false;
+  Replay then = now;
+  then.steps.resize(mark.stepBytes);
+  then.checkpoints.resize(mark.checkpoints);
+  then.stepCount = mark.stepCount;
+  then.finalTotal = mark.finalTotal;
+  // The file holds the run written out, so that it is whole; the receiver takes it back off.
+  ReplayCodec held = mark.codec;
+  FlushReplaySteps(&held, &then.steps);
+  *run = mark.codec.run;
+  *bytes = EncodeReplay(then);
+  return true;
+}
+
+bool ContinueRecording(const uint8_t* bytes, size_t size, uint32_t run, std::string* why) {
+  Replay replay;
+  if (!DecodeReplay(bytes, size, &replay, why)) return false;
+  if (replay.gameVersion != DUNMARROW_VERSION || replay.players != 2) {
+    *why = "the recording is not of this game";
+    return false;
+  }
+  if (replay.firstStep + replay.stepCount != game.steps || run > replay.stepCount) {
+    *why = "the recording does not end where the game record stands";
+    return false;
+  }
+  // The encoder goes on from the last step's inputs, as the host's does.
+  ReplayCodec codec;
+  codec.firstStep = replay.firstStep;
+  size_t pos = 0;
+  ReplayInputs inputs;
+  for (uint32_t k = 0; k < replay.stepCount; ++k)
+    if (!DecodeReplayStep(&codec, replay.steps, &pos, &inputs, why)) return false;
+  if (codec.run != 0 || pos != replay.steps.size()) {
+    *why = "the recording holds more than its steps";
+    return false;
+  }
+  // The run the host still holds back ends the file written out: it is held back here too.
+  ReplayCodec held;
+  held.run = run;
+  std::vector<uint8_t> tail;
+  FlushReplaySteps(&held, &tail);
+  if (tail.size() > replay.steps.size() ||
+      !std::equal(tail.begin(), tail.end(), replay.steps.end() - static_cast<std::ptrdiff_t>(tail.size()))) {
+    *why = "the recording does not end in the run it names";
+    return false;
+  }
+  replay.steps.resize(replay.steps.size() - tail.size());
+  codec.run = run;
+  recorder = Recorder();
+  recorder.replay = std::move(replay);
+  recorder.codec = codec;
+  recorder.lastHash = GameStateHash();
+  recorder.active = true;
+  recordingUnderway = true;
+  return true;
+}
+
 bool ReplayStepBegins(PlayKeys* keys) {
   if (replayMode == REPLAY_RECORD) {
     RecordStepBegins(*keys);

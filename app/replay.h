@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "app/replay_file.h"
 #include "app/replay_folder.h"
@@ -68,6 +69,19 @@ struct RecorderMark {
 void MarkRecorder(RecorderMark* mark);
 // Back to the mark. A recording finished since (the game ended) stays finished.
 void RestoreRecorder(const RecorderMark& mark);
+// A network game joined again mid-way. The host's recording so far as a
+// replay file, the run it held back written out first, so that both games
+// go on from the same bytes; false when no game is being recorded.
+bool TakeRecordingSoFar(std::vector<uint8_t>* bytes);
+// The recording as it stood at a mark, for a watcher who arrives: a replay
+// file of the steps written by then, and *run the steps after them still
+// held back in a run. The recorder itself is left as it is. False when no
+// game was being recorded at the mark.
+bool RecordingAtMark(const RecorderMark& mark, std::vector<uint8_t>* bytes, uint32_t* run);
+// The one joining again (or watching) carries that recording on from the
+// record's step, with run steps held back as the host holds them; false with
+// why when the bytes are no recording it can continue.
+bool ContinueRecording(const uint8_t* bytes, size_t size, uint32_t run, std::string* why);
 // Writes the recording of the game in progress, if any (every exit runs it).
 void SaveRecording();
 

@@ -34,7 +34,7 @@ bool Measure(int delayMs, int dropPercent, double seconds, Result* result) {
   SetNetVersion(&identity, "bench");
   NetLink link[2]{};
   std::string error;
-  const NetGameSetup setup = {1, 1, 1, 2};
+  const NetGameSetup setup = {1, 1, 1, 2, NET_JOIN_NEW};
   if (!OpenNetHost(&link[0], identity, setup, "127.0.0.1", 0, &error)) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return false;

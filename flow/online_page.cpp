@@ -24,7 +24,7 @@ namespace {
 // Rows as on the options page: thirteen fit above the logos at the bottom.
 constexpr float ONLINE_FIRST_ROW_Y = 346.0f;
 constexpr float ONLINE_ROW_SPACING = 20.0f;
-constexpr int ONLINE_GAME_ROWS_SHOWN = 10;
+constexpr int ONLINE_GAME_ROWS_SHOWN = 9;
 constexpr int ONLINE_ROW_CHARACTERS = 48;   // of the 12-unit font, from the rows' x to the right edge
 constexpr size_t ONLINE_LINE_CHARACTERS = 52;   // from x 10 to the right edge
 constexpr float ONLINE_LINE_SPACING = 21.0f;
@@ -36,6 +36,7 @@ struct PageWords {
   const char* menuItem;
   const char* host;          // %d port, %s difficulty
   const char* join;          // the typed address follows
+  const char* watch;
   const char* look;
   const char* noGames;
   const char* help;
@@ -49,6 +50,7 @@ const PageWords ENGLISH = {
     "F9  Play online",
     "Host a game on port %d: hero 1, %s",
     "Join as hero 2: ",
+    "Watch the game at that address",
     "Look for games on this network",
     "No games found on this network",
     "Up/Down choose, Enter go, type an address, Esc back",
@@ -62,6 +64,7 @@ const PageWords CZECH = {
     "F9  Hra po síti",
     "Založit hru na portu %d: hrdina 1, %s",
     "Připojit se jako hrdina 2: ",
+    "Dívat se na hru na té adrese",
     "Hledat hry v místní síti",
     "V místní síti se žádná hra nenašla",
     "Nahoru/Dolů výběr, Enter, adresu napište, Esc zpět",
@@ -127,12 +130,13 @@ void ActOnRow(int row) {
     request.host = true;
     request.port = NET_DEFAULT_PORT;
     Ask(request);
-  } else if (row == ONLINE_ROW_JOIN) {
+  } else if (row == ONLINE_ROW_JOIN || row == ONLINE_ROW_WATCH) {
     if (onlinePage.address.empty()) {
       onlinePage.message = Word(Words().noAddress);
       return;
     }
     request.address = onlinePage.address;
+    request.watch = row == ONLINE_ROW_WATCH;
     Ask(request);
   } else if (row == ONLINE_ROW_LOOK) {
     LookForOnlineGames();
@@ -321,6 +325,8 @@ void BuildOnlinePage(float alpha, OverlayList* list) {
       text = HostRowText();
     else if (shown == ONLINE_ROW_JOIN)
       text = JoinRowText(chosen);
+    else if (shown == ONLINE_ROW_WATCH)
+      text = Word(words.watch);
     else if (shown == ONLINE_ROW_LOOK)
       text = Word(words.look);
     else

@@ -20,6 +20,7 @@ constexpr int ONLINE_DISCOVERY_WAIT_MS = 150; // a look blocks the window this l
 enum OnlineRow {
   ONLINE_ROW_HOST = 0,
   ONLINE_ROW_JOIN,
+  ONLINE_ROW_WATCH,         // watch the game in play at the typed address (Enter)
   ONLINE_ROW_LOOK,          // look for games on the local network (Enter)
   ONLINE_ROW_FIRST_GAME,    // then one row per game found
 };

@@ -133,7 +133,7 @@ void Send(NetLink* link, const NetMessage& message) {
 
 void SendHello(NetLink* link) {
   NetMessage hello{};
-  hello.kind = NET_HELLO;
+  hello.kind = link->watching ? NET_WATCH_HELLO : NET_HELLO;
   hello.identity = link->self;
   Send(link, hello);
   link->lastHelloMs = enet_time_get();
@@ -174,9 +174,20 @@ void FollowLookup(NetLink* link) {
 
 // The host's side of the handshake: the first HELLO decides.
 void HostHears(NetLink* link, const NetMessage& message) {
-  if (message.kind != NET_HELLO) return;
   NetMessage answer{};
   answer.identity = link->self;
+  if (message.kind == NET_WATCH_HELLO && (link->state == NET_LINK_HANDSHAKE || link->state == NET_LINK_PARTNER_LOST)) {
+    // No game in play to watch (or it stands still): the watcher goes, the host waits on.
+    answer.kind = NET_REFUSE;
+    answer.refusal = NET_REFUSE_NOTHING_TO_WATCH;
+    Send(link, answer);
+    ShortLivedPeer(link->peer);
+    enet_peer_disconnect_later(link->peer, 0);
+    link->peer = nullptr;
+    if (link->state == NET_LINK_HANDSHAKE) link->state = NET_LINK_WAITING;
+    return;
+  }
+  if (message.kind != NET_HELLO) return;
   if (link->state == NET_LINK_READY) {
     // The joiner repeats its HELLO until it hears our WELCOME: that was lost.
     answer.kind = NET_WELCOME;
@@ -184,7 +195,8 @@ void HostHears(NetLink* link, const NetMessage& message) {
     Send(link, answer);
     return;
   }
-  if (link->state != NET_LINK_HANDSHAKE) return;
+  const bool again = link->state == NET_LINK_PARTNER_LOST;
+  if (link->state != NET_LINK_HANDSHAKE && !again) return;
   link->partner = message.identity;
   const uint8_t refusal = CompareIdentities(link->self, message.identity);
   if (refusal != 0) {
@@ -195,8 +207,19 @@ void HostHears(NetLink* link, const NetMessage& message) {
     ShortLivedPeer(link->peer);
     enet_peer_disconnect_later(link->peer, 0);
     link->peer = nullptr;
-    link->state = NET_LINK_WAITING;
+    if (!again) link->state = NET_LINK_WAITING;
     link->refused = SayInEnglish(RefusalSaying(refusal, link->self, message.identity));
+    return;
+  }
+  if (again) {
+    // The game goes on with the delay it has; the session sends where it stands.
+    link->setup.joinKind = NET_JOIN_AGAIN;
+    answer.kind = NET_WELCOME;
+    answer.setup = link->setup;
+    Send(link, answer);
+    link->state = NET_LINK_READY;
+    link->lastHeardMs = enet_time_get();
+    ++link->rejoins;
     return;
   }
   if (link->autoDelay) {
@@ -208,6 +231,99 @@ void HostHears(NetLink* link, const NetMessage& message) {
   answer.setup = link->setup;
   Send(link, answer);
   link->state = NET_LINK_READY;
+}
+
+// The partner went without a word while the game was in play: the host
+// holds the game for him, and a joiner already knocking is heard first.
+void LosePartner(NetLink* link, const NetSaying& why) {
+  if (link->peer) enet_peer_reset(link->peer);
+  link->peer = link->candidate;
+  link->candidate = nullptr;
+  link->state = NET_LINK_PARTNER_LOST;
+  link->lostAtMs = enet_time_get();
+  link->lostSaid = why;
+  link->lastHeardMs = enet_time_get();
+}
+
+// The partner has gone: held for a comeback when the game allows, else the link fails.
+void PartnerGone(NetLink* link, const NetSaying& why) {
+  if (link->isHost && link->holdsForRejoin && link->rejoinLimitMs > 0 && link->state == NET_LINK_READY)
+    LosePartner(link, why);
+  else
+    Fail(link, why);
+}
+
+int SlotOf(ENetPeer* const* peers, int count, const ENetPeer* peer) {
+  for (int k = 0; k < count; ++k)
+    if (peers[k] && peers[k] == peer) return k;
+  return -1;
+}
+
+void Refuse(NetLink* link, ENetPeer* peer, uint8_t refusal) {
+  NetMessage answer{};
+  answer.kind = NET_REFUSE;
+  answer.refusal = refusal;
+  answer.identity = link->self;
+  ShortLivedPeer(peer);
+  SendTo(link->host, peer, answer);
+  enet_peer_disconnect_later(peer, 0);
+}
+
+// One too many players: told so, then let go.
+void TurnAway(NetLink* link, ENetPeer* peer) { Refuse(link, peer, NET_REFUSE_BUSY); }
+
+// A connection beside the partner has said who it is: a watcher is taken
+// while there is room and a game in play; a player is the partner come back
+// (held while the partner may be the one gone) or one too many.
+void PendingHears(NetLink* link, int pending, const NetMessage& message) {
+  ENetPeer* peer = link->pending[pending];
+  if (message.kind == NET_WATCH_HELLO) {
+    link->pending[pending] = nullptr;
+    const uint8_t refusal = CompareIdentities(link->self, message.identity);
+    if (refusal != 0) {
+      Refuse(link, peer, refusal);
+      return;
+    }
+    if (!link->acceptsWatchers || link->state != NET_LINK_READY) {
+      Refuse(link, peer, NET_REFUSE_NOTHING_TO_WATCH);
+      return;
+    }
+    int free = -1;
+    for (int k = 0; k < NET_WATCHERS_MAX && free < 0; ++k)
+      if (!link->watchers[k]) free = k;
+    if (free < 0) {
+      Refuse(link, peer, NET_REFUSE_WATCHERS_FULL);
+      return;
+    }
+    link->watchers[free] = peer;
+    ++link->watcherSerial[free];
+    NetMessage answer{};
+    answer.kind = NET_WELCOME;
+    answer.identity = link->self;
+    answer.setup = link->setup;
+    answer.setup.joinKind = NET_JOIN_WATCH;
+    SendTo(link->host, peer, answer);
+    return;
+  }
+  if (message.kind != NET_HELLO) return;
+  link->pending[pending] = nullptr;
+  if (link->holdsForRejoin && link->state == NET_LINK_READY && !link->candidate) {
+    link->candidate = peer;
+    link->candidateSinceMs = enet_time_get();
+    return;
+  }
+  TurnAway(link, peer);
+}
+
+// A watcher repeats its hello until it hears the welcome: that was lost.
+void WatcherHears(NetLink* link, int slot, const NetMessage& message) {
+  if (message.kind != NET_WATCH_HELLO) return;
+  NetMessage answer{};
+  answer.kind = NET_WELCOME;
+  answer.identity = link->self;
+  answer.setup = link->setup;
+  answer.setup.joinKind = NET_JOIN_WATCH;
+  SendTo(link->host, link->watchers[slot], answer);
 }
 
 void JoinerHears(NetLink* link, const NetMessage& message) {
@@ -278,11 +394,12 @@ bool OpenNetHost(NetLink* link, const NetIdentity& self, const NetGameSetup& set
   ENetAddress address;
   if (!Resolve(bindAddress, port, &address, error)) return Refuse(Saying(NET_SAY_NAME_NOT_FOUND, bindAddress), error, said);
   // A spare slot: a joiner turned away, or one too many, is still answered while it goes.
-  link->host = enet_host_create(&address, 2, CHANNEL_COUNT, 0, 0);
+  link->host = enet_host_create(&address, 2 + NET_WATCHERS_MAX + NET_PENDING_MAX, CHANNEL_COUNT, 0, 0);
   if (!link->host) return Refuse(Saying(NET_SAY_PORT_TAKEN, std::to_string(port)), error, said);
   link->host->checksum = enet_crc32;
   PrimeFreePeers(link->host);
   link->isHost = true;
+  link->rejoinLimitMs = NET_REJOIN_LIMIT_MS;
   link->self = self;
   link->setup = setup;
   link->autoDelay = setup.inputDelay == NET_INPUT_DELAY_AUTO;
@@ -340,40 +457,80 @@ bool PollNetLink(NetLink* link, uint32_t waitMs, NetMessage* message) {
     switch (event.type) {
       case ENET_EVENT_TYPE_CONNECT:
         if (link->isHost && link->peer && event.peer != link->peer) {
+          // The partner in play may be the one knocking again, his old game
+          // dead and not yet silent long enough: held until that is known.
+          // Who it is (a watcher, the partner again, one too many) it says in its hello.
+          int room = -1;
+          for (int k = 0; k < NET_PENDING_MAX && room < 0; ++k)
+            if (!link->pending[k]) room = k;
+          if (room >= 0) {
+            link->pending[room] = event.peer;
+            PatientPeer(event.peer);
+            break;
+          }
           // One partner only: the one too many is told so, then let go.
-          NetMessage busy{};
-          busy.kind = NET_REFUSE;
-          busy.refusal = NET_REFUSE_BUSY;
-          busy.identity = link->self;
-          ShortLivedPeer(event.peer);
-          SendTo(link->host, event.peer, busy);
-          enet_peer_disconnect_later(event.peer, 0);
+          TurnAway(link, event.peer);
           break;
         }
         link->peer = event.peer;
-        link->state = NET_LINK_HANDSHAKE;
+        if (link->state != NET_LINK_PARTNER_LOST) link->state = NET_LINK_HANDSHAKE;
         link->lastHeardMs = enet_time_get();
         PatientPeer(link->peer);
         if (!link->isHost) SendHello(link);
         break;
       case ENET_EVENT_TYPE_DISCONNECT:
+        if (event.peer == link->candidate) link->candidate = nullptr;
+        for (ENetPeer*& peer : link->pending)
+          if (peer == event.peer) peer = nullptr;
+        for (ENetPeer*& peer : link->watchers)
+          if (peer == event.peer) peer = nullptr;
         if (event.peer != link->peer) break;
         link->peer = nullptr;
+        if (link->state == NET_LINK_PARTNER_LOST) break;   // one who came back and went again
         if (link->state != NET_LINK_FAILED) {
           if (link->state == NET_LINK_WAITING && !link->isHost)
             Fail(link, Saying(NET_SAY_NOBODY_ANSWERED));
           else
-            Fail(link, Saying(NET_SAY_PARTNER_GONE));
+            PartnerGone(link, Saying(NET_SAY_PARTNER_GONE));
         }
+        if (link->state == NET_LINK_PARTNER_LOST) break;
         return false;
       case ENET_EVENT_TYPE_RECEIVE: {
         NetMessage received;
         const bool fromPartner = event.peer == link->peer;
         const bool valid = DecodeNetMessage(event.packet->data, event.packet->dataLength, &received);
         enet_packet_destroy(event.packet);
+        if (valid && event.peer == link->candidate && received.kind == NET_HELLO &&
+            Since(link->candidateSinceMs) >= NET_CANDIDATE_HOLD_MS && SilenceMs(*link) < NET_CANDIDATE_HOLD_MS / 2) {
+          // The partner plays on: this one is a second joiner after all.
+          TurnAway(link, link->candidate);
+          link->candidate = nullptr;
+          break;
+        }
+        if (valid && link->isHost && !fromPartner) {
+          const int pending = SlotOf(link->pending, NET_PENDING_MAX, event.peer);
+          if (pending >= 0) {
+            PendingHears(link, pending, received);
+            break;
+          }
+          const int watcher = SlotOf(link->watchers, NET_WATCHERS_MAX, event.peer);
+          if (watcher >= 0) {
+            if (received.kind == NET_WATCH_HELLO) {
+              WatcherHears(link, watcher, received);
+              break;
+            }
+            if (received.kind == NET_WATCH_ACK || received.kind == NET_RESUME_ACK) {
+              link->messageFrom = watcher;
+              *message = received;
+              return true;
+            }
+            break;
+          }
+        }
         if (!fromPartner || !valid) break;   // junk is dropped whole
+        link->messageFrom = -1;
         link->lastHeardMs = enet_time_get();
-        if (link->isHost && received.kind == NET_HELLO) {
+        if (link->isHost && (received.kind == NET_HELLO || received.kind == NET_WATCH_HELLO)) {
           HostHears(link, received);
           break;
         }
@@ -386,9 +543,13 @@ bool PollNetLink(NetLink* link, uint32_t waitMs, NetMessage* message) {
           ++link->inputsHeard;
           if (received.inputs.sent > link->partnerSent) link->partnerSent = received.inputs.sent;
         }
-        if (received.kind == NET_INPUTS || received.kind == NET_HASH || received.kind == NET_CONTROL) {
+        if (received.kind == NET_INPUTS || received.kind == NET_HASH || received.kind == NET_CONTROL ||
+            received.kind == NET_RESUME || received.kind == NET_CHUNK || received.kind == NET_RESUME_ACK ||
+            received.kind == NET_WATCH_INPUTS) {
           if (received.kind == NET_CONTROL && received.control == NET_CONTROL_LEAVE)
             Fail(link, Saying(NET_SAY_PARTNER_LEFT));
+          if (received.kind == NET_CONTROL && received.control == NET_CONTROL_LET_GO)
+            Fail(link, Saying(NET_SAY_WATCHER_BEHIND));
           *message = received;
           return true;
         }
@@ -402,8 +563,25 @@ bool PollNetLink(NetLink* link, uint32_t waitMs, NetMessage* message) {
   HurryConnections(link->host);
   if (!link->isHost && link->state == NET_LINK_HANDSHAKE && Since(link->lastHelloMs) >= HELLO_REPEAT_MS)
     SendHello(link);
+  for (ENetPeer*& peer : link->watchers)
+    if (peer && Since(peer->lastReceiveTime) >= NET_SILENCE_LIMIT_MS) {
+      enet_peer_reset(peer);
+      peer = nullptr;
+    }
+  if (link->state == NET_LINK_PARTNER_LOST) {
+    // One who knocked and then said nothing is let go; the game waits on for the partner.
+    if (link->peer && SilenceMs(*link) >= NET_SILENCE_LIMIT_MS) {
+      enet_peer_reset(link->peer);
+      link->peer = nullptr;
+    }
+    if (Since(link->lostAtMs) >= link->rejoinLimitMs) {
+      link->state = NET_LINK_READY;   // so that the failure is said
+      Fail(link, link->lostSaid);
+    }
+    return false;
+  }
   if (link->peer && link->state != NET_LINK_WAITING && SilenceMs(*link) >= NET_SILENCE_LIMIT_MS)
-    Fail(link, Saying(NET_SAY_PARTNER_SILENT));
+    PartnerGone(link, Saying(NET_SAY_PARTNER_SILENT));
   return false;
 }
 
@@ -437,6 +615,36 @@ void CloseNetLinkGently(NetLink* link, uint32_t waitMs) {
 
 uint32_t NetLinkDatagramsLost(const NetLink& link) {
   return link.partnerSent > link.inputsHeard ? link.partnerSent - link.inputsHeard : 0u;
+}
+
+bool OpenNetWatch(NetLink* link, const NetIdentity& self, const std::string& host, uint16_t port, std::string* error,
+                  NetSaying* said) {
+  if (!OpenNetJoin(link, self, host, port, error, said)) return false;
+  link->watching = true;
+  return true;
+}
+
+void SendToWatcher(NetLink* link, int slot, const NetMessage& message) {
+  if (slot < 0 || slot >= NET_WATCHERS_MAX || !link->watchers[slot]) return;
+  SendTo(link->host, link->watchers[slot], message);
+}
+
+void DropWatcher(NetLink* link, int slot) {
+  if (slot < 0 || slot >= NET_WATCHERS_MAX || !link->watchers[slot]) return;
+  ShortLivedPeer(link->watchers[slot]);
+  enet_peer_disconnect_later(link->watchers[slot], 0);
+  link->watchers[slot] = nullptr;
+}
+
+void NetLinkTraffic(const NetLink& link, uint64_t* sent, uint64_t* received) {
+  *sent = link.host ? link.host->totalSentData : 0;
+  *received = link.host ? link.host->totalReceivedData : 0;
+}
+
+uint32_t NetRejoinMsLeft(const NetLink& link) {
+  if (link.state != NET_LINK_PARTNER_LOST) return 0;
+  const uint32_t since = Since(link.lostAtMs);
+  return since >= link.rejoinLimitMs ? 0 : link.rejoinLimitMs - since;
 }
 
 uint32_t NetLinkRoundTripMs(const NetLink& link) { return link.peer ? link.peer->roundTripTime : 0u; }

@@ -21,6 +21,13 @@ constexpr uint8_t NET_CHANNEL_CONTROL = 0;   // handshake, hashes, controls
 constexpr uint8_t NET_CHANNEL_INPUTS = 1;    // unreliable, sequenced
 constexpr uint32_t NET_SILENCE_LIMIT_MS = 5000;   // a partner silent this long has gone
 constexpr uint8_t NET_INPUT_DELAY_AUTO = 0xff;    // a host's setup: choose the delay from the round trip
+constexpr uint32_t NET_REJOIN_LIMIT_MS = 60000;   // a partner lost in play may join again this long
+// A second joiner is held this long before it is told the host is busy: a
+// partner whose game was killed and started again is still "the partner"
+// until his silence runs out, and must not be turned away meanwhile.
+constexpr uint32_t NET_CANDIDATE_HOLD_MS = 2000;
+constexpr int NET_WATCHERS_MAX = 4;       // watchers a host takes beside its partner
+constexpr int NET_PENDING_MAX = 4;        // connections not yet said who they are
 
 enum NetLinkState : uint8_t {
   NET_LINK_CLOSED = 0,
@@ -29,6 +36,7 @@ enum NetLinkState : uint8_t {
   NET_LINK_HANDSHAKE,    // connected, identities not yet agreed
   NET_LINK_READY,        // agreed: play may start
   NET_LINK_FAILED,       // refused, gone or timed out: failure says why
+  NET_LINK_PARTNER_LOST, // host: the partner went without a word in play; it may join again until the limit
 };
 
 // Lives from OpenNetHost/OpenNetJoin to CloseNetLink.
@@ -52,6 +60,19 @@ struct NetLink {
   uint32_t partnerSent;       // the most the partner said it had sent
   NameLookup lookup;          // joiner: the host's name, until it is found
   uint16_t joinPort;          // joiner: the port to connect to once it is
+  bool holdsForRejoin;        // host: a partner lost now may join again (the game is in play)
+  uint32_t rejoinLimitMs;     // host: how long he may take (NET_REJOIN_LIMIT_MS unless the owner says otherwise)
+  uint32_t lostAtMs;          // host: when the partner was lost (PARTNER_LOST)
+  NetSaying lostSaid;         // host: how he went, said if he does not come back
+  uint32_t rejoins;           // host: partners taken back into the game
+  ENetPeer* candidate;        // host: a second joiner, held while the partner may be the one gone
+  uint32_t candidateSinceMs;
+  bool watching;              // joiner: this game only watches (it says WATCH_HELLO)
+  bool acceptsWatchers;       // host: a game is in play that watchers may join
+  ENetPeer* watchers[NET_WATCHERS_MAX];
+  uint32_t watcherSerial[NET_WATCHERS_MAX];   // host: raised each time a slot takes a new watcher
+  ENetPeer* pending[NET_PENDING_MAX];         // host: connected beside the partner, not yet said who they are
+  int messageFrom;            // host: who sent the message PollNetLink handed back: -1 the partner, else a watcher's slot
 };
 
 // Splits "host", "host:port" or "[v6]:port"; false with a message when malformed.
@@ -68,6 +89,9 @@ uint8_t InputDelayForRoundTrip(uint32_t roundTripMs, uint32_t stepMicros);
 // A setup.inputDelay of NET_INPUT_DELAY_AUTO is chosen at the handshake.
 bool OpenNetHost(NetLink* link, const NetIdentity& self, const NetGameSetup& setup, const std::string& bindAddress,
                  uint16_t port, std::string* error, NetSaying* said = nullptr);
+// OpenNetJoin for a game that only watches the host's game in play.
+bool OpenNetWatch(NetLink* link, const NetIdentity& self, const std::string& host, uint16_t port, std::string* error,
+                  NetSaying* said = nullptr);
 // A host name is looked up without blocking: the link is LOOKING_UP until
 // PollNetLink finds it (then WAITING) or fails it as not found.
 bool OpenNetJoin(NetLink* link, const NetIdentity& self, const std::string& host, uint16_t port, std::string* error,
@@ -80,14 +104,25 @@ uint16_t NetLinkPort(const NetLink& link);
 uint32_t NetLinkRoundTripMs(const NetLink& link);
 // The partner's input datagrams that never arrived (or arrived too late to be taken).
 uint32_t NetLinkDatagramsLost(const NetLink& link);
+// Bytes this end has sent and received since the link opened, ENet's headers
+// and acknowledgements included (the partner's and every watcher's together).
+void NetLinkTraffic(const NetLink& link, uint64_t* sent, uint64_t* received);
 // Sends a message to the partner on the channel its kind belongs to.
 void SendNetMessage(NetLink* link, const NetMessage& message);
+
+// Host: sends to the watcher in slot (nothing when the slot is empty).
+void SendToWatcher(NetLink* link, int slot, const NetMessage& message);
+// Host: lets the watcher in slot go (after what was sent to it has gone out).
+void DropWatcher(NetLink* link, int slot);
 
 // Runs the connection for up to waitMs and hands back the next game message
 // (INPUTS, HASH, CONTROL) when one came; handshake messages are handled here.
 // Sets the state to FAILED with failure set when the partner refuses, leaves
 // or stays silent for NET_SILENCE_LIMIT_MS.
 bool PollNetLink(NetLink* link, uint32_t waitMs, NetMessage* message);
+
+// Host, PARTNER_LOST: the milliseconds the partner has left to join again.
+uint32_t NetRejoinMsLeft(const NetLink& link);
 
 // Disconnects once what was sent has arrived (at most waitMs), then frees everything.
 void CloseNetLinkGently(NetLink* link, uint32_t waitMs);

@@ -96,7 +96,16 @@ void EncodeNetMessage(const NetMessage& message, std::vector<uint8_t>* out) {
   Put8(out, message.kind);
   switch (message.kind) {
     case NET_HELLO:
+    case NET_WATCH_HELLO:
       PutIdentity(out, message.identity);
+      break;
+    case NET_WATCH_INPUTS:
+      Put32(out, message.watchInputs.firstStep);
+      Put8(out, message.watchInputs.count);
+      for (int k = 0; k < 2 * message.watchInputs.count; ++k) Put32(out, message.watchInputs.inputs[k]);
+      break;
+    case NET_WATCH_ACK:
+      Put32(out, message.step);
       break;
     case NET_WELCOME:
       PutIdentity(out, message.identity);
@@ -104,6 +113,7 @@ void EncodeNetMessage(const NetMessage& message, std::vector<uint8_t>* out) {
       Put8(out, message.setup.difficulty);
       Put8(out, message.setup.firstStage);
       Put8(out, message.setup.inputDelay);
+      Put8(out, message.setup.joinKind);
       break;
     case NET_REFUSE:
       Put8(out, message.refusal);
@@ -124,6 +134,28 @@ void EncodeNetMessage(const NetMessage& message, std::vector<uint8_t>* out) {
       Put8(out, message.control);
       Put32(out, message.step);
       break;
+    case NET_RESUME:
+      Put32(out, message.resume.step);
+      Put32(out, message.resume.recordingRun);
+      Put8(out, message.resume.stage);
+      Put32(out, message.resume.playStart);
+      for (int part = 0; part < NET_PART_COUNT; ++part) {
+        Put32(out, message.resume.size[part]);
+        Put32(out, message.resume.sum[part]);
+      }
+      Put32(out, message.resume.recordHash);
+      break;
+    case NET_CHUNK:
+      Put8(out, message.chunk.part);
+      Put32(out, message.chunk.offset);
+      Put16(out, message.chunk.length);
+      out->insert(out->end(), message.chunk.bytes, message.chunk.bytes + message.chunk.length);
+      break;
+    case NET_RESUME_ACK:
+      Put32(out, message.resumeAck.step);
+      for (int part = 0; part < NET_PART_COUNT; ++part) Put32(out, message.resumeAck.have[part]);
+      Put8(out, message.resumeAck.playing);
+      break;
   }
 }
 
@@ -135,7 +167,20 @@ bool DecodeNetMessage(const uint8_t* data, size_t size, NetMessage* message) {
   message->kind = static_cast<NetKind>(data[2]);
   switch (data[2]) {
     case NET_HELLO:
+    case NET_WATCH_HELLO:
       if (!GetIdentity(&in, &message->identity)) return false;
+      break;
+    case NET_WATCH_INPUTS: {
+      NetWatchInputs& w = message->watchInputs;
+      w.firstStep = in.Get32();
+      w.count = in.Get8();
+      if (w.count < 1 || w.count > NET_INPUTS_MAX) return false;
+      if (w.firstStep > UINT32_MAX - w.count) return false;
+      for (int k = 0; k < 2 * w.count; ++k) w.inputs[k] = in.Get32();
+      break;
+    }
+    case NET_WATCH_ACK:
+      message->step = in.Get32();
       break;
     case NET_WELCOME:
       if (!GetIdentity(&in, &message->identity)) return false;
@@ -145,7 +190,9 @@ bool DecodeNetMessage(const uint8_t* data, size_t size, NetMessage* message) {
       message->setup.inputDelay = in.Get8();
       if (message->setup.difficulty > 2) return false;
       if (message->setup.firstStage < 1 || message->setup.firstStage > 4) return false;
+      message->setup.joinKind = in.Get8();
       if (message->setup.inputDelay > NET_INPUTS_MAX / 2) return false;
+      if (message->setup.joinKind > NET_JOIN_KIND_LAST) return false;
       break;
     case NET_REFUSE:
       message->refusal = in.Get8();
@@ -171,10 +218,59 @@ bool DecodeNetMessage(const uint8_t* data, size_t size, NetMessage* message) {
       message->step = in.Get32();
       if (message->control < 1 || message->control > NET_CONTROL_LAST) return false;
       break;
+    case NET_RESUME: {
+      NetResume& r = message->resume;
+      r.step = in.Get32();
+      r.recordingRun = in.Get32();
+      r.stage = in.Get8();
+      r.playStart = in.Get32();
+      for (int part = 0; part < NET_PART_COUNT; ++part) {
+        r.size[part] = in.Get32();
+        r.sum[part] = in.Get32();
+      }
+      r.recordHash = in.Get32();
+      if (r.stage > 4 || r.recordingRun > r.step) return false;
+      // A record is never empty; a recording may be (no game recorded yet).
+      if (r.size[NET_PART_RECORD] == 0) return false;
+      for (uint32_t size : r.size)
+        if (size > NET_TRANSFER_MAX) return false;
+      break;
+    }
+    case NET_CHUNK: {
+      NetChunk& c = message->chunk;
+      c.part = in.Get8();
+      c.offset = in.Get32();
+      c.length = in.Get16();
+      if (!in.ok || c.part >= NET_PART_COUNT) return false;
+      if (c.length == 0 || c.length > NET_CHUNK_MAX) return false;
+      if (c.offset > NET_TRANSFER_MAX || NET_TRANSFER_MAX - c.offset < c.length) return false;
+      if (!in.Take(c.length)) return false;
+      std::memcpy(c.bytes, in.data + in.pos, c.length);
+      in.pos += c.length;
+      break;
+    }
+    case NET_RESUME_ACK:
+      message->resumeAck.step = in.Get32();
+      for (int part = 0; part < NET_PART_COUNT; ++part) {
+        message->resumeAck.have[part] = in.Get32();
+        if (message->resumeAck.have[part] > NET_TRANSFER_MAX) return false;
+      }
+      message->resumeAck.playing = in.Get8();
+      if (message->resumeAck.playing > 1) return false;
+      break;
     default:
       return false;
   }
   return in.ok && in.pos == size;   // trailing bytes make a datagram foreign
+}
+
+uint32_t TransferSum(const uint8_t* data, size_t size) {
+  uint32_t sum = 2166136261u;
+  for (size_t k = 0; k < size; ++k) {
+    sum ^= data[k];
+    sum *= 16777619u;
+  }
+  return sum;
 }
 
 bool SetNetVersion(NetIdentity* identity, const std::string& version) {
@@ -209,6 +305,10 @@ NetSaying RefusalSaying(uint8_t refusal, const NetIdentity& host, const NetIdent
       break;
     case NET_REFUSE_BUSY:
       return Saying(NET_SAY_REFUSED_BUSY);
+    case NET_REFUSE_WATCHERS_FULL:
+      return Saying(NET_SAY_WATCHERS_FULL);
+    case NET_REFUSE_NOTHING_TO_WATCH:
+      return Saying(NET_SAY_NOTHING_TO_WATCH);
     default:
       return Saying(NET_SAY_REFUSED);
   }

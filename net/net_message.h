@@ -14,11 +14,17 @@
 
 #include "net/net_words.h"
 
-constexpr uint16_t NET_PROTOCOL = 2;             // raised whenever a message or the datagram's checksum changes
+constexpr uint16_t NET_PROTOCOL = 3;             // raised whenever a message or the datagram's checksum changes
 constexpr uint16_t NET_DEFAULT_PORT = 27461;     // UDP; not registered by anything common
 constexpr int NET_VERSION_MAX = 31;              // bytes of a game version string
 constexpr int NET_INPUTS_MAX = 32;               // steps of input one datagram repeats
-constexpr size_t NET_MESSAGE_MAX = 3 + 4 + 4 + 4 + 1 + 4 * NET_INPUTS_MAX;   // the largest, an input datagram
+// A piece of a game sent to a partner who joins again: small enough that a
+// datagram with ENet's headers stays within one link datagram (ENet's 1392-byte MTU).
+constexpr int NET_CHUNK_MAX = 1024;
+// The largest game record or recording the host ever sends (the record is
+// 55 KB; a recording grows by a few bytes a second).
+constexpr uint32_t NET_TRANSFER_MAX = 4u << 20;
+constexpr size_t NET_MESSAGE_MAX = 3 + 1 + 4 + 2 + NET_CHUNK_MAX;   // the largest, a chunk
 
 enum NetKind : uint8_t {
   NET_HELLO = 1,     // joiner to host: who I am
@@ -27,6 +33,27 @@ enum NetKind : uint8_t {
   NET_INPUTS = 4,    // both ways: a run of one player's step inputs
   NET_HASH = 5,      // both ways: the game state's hash at a step
   NET_CONTROL = 6,   // both ways: pause, abandon, leave
+  NET_RESUME = 7,    // host to a partner joining again: where play goes on, and what follows in chunks
+  NET_CHUNK = 8,     // host to a partner joining again: a piece of the record or the recording
+  NET_RESUME_ACK = 9,   // partner joining again (or a watcher) to host: what it has of both, and whether it plays
+  NET_WATCH_HELLO = 10,   // watcher to host: who I am, and that I only watch
+  NET_WATCH_INPUTS = 11,  // host to watcher: both players' confirmed inputs for a run of steps
+  NET_WATCH_ACK = 12,     // watcher to host: the steps of inputs it holds
+};
+
+// What a WELCOME lets the joiner into.
+enum NetJoinKind : uint8_t {
+  NET_JOIN_NEW = 0,      // a game from its first step
+  NET_JOIN_AGAIN = 1,    // the game the partner dropped out of: a RESUME follows
+  NET_JOIN_WATCH = 2,    // a watcher of the game in play: a RESUME follows, then the inputs
+  NET_JOIN_KIND_LAST = NET_JOIN_WATCH,
+};
+
+// The two things a partner joining again is sent.
+enum NetTransferPart : uint8_t {
+  NET_PART_RECORD = 0,      // the game record as the resume step began
+  NET_PART_RECORDING = 1,   // the recording of the game so far, as a replay file
+  NET_PART_COUNT = 2,
 };
 
 enum NetRefusal : uint8_t {
@@ -35,14 +62,17 @@ enum NetRefusal : uint8_t {
   NET_REFUSE_DATA = 3,       // another data folder
   NET_REFUSE_STEP = 4,       // another simulation step length
   NET_REFUSE_BUSY = 5,       // the host already has a partner
-  NET_REFUSAL_LAST = NET_REFUSE_BUSY,
+  NET_REFUSE_WATCHERS_FULL = 6,     // a watcher: the game has all the watchers it takes
+  NET_REFUSE_NOTHING_TO_WATCH = 7,  // a watcher: no game in play yet
+  NET_REFUSAL_LAST = NET_REFUSE_NOTHING_TO_WATCH,
 };
 
 enum NetControlKind : uint8_t {
   NET_CONTROL_PAUSE = 1,     // toggles the pause at the given step
   NET_CONTROL_ABANDON = 2,   // the game is abandoned at the given step
-  NET_CONTROL_LEAVE = 3,     // the sender is closing
-  NET_CONTROL_LAST = NET_CONTROL_LEAVE,
+  NET_CONTROL_LEAVE = 3,     // the sender is closing; to a watcher: play went up to the given step (not run)
+  NET_CONTROL_LET_GO = 4,    // host to watcher: it fell too far behind and is let go
+  NET_CONTROL_LAST = NET_CONTROL_LET_GO,
 };
 
 // Who a game is: both sides must agree on all of it before play.
@@ -58,6 +88,39 @@ struct NetGameSetup {
   uint8_t difficulty;    // 0 easy, 1 normal, 2 hard
   uint8_t firstStage;    // 1..4
   uint8_t inputDelay;    // steps between a key and the step it acts in
+  uint8_t joinKind;      // a NetJoinKind
+};
+
+// Where a game dropped by the partner goes on: the record of that step and
+// the recording up to it follow in chunks, each checked against these.
+struct NetResume {
+  uint32_t step;            // the network step both had confirmed: play goes on from here
+  uint32_t recordingRun;    // steps at the recording's end held back in a run, not in its file
+  uint8_t stage;            // the stage to load before the record is taken (0 none)
+  uint32_t playStart;       // the step the stage's play began, as the host's owner noted it (reports)
+  uint32_t size[NET_PART_COUNT];   // bytes of each part; a recording of 0 when none runs
+  uint32_t sum[NET_PART_COUNT];    // FNV-1a of each part's bytes
+  uint32_t recordHash;      // HashGameRecord of the record, the hash both games share
+};
+
+struct NetChunk {
+  uint8_t part;             // a NetTransferPart
+  uint32_t offset;
+  uint16_t length;          // 1..NET_CHUNK_MAX
+  uint8_t bytes[NET_CHUNK_MAX];
+};
+
+// Both players' inputs for steps firstStep .. firstStep + count - 1, hero 1's then hero 2's of each.
+struct NetWatchInputs {
+  uint32_t firstStep;
+  uint8_t count;                        // 1..NET_INPUTS_MAX
+  uint32_t inputs[2 * NET_INPUTS_MAX];
+};
+
+struct NetResumeAck {
+  uint32_t step;                   // the resume step it answers
+  uint32_t have[NET_PART_COUNT];   // bytes of each part held, from the start without a gap
+  uint8_t playing;                 // 1: all arrived, checked and taken: the host may play on
 };
 
 // One player's inputs for steps firstStep .. firstStep + count - 1, and the
@@ -80,6 +143,10 @@ struct NetMessage {
   uint32_t step;          // HASH, CONTROL
   uint64_t hash;          // HASH
   uint8_t control;        // CONTROL: a NetControlKind
+  NetResume resume;       // RESUME
+  NetChunk chunk;         // CHUNK
+  NetResumeAck resumeAck; // RESUME_ACK
+  NetWatchInputs watchInputs;   // WATCH_INPUTS; WATCH_ACK's count is step
 };
 static_assert(std::is_trivially_copyable_v<NetMessage>);
 
@@ -90,6 +157,9 @@ void EncodeNetMessage(const NetMessage& message, std::vector<uint8_t>* out);
 // Decodes one whole datagram; false, with *message unspecified, when the bytes
 // are not exactly one valid message.
 bool DecodeNetMessage(const uint8_t* data, size_t size, NetMessage* message);
+
+// FNV-1a over bytes: what a transferred part is checked against.
+uint32_t TransferSum(const uint8_t* data, size_t size);
 
 // "1.0.0" and the like: at most NET_VERSION_MAX printable characters.
 bool SetNetVersion(NetIdentity* identity, const std::string& version);

@@ -36,7 +36,14 @@ enum NetSayingId : uint8_t {
   NET_SAY_DELAY_CHOSEN,        // %s steps, %s ms round trip: the host chose the input delay
   NET_SAY_FIGURES,             // %s round trip ms, %s delay steps, %s steps rolled back a second, %s lost datagrams
   NET_SAY_NOT_LOOKED,          // the online page before the player has asked to look
-  NET_SAY_LAST = NET_SAY_NOT_LOOKED,
+  NET_SAY_AWAITING_RETURN,     // %s the player, %s seconds left: the host holds the game for him
+  NET_SAY_RETURNING,           // %s the player: he is being sent the game
+  NET_SAY_JOINING_AGAIN,       // the game under way is on its way here
+  NET_SAY_WATCHING,            // %s the address: a watcher waits for the game
+  NET_SAY_WATCHERS_FULL,       // refused: the game has as many watchers as it takes
+  NET_SAY_WATCHER_BEHIND,      // a watcher let go for falling too far behind
+  NET_SAY_NOTHING_TO_WATCH,    // refused: the host has no game in play yet
+  NET_SAY_LAST = NET_SAY_NOTHING_TO_WATCH,
 };
 constexpr int NET_SAYING_COUNT = NET_SAY_LAST;   // the sayings with words (all but NOTHING)
 
@@ -72,6 +79,13 @@ inline constexpr const char* NET_WORDS_ENGLISH[NET_SAYING_COUNT] = {
     "Input delay %s steps, chosen by the host for a round trip of %s ms.",
     "Round trip %s ms, input delay %s steps, rolled back %s steps a second, %s datagrams lost",
     "Nothing goes out to this network until you look",
+    "Player %s has dropped out. Waiting %s s for him to join again... (Esc ends the game)",
+    "Player %s is joining the game again...",
+    "Joining the game under way...",
+    "Watching the game at %s... (Esc cancels)",
+    "The game already has as many watchers as it takes.",
+    "This watcher fell too far behind the game and was let go.",
+    "The host has no game in play to watch yet.",
 };
 
 struct NetSaying {

@@ -6,13 +6,17 @@
 
 #include <unistd.h>
 
+#include "app/step_effects.h"
 #include "app/controls.h"
 #include "flow/game_state.h"
+#include "flow/menu.h"
 #include "flow/menu_page.h"
+#include "flow/music.h"
 #include "net/lan_discovery.h"
 #include "net/net_link.h"
 #include "netplay/net_text.h"
 #include "netplay/rollback.h"
+#include "scene/frame.h"
 #include "settings/player_keys.h"
 #include "settings/settings.h"
 #include "sim/game_record.h"
@@ -85,11 +89,41 @@ void StartPlay() {
   if (playersOwed) GivePlayersBack();
   ownPlayers = settings.numplayers;
   BeginNetworkGameRecord(netLink.setup);
-  BeginRollback(&session, &netLink, netLink.isHost ? 0 : 1, netLink.setup.inputDelay);
+  if (netLink.watching)
+    BeginWatching(&session, &netLink);
+  else if (!netLink.isHost && netLink.setup.joinKind == NET_JOIN_AGAIN)
+    BeginRollbackAgain(&session, &netLink, 1, netLink.setup.inputDelay);
+  else
+    BeginRollback(&session, &netLink, netLink.isHost ? 0 : 1, netLink.setup.inputDelay);
   CloseDiscoveryAnswerer(&answerer);   // the game is no longer open to join
   phase = NET_GAME_PLAYING;
   status = NetSaying{};
   figuresAtMs = 0;
+}
+
+// Joined again: the game that arrived goes on here, with its stage in
+// view as a game's start would set it up.
+void EnterResumedGame() {
+  if (!TakeResumedGame(&session)) return;
+  if (!ShowsStage(gameState)) return;
+  LeaveMenu();
+  SetPlayProjection();
+  SetWorldLights();
+  SetHeroLamps();
+  PlayMusic(GAME_MUSIC_FILE, GAME_MUSIC_VOLUME);
+  const float fade = gameState == GAME_STAGE_FADE_IN    ? gameStateTime
+                     : gameState == GAME_STAGE_FADE_OUT ? 1.0f - gameStateTime
+                                                        : 1.0f;
+  SetFadeLevel(fade < 0.0f ? 0.0f : fade > 1.0f ? 1.0f : fade);
+}
+
+// The network game ends here and now: the menu comes back saying why.
+void EndFromOutside(const NetSaying& why) {
+  message = why;
+  EndRollback(&session);
+  EndGameFromOutside();
+  GivePlayersBack();
+  FinishSession();
 }
 
 // An error of the asking, in the game's language for the window.
@@ -130,8 +164,10 @@ bool AskForNetworkGame(const NetRequest& request, std::string* error) {
     uint16_t port = NET_DEFAULT_PORT;
     NetSaying said;
     if (!ParseNetAddress(request.address, &host, &port, error, &said)) return Refuse(said, error);
-    if (!OpenNetJoin(&netLink, self, host, port, error, &said)) return Refuse(said, error);
-    status = Saying(NET_SAY_JOINING, request.address);
+    const bool opened = request.watch ? OpenNetWatch(&netLink, self, host, port, error, &said)
+                                      : OpenNetJoin(&netLink, self, host, port, error, &said);
+    if (!opened) return Refuse(said, error);
+    status = Saying(request.watch ? NET_SAY_WATCHING : NET_SAY_JOINING, request.address);
   }
   if (!exitHandlerSet) {
     std::atexit(AtExit);
@@ -143,9 +179,36 @@ bool AskForNetworkGame(const NetRequest& request, std::string* error) {
 }
 
 void CancelNetworkGame() {
+  if (phase == NET_GAME_PLAYING && session.watching) {
+    EndFromOutside(NetSaying{});
+    return;
+  }
+  if (phase == NET_GAME_PLAYING && RollbackWaitsForPartner(session)) {
+    EndFromOutside(netLink.lostSaid);
+    return;
+  }
   if (phase != NET_GAME_WAITING) return;
   CloseAll();
   status = NetSaying{};
+}
+
+bool NetworkGameEndsOnEscape() {
+  return phase == NET_GAME_PLAYING && (session.watching || RollbackWaitsForPartner(session));
+}
+
+std::vector<std::string> NetworkGameNotice(size_t columns) {
+  if (phase != NET_GAME_PLAYING) return {};
+  uint32_t secondsLeft = 0;
+  NetSaying notice;
+  if (RollbackWaitsForPartner(session, &secondsLeft))
+    notice = Saying(NET_SAY_AWAITING_RETURN, std::to_string(2 - session.localPlayer), std::to_string(secondsLeft));
+  else if (session.resume.state == RESUME_SENDING)
+    notice = Saying(NET_SAY_RETURNING, std::to_string(2 - session.localPlayer));
+  else if (RollbackResuming(session))
+    notice = Saying(NET_SAY_JOINING_AGAIN);
+  else
+    return {};
+  return WrapNetLine(NetSayingText(notice), columns);
 }
 
 NetGamePhase NetworkGamePhase() { return phase; }
@@ -179,7 +242,25 @@ bool RunNetworkFrame(float frameSeconds) {
     return phase == NET_GAME_PLAYING;
   }
   if (phase != NET_GAME_PLAYING) return false;
+  if (session.watching) {
+    RunWatchFrame(&session, frameSeconds);
+    if (session.resume.state == RESUME_ARRIVED) EnterResumedGame();
+    if (session.end == ROLLBACK_GAME_OVER && !session.watchSawEnd) {
+      // The host stopped where the game stood: it ends here from outside.
+      EndFromOutside(Saying(NET_SAY_PARTNER_LEFT));
+      return true;
+    }
+    if (session.end == ROLLBACK_GAME_OVER) {
+      // The players ended the game as games end: the watcher's menu shows what it showed them.
+      EndRollback(&session);
+      CloseAll();
+      return true;
+    }
+    if (session.end != ROLLBACK_RUNNING) EndFromOutside(session.failureSaid);
+    return true;
+  }
   RunRollbackFrame(&session, frameSeconds);
+  if (session.resume.state == RESUME_ARRIVED) EnterResumedGame();
   if (session.end == ROLLBACK_GAME_OVER) {
     // The game ended as games end, its menu already shown; the keys are the menu's again.
     EndRollback(&session);
@@ -190,11 +271,8 @@ bool RunNetworkFrame(float frameSeconds) {
     return true;
   }
   if (session.end != ROLLBACK_RUNNING) {
-    message = session.failureSaid;
-    EndRollback(&session);
-    EndGameFromOutside();
-    GivePlayersBack();
-    FinishSession();
+    if (!session.failure.empty()) std::fprintf(stderr, "Dunmarrow: %s\n", session.failure.c_str());
+    EndFromOutside(session.failureSaid);
   }
   return true;
 }

@@ -16,15 +16,24 @@ enum NetGamePhase {
 struct NetRequest {
   bool host = false;
   uint16_t port = 0;       // host: the port to wait on (0: the default port)
-  std::string address;     // join: "host", "host:port" or "[v6]:port"
+  std::string address;     // join or watch: "host", "host:port" or "[v6]:port"
+  bool watch = false;      // only watch the game in play at address
 };
 
 // Starts to host or join; the window then shows what it waits for. False with
 // the reason in *error, in the game's language (a malformed address, a port in
 // use), and nothing started.
 bool AskForNetworkGame(const NetRequest& request, std::string* error);
-// Escape while waiting: the link is closed and the menu is back.
+// Escape while waiting: the link is closed and the menu is back. Escape
+// while a game in play waits for its lost partner to come back: it ends.
 void CancelNetworkGame();
+// Escape ends the network game here: it is watched, or it stands still until
+// the lost partner joins again (or the wait runs out).
+bool NetworkGameEndsOnEscape();
+// What play shows across the middle while the network game stands still for
+// a partner (who is awaited and how long is left, or that he is being sent
+// the game) or while a game joined again arrives, cut to columns; empty otherwise.
+std::vector<std::string> NetworkGameNotice(size_t columns);
 NetGamePhase NetworkGamePhase();
 // One line for the window while waiting: what it waits for and that Esc cancels.
 std::string NetworkGameStatus();

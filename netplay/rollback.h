@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "app/replay.h"
 #include "net/input_exchange.h"
@@ -41,6 +42,42 @@ struct RollbackStats {
   uint64_t stepsSlowed = 0;     // steps held back because this game ran ahead
 };
 
+// A partner joining a game again: the host sends the record of the step both
+// had confirmed and the recording up to it, in chunks, until the partner says
+// it has both and plays; neither side steps meanwhile.
+enum ResumeState : uint8_t {
+  RESUME_NONE = 0,
+  RESUME_SENDING,     // host: the partner is being sent where the game stands
+  RESUME_RECEIVING,   // joiner: the game is on its way
+  RESUME_ARRIVED,     // joiner: all of it came and checked out; TakeResumedGame plays on from it
+  RESUME_FAILED,      // joiner: what came did not check out (failure says why)
+};
+
+struct RollbackResume {
+  ResumeState state = RESUME_NONE;
+  NetResume header{};                                 // joiner: once it has come
+  bool headerKnown = false;
+  std::vector<uint8_t> part[NET_PART_COUNT];
+  uint32_t have[NET_PART_COUNT] = {};                 // host: acknowledged; joiner: held without a gap
+  uint32_t askedMs = 0;                               // ms of a steady clock as the partner came back (host) or the welcome came (joiner)
+  uint32_t tookMs = 0;                                // from then to play, once played
+  int enemiesLoaded = 0;                              // joiner: the enemies the stage placed as it loaded (reports)
+};
+
+constexpr uint32_t NET_WATCH_TRAIL = 4;          // steps a watcher stays behind what it holds, against jitter
+constexpr uint32_t NET_WATCH_CATCH_UP = 30;      // further behind than this, it runs the steps at once
+constexpr uint32_t NET_WATCH_LET_GO_STEPS = 20 * STEPS_PER_SECOND;   // a watcher this far behind is let go
+constexpr int NET_WATCH_DATAGRAMS_PER_FRAME = 4; // of NET_INPUTS_MAX steps each, to each watcher
+
+// The host's side of one watcher: where the game stood as it arrived, sent
+// like a rejoin's, then both players' confirmed inputs from there.
+struct WatcherFeed {
+  uint32_t serial = 0;           // the link's serial of the watcher it serves; 0 none
+  RollbackResume transfer;       // SENDING until it says it plays
+  uint32_t acked = 0;            // steps of inputs it holds
+  uint32_t mostBehind = 0;       // the most steps it trailed the confirmed game (reports)
+};
+
 // Lives for one network game; large (the kept records): give it static storage.
 struct RollbackSession {
   NetLink* link;
@@ -67,6 +104,20 @@ struct RollbackSession {
   RollbackStats stats;
   bool partnerLeft;             // the partner said it left, having played to partnerLeftAt
   uint32_t partnerLeftAt;
+  uint32_t playStart;           // the owner's note of where the stage's play began, passed on to one joining again
+  uint32_t rejoinsSeen;         // host: the link's partners taken back that this session has answered
+  RollbackResume resume;
+  std::vector<uint32_t> confirmedInputs;   // host: both players' inputs of every confirmed step, hero 1's first
+  WatcherFeed feeds[NET_WATCHERS_MAX];
+  uint32_t playedTo;            // play went up to this step (not run) when it ended
+  // A watcher: both players' inputs from watchFrom on, and where the host said play went to.
+  bool watching;
+  uint32_t watchFrom;
+  std::vector<uint32_t> watchInputs;
+  uint32_t watchEnd;            // 0 until said
+  uint64_t stepsCaughtUp;       // run at once to come back within NET_WATCH_CATCH_UP
+  uint32_t mostTrailed;         // the most steps it stood behind what it held
+  bool watchSawEnd;             // the game ended as games end (not where the host stopped watching it)
 };
 
 // What this game tells a partner it is: the protocol, the game's version, the
@@ -80,6 +131,31 @@ bool OwnNetIdentity(const std::string& dataRoot, NetIdentity* identity, std::str
 void BeginNetworkGameRecord(const NetGameSetup& setup);
 // The session over a READY link, with the game record just begun.
 void BeginRollback(RollbackSession* session, NetLink* link, int localPlayer, uint32_t inputDelay);
+// The joiner's side of a WELCOME that let it into a game under way: the
+// session waits for the host to send where the game stands.
+void BeginRollbackAgain(RollbackSession* session, NetLink* link, int localPlayer, uint32_t inputDelay);
+// Joiner, RESUME_ARRIVED: the stage loaded, the record taken, the recording
+// carried on, and play set to go on from the resume step. False with
+// session->failure set when the stage cannot be loaded or the recording not continued.
+bool TakeResumedGame(RollbackSession* session);
+// A watcher's session over a READY link whose WELCOME let it watch: the game
+// arrives as a rejoin's does (TakeResumedGame), then it runs the players'
+// confirmed inputs a few steps behind, never sending any of its own.
+void BeginWatching(RollbackSession* session, NetLink* link);
+// A watcher's frame: the host's datagrams taken, then the steps real time
+// owes run (all it holds but a few at once when it trails far). False when
+// the watching is over (session->end says how).
+bool RunWatchFrame(RollbackSession* session, float frameSeconds);
+// Host: the most steps any watcher trailed the confirmed game.
+uint32_t WatchersMostBehind(const RollbackSession& session);
+// Host: the watchers being served.
+int WatchersServed(const RollbackSession& session);
+
+// Host: the partner has gone without a word and may come back; no step runs
+// meanwhile. *secondsLeft, when given, gets how long he has.
+bool RollbackWaitsForPartner(const RollbackSession& session, uint32_t* secondsLeft = nullptr);
+// Either side: the game is being sent to a partner joining again, or received.
+bool RollbackResuming(const RollbackSession& session);
 // Tells the partner this game goes, having played to where it stands, and
 // closes the link once that has arrived (at most a second).
 void LeaveRollback(RollbackSession* session);

@@ -288,6 +288,20 @@ void AddGoOnArrow(OverlayList* list) {
 // Between the two life bars at the window's sides.
 constexpr float NETWORK_FIGURES_X = 34.0f;
 constexpr size_t NETWORK_FIGURES_CHARACTERS = 46;
+// A network game standing still for a partner: its lines across the middle,
+// on a dark band so they read over any stage, whatever the fade.
+constexpr size_t NETWORK_NOTICE_CHARACTERS = 48;
+constexpr float NETWORK_NOTICE_TOP = 300.0f;
+constexpr float NETWORK_NOTICE_LINE = 23.0f;
+
+void AddNetworkNotice(OverlayList* list) {
+  const std::vector<std::string> notice = NetworkGameNotice(NETWORK_NOTICE_CHARACTERS);
+  if (notice.empty()) return;
+  const float bottom = NETWORK_NOTICE_TOP - NETWORK_NOTICE_LINE * (notice.size() - 1) - 8.0f;
+  AddPlain(list, 14.0f, bottom, SCREEN_WIDTH - 14.0f, NETWORK_NOTICE_TOP + 24.0f, 0, 0, 0, 0.7f);
+  for (size_t k = 0; k < notice.size(); ++k)
+    AddCentredText(list, NETWORK_NOTICE_TOP - NETWORK_NOTICE_LINE * k, notice[k].c_str(), 1.0f, 1.0f, 1.0f, 1.0f);
+}
 
 void BuildFps(OverlayList* list) {
   if (fpsSeconds >= 0.25f) {
@@ -351,6 +365,7 @@ void BuildHud(OverlayList* list) {
     AddBigText(list, PAUSE_LINE_Y, Text(TEXT_PAUSED), PAUSE_LINE_SCALE, 1.0f * f, 0.88f * f, 0.55f * f, 1.0f);
   }
 
+  AddNetworkNotice(list);
   if (showFps) BuildFps(list);
   // A network game's figures under the frame counter, above the play's own lines.
   if (showFps) {

@@ -8,7 +8,7 @@
 # folder) and the targets' own seeds, then runs every target (all of them, one
 # for each tests/fuzz/fuzz_*.cpp, or those named: fuzz_model fuzz_texture
 # fuzz_stage fuzz_area fuzz_settings fuzz_texts fuzz_highscores fuzz_sound
-# fuzz_replay fuzz_net_message fuzz_net_exchange) side by side for SECONDS
+# fuzz_replay fuzz_net_message fuzz_net_exchange fuzz_net_record) side by side for SECONDS
 # (default 60) with its dictionary from tests/fuzz/dict/ when it has one. Corpora grow across runs in
 # <build>/corpus/<target> (outside git). Every crash, leak or timeout input is
 # copied as hexadecimal text into tests/fuzz/crashes/<target>/, which the test

@@ -42,8 +42,15 @@ const char* const EXTRA_TEXT_ENGLISH[EXTRA_TEXT_COUNT] = {
     NET_WORDS_ENGLISH[26],
     NET_WORDS_ENGLISH[27],
     NET_WORDS_ENGLISH[28],
+    NET_WORDS_ENGLISH[29],
+    NET_WORDS_ENGLISH[30],
+    NET_WORDS_ENGLISH[31],
+    NET_WORDS_ENGLISH[32],
+    NET_WORDS_ENGLISH[33],
+    NET_WORDS_ENGLISH[34],
+    NET_WORDS_ENGLISH[35],
 };
-static_assert(NET_SAYING_COUNT == 29, "every saying has its English above");
+static_assert(NET_SAYING_COUNT == 36, "every saying has its English above");
 
 namespace {
 

@@ -24,6 +24,8 @@ constexpr FormatRule FORMAT_RULES[] = {
     // What the network says (39 to 66): the names, numbers and versions it fills in.
     {43, "s"}, {44, "s"}, {45, "ss"}, {48, "ss"}, {51, "ss"}, {52, "s"}, {53, "s"}, {54, "s"}, {55, "s"},
     {57, "s"}, {60, "s"}, {61, "s"}, {62, "s"}, {63, "s"}, {64, "s"}, {65, "ss"}, {66, "ssss"},
+    // A game joined again or watched (68 to 74).
+    {68, "ss"}, {69, "s"}, {71, "s"},
 };
 
 std::string ExpectedConversions(int entry) {

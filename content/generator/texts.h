@@ -8,7 +8,7 @@
 constexpr int LANGUAGE_ENTRY_COUNT = 33;   // entries every language file has
 // Entries after them that the game reads when present (stage names, the end
 // of a stage and of the game, what the network says); our own sources always hold them.
-constexpr int LANGUAGE_EXTRA_COUNT = 6 + 29;
+constexpr int LANGUAGE_EXTRA_COUNT = 6 + 36;
 
 // The language names: every content/texts/<name>.txt, sorted by name.
 std::vector<std::string> ListLanguages(const std::string& sourceDir);

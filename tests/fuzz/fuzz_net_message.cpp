@@ -1,4 +1,5 @@
-// Any bytes as a datagram from the network: a game message, a search probe or
+// Any bytes as a datagram from the network: a game message (a chunk of a
+// game sent to one who joins again among them), a search probe or
 // a search answer. A datagram that is taken must be encoded again to exactly
 // the bytes received: nothing is read that was not there, and nothing is
 // taken that the game could not have sent.
@@ -32,10 +33,11 @@ void WriteSeeds(const std::string& folder) {
   message.identity.protocol = NET_PROTOCOL;
   SetNetVersion(&message.identity, "1.0.0");
   message.identity.stepMicros = 16667;
-  const NetKind kinds[] = {NET_HELLO, NET_WELCOME, NET_REFUSE, NET_INPUTS, NET_HASH, NET_CONTROL};
+  const NetKind kinds[] = {NET_HELLO,   NET_WELCOME, NET_REFUSE, NET_INPUTS,    NET_HASH,
+                           NET_CONTROL, NET_RESUME,  NET_CHUNK,  NET_RESUME_ACK};
   for (NetKind kind : kinds) {
     message.kind = kind;
-    message.setup = {7, 1, 2, 2};
+    message.setup = {7, 1, 2, 2, NET_JOIN_NEW};
     message.refusal = NET_REFUSE_DATA;
     message.inputs.firstStep = 100;
     message.inputs.count = 3;
@@ -43,6 +45,14 @@ void WriteSeeds(const std::string& folder) {
     message.control = NET_CONTROL_PAUSE;
     message.step = 60;
     message.hash = 0x1234;
+    message.resume.step = 600;
+    message.resume.stage = 1;
+    message.resume.size[NET_PART_RECORD] = 56000;
+    message.resume.size[NET_PART_RECORDING] = 300;
+    message.chunk.part = NET_PART_RECORD;
+    message.chunk.offset = 2048;
+    message.chunk.length = 16;
+    message.resumeAck.have[NET_PART_RECORD] = 1024;
     bytes.clear();
     EncodeNetMessage(message, &bytes);
     WriteSeed(folder, ("kind" + std::to_string(kind)).c_str(), bytes);

@@ -36,3 +36,5 @@ void ClearNetworkGameMessage() {
 bool RunNetworkFrame(float) { return false; }
 float NetworkStepBlend() { return 0.0f; }
 std::vector<std::string> NetworkFigures(size_t) { return {}; }
+bool NetworkGameEndsOnEscape() { return false; }
+std::vector<std::string> NetworkGameNotice(size_t) { return {}; }

@@ -32,6 +32,7 @@
 #include "scene/camera.h"
 #include "settings/settings.h"
 #include "settings/texts.h"
+#include "netplay/net_text.h"
 #include "tests/menus/fake_net_game.h"
 
 namespace {
@@ -358,6 +359,39 @@ TEST_F(TitleScene, OnlinePageDrawsInBothLanguages) {
   }
   onlinePage = OnlinePageState{};
   settings = Settings();
+  UseLanguage("English");
+}
+
+// What a watcher is told when it is turned away or let go, as the menu's
+// network line shows it after the attempt, in both languages: wrapped inside
+// the window, clear of the menu's items.
+TEST_F(TitleScene, AWatchersRefusalAndLetGoFitTheMenuInBothLanguages) {
+  LoadMenuScene();
+  UseFakeNetGame();
+  for (const char* language : {"English", "Cestina"}) {
+    UseLanguage(language);
+    for (const NetSayingId id : {NET_SAY_WATCHERS_FULL, NET_SAY_WATCHER_BEHIND}) {
+      SCOPED_TRACE(std::string(language) + " saying " + std::to_string(id));
+      // The scene at the same clock in both, so that only the line differs (rows from the bottom).
+      frameDelta = 0.0f;
+      fakeNetGame.message.clear();
+      menuScene->waterTime = 3.0f;
+      menuScene->swayAngle = 1.0f;
+      const Picture bare = DrawFrame(MENU_PAGE_MAIN);
+      fakeNetGame.message = NetSayingText(Saying(id));
+      ASSERT_FALSE(fakeNetGame.message.empty());
+      menuScene->waterTime = 3.0f;
+      menuScene->swayAngle = 1.0f;
+      const Picture said = DrawFrame(MENU_PAGE_MAIN);
+      EXPECT_GT(DifferentPixels(bare, said, 0, 360, WIDTH, 425), 300) << fakeNetGame.message;
+      EXPECT_EQ(DifferentPixels(bare, said, WIDTH - 8, 0, WIDTH, HEIGHT), 0) << "past the right edge";
+      EXPECT_EQ(DifferentPixels(bare, said, 0, 0, WIDTH, 150), 0) << "down among the bottles";
+      const std::string path =
+          std::string(MENU_SHOT_DIR) + "/menu_watcher_" + std::to_string(id) + "_" + language + ".bmp";
+      EXPECT_TRUE(SavePicture(said, path)) << path;
+    }
+  }
+  fakeNetGame = FakeNetGame{};
   UseLanguage("English");
 }
 

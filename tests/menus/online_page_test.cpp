@@ -162,9 +162,13 @@ TEST_F(OnlinePage, EnterAsksTheNetworkGame) {
     bool host;
     uint16_t port;
     const char* address;
+    bool watch = false;
   };
   const Case cases[] = {
       {"the host row hosts on the default port", {{SDLK_RETURN}}, 1, true, NET_DEFAULT_PORT, ""},
+      {"the row under the join row watches the typed address",
+       {{SDLK_h}, {SDLK_a}, {SDLK_l}, {SDLK_l}, {SDLK_DOWN}, {SDLK_RETURN}}, 1, false, 0, "hall", true},
+      {"watching an empty address asks nothing", {{SDLK_DOWN}, {SDLK_DOWN}, {SDLK_RETURN}}, 0, false, 0, ""},
       {"the keypad's Enter as well", {{SDLK_KP_ENTER}}, 1, true, NET_DEFAULT_PORT, ""},
       {"the join row joins the typed address",
        {{SDLK_1}, {SDLK_0}, {SDLK_PERIOD}, {SDLK_7}, {SDLK_SEMICOLON, KMOD_LSHIFT}, {SDLK_9}, {SDLK_RETURN}},
@@ -181,6 +185,7 @@ TEST_F(OnlinePage, EnterAsksTheNetworkGame) {
     EXPECT_EQ(fakeNetGame.requests[0].host, c.host);
     EXPECT_EQ(fakeNetGame.requests[0].port, c.port);
     EXPECT_EQ(fakeNetGame.requests[0].address, c.address);
+    EXPECT_EQ(fakeNetGame.requests[0].watch, c.watch);
   }
   SetUp();
   Press({{SDLK_DOWN}, {SDLK_RETURN}});
@@ -267,12 +272,13 @@ TEST_F(OnlinePage, F9OpensThePageAndEscapeGoesBack) {
   // Opening the page sends nothing to the network; the page says so.
   EXPECT_FALSE(onlinePage.looked);
   const std::vector<std::string> lines = Lines();
-  ASSERT_EQ(lines.size(), 6u);
+  ASSERT_EQ(lines.size(), 7u);
   EXPECT_EQ(lines[0], "Play online");
   EXPECT_EQ(lines[2], "> Host a game on port 27461: hero 1, normal");
   EXPECT_EQ(lines[3], "Join as hero 2: ");
-  EXPECT_EQ(lines[4], "Look for games on this network");
-  EXPECT_EQ(lines[5], "Nothing goes out to this network until you look");
+  EXPECT_EQ(lines[4], "Watch the game at that address");
+  EXPECT_EQ(lines[5], "Look for games on this network");
+  EXPECT_EQ(lines[6], "Nothing goes out to this network until you look");
   // F5 is the high scores' key on the main page: here it does not look either.
   Press({SDLK_F5});
   EXPECT_FALSE(onlinePage.looked);
@@ -308,7 +314,7 @@ TEST_F(OnlinePage, ALongListScrollsToTheChosenGame) {
   }
   for (int i = 0; i < ONLINE_ROW_FIRST_GAME + NET_DISCOVERED_MAX - 1; ++i) Press({SDLK_DOWN});
   const std::vector<std::string> lines = Lines();
-  EXPECT_EQ(lines.size(), 2u + ONLINE_ROW_FIRST_GAME + 10u);
+  EXPECT_EQ(lines.size(), 2u + ONLINE_ROW_FIRST_GAME + 9u);
   EXPECT_EQ(lines.back(), "> host115  127.0.0.16:4000  1.0.0");
   for (int i = 0; i < list.count; ++i) EXPECT_GE(list.items[i].y0, 100.0f) << list.items[i].text;
   Press({SDLK_RETURN});
@@ -318,7 +324,7 @@ TEST_F(OnlinePage, ALongListScrollsToTheChosenGame) {
   fakeNetGame.phase = NET_GAME_NONE;
   Press({SDLK_DOWN});
   EXPECT_EQ(onlinePage.row, ONLINE_ROW_HOST);
-  EXPECT_EQ(Lines().back(), "host109  127.0.0.10:4000  1.0.0");
+  EXPECT_EQ(Lines().back(), "host108  127.0.0.9:4000  1.0.0");
 }
 
 TEST_F(OnlinePage, AGameRowKeepsItsAddressWhateverTheNameAndVersion) {
@@ -370,7 +376,7 @@ TEST_F(OnlineDiscovery, TheGamesFoundAreListedAndJoined) {
   SetMenuPage(MENU_PAGE_MAIN, false);
   Press({SDLK_F9});
   EXPECT_TRUE(onlinePage.games.empty());
-  Press({{SDLK_DOWN}, {SDLK_DOWN}, {SDLK_RETURN}});   // the look's row
+  Press({{SDLK_DOWN}, {SDLK_DOWN}, {SDLK_DOWN}, {SDLK_RETURN}});   // past joining and watching, the look's row
   ASSERT_EQ(onlinePage.games.size(), 2u);
   std::vector<std::string> lines = Lines();
   ASSERT_EQ(lines.size(), 2u + ONLINE_ROW_FIRST_GAME + 2u);
@@ -396,7 +402,7 @@ TEST_F(OnlineDiscovery, TheGamesFoundAreListedAndJoined) {
 
 TEST_F(OnlineDiscovery, ALookThatCannotBeSentSaysSo) {
   onlinePage.discoveryTargets = {"not-an-address"};
-  Press({{SDLK_DOWN}, {SDLK_DOWN}, {SDLK_RETURN}});
+  Press({{SDLK_DOWN}, {SDLK_DOWN}, {SDLK_DOWN}, {SDLK_RETURN}});   // the look's row
   EXPECT_TRUE(onlinePage.looked);
   EXPECT_TRUE(onlinePage.games.empty());
   // Too long for one line: wrapped onto a second, the rows moved down under it.

@@ -25,7 +25,7 @@ NetIdentity Identity(const char* version) {
   return identity;
 }
 
-const NetGameSetup SETUP = {4242, 1, 1, 2};
+const NetGameSetup SETUP = {4242, 1, 1, 2, NET_JOIN_NEW};
 
 // Both links serviced in turn until done() or the deadline; true when done.
 template <typename Done>

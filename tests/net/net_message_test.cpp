@@ -26,7 +26,7 @@ std::vector<NetMessage> EveryKind() {
   m = NetMessage{};
   m.kind = NET_WELCOME;
   m.identity = Identity("1.2.3-rc1");
-  m.setup = {0xfffffffeu, 2, 4, 2};
+  m.setup = {0xfffffffeu, 2, 4, 2, NET_JOIN_AGAIN};
   messages.push_back(m);
   m = NetMessage{};
   m.kind = NET_REFUSE;
@@ -50,6 +50,46 @@ std::vector<NetMessage> EveryKind() {
   m.kind = NET_CONTROL;
   m.control = NET_CONTROL_ABANDON;
   m.step = 42;
+  messages.push_back(m);
+  m = NetMessage{};
+  m.kind = NET_RESUME;
+  m.resume.step = 1234567;
+  m.resume.stage = 4;
+  m.resume.playStart = 61;
+  m.resume.recordingRun = 17;
+  m.resume.size[NET_PART_RECORD] = 64;
+  m.resume.sum[NET_PART_RECORD] = 0xdeadbeef;
+  m.resume.size[NET_PART_RECORDING] = NET_TRANSFER_MAX;
+  m.resume.sum[NET_PART_RECORDING] = 7;
+  m.resume.recordHash = 0x80000000u;
+  messages.push_back(m);
+  m = NetMessage{};
+  m.kind = NET_CHUNK;
+  m.chunk.part = NET_PART_RECORDING;
+  m.chunk.offset = NET_TRANSFER_MAX - NET_CHUNK_MAX;   // the last chunk of the largest part
+  m.chunk.length = NET_CHUNK_MAX;
+  for (int k = 0; k < NET_CHUNK_MAX; ++k) m.chunk.bytes[k] = static_cast<uint8_t>(k * 7);
+  messages.push_back(m);
+  m = NetMessage{};
+  m.kind = NET_RESUME_ACK;
+  m.resumeAck.step = 99;
+  m.resumeAck.have[NET_PART_RECORD] = 56000;
+  m.resumeAck.have[NET_PART_RECORDING] = 0;
+  m.resumeAck.playing = 1;
+  messages.push_back(m);
+  m = NetMessage{};
+  m.kind = NET_WATCH_HELLO;
+  m.identity = Identity("1.0.0");
+  messages.push_back(m);
+  m = NetMessage{};
+  m.kind = NET_WATCH_INPUTS;
+  m.watchInputs.firstStep = 4000;
+  m.watchInputs.count = NET_INPUTS_MAX;
+  for (int k = 0; k < 2 * NET_INPUTS_MAX; ++k) m.watchInputs.inputs[k] = 0x9e3779b9u * static_cast<uint32_t>(k + 1);
+  messages.push_back(m);
+  m = NetMessage{};
+  m.kind = NET_WATCH_ACK;
+  m.step = 0xfffffff0u;
   messages.push_back(m);
   return messages;
 }
@@ -85,6 +125,26 @@ TEST(NetMessage, EveryKindComesBackAsItWasSent) {
     EXPECT_EQ(got.step, sent.step);
     EXPECT_EQ(got.hash, sent.hash);
     EXPECT_EQ(got.control, sent.control);
+    EXPECT_EQ(got.setup.joinKind, sent.setup.joinKind);
+    EXPECT_EQ(got.resume.step, sent.resume.step);
+    EXPECT_EQ(got.resume.recordingRun, sent.resume.recordingRun);
+    EXPECT_EQ(got.watchInputs.firstStep, sent.watchInputs.firstStep);
+    ASSERT_EQ(got.watchInputs.count, sent.watchInputs.count);
+    EXPECT_EQ(std::memcmp(got.watchInputs.inputs, sent.watchInputs.inputs, 8u * got.watchInputs.count), 0);
+    EXPECT_EQ(got.resume.stage, sent.resume.stage);
+    EXPECT_EQ(got.resume.playStart, sent.resume.playStart);
+    EXPECT_EQ(got.resume.recordHash, sent.resume.recordHash);
+    for (int p = 0; p < NET_PART_COUNT; ++p) {
+      EXPECT_EQ(got.resume.size[p], sent.resume.size[p]);
+      EXPECT_EQ(got.resume.sum[p], sent.resume.sum[p]);
+      EXPECT_EQ(got.resumeAck.have[p], sent.resumeAck.have[p]);
+    }
+    EXPECT_EQ(got.chunk.part, sent.chunk.part);
+    EXPECT_EQ(got.chunk.offset, sent.chunk.offset);
+    ASSERT_EQ(got.chunk.length, sent.chunk.length);
+    EXPECT_EQ(std::memcmp(got.chunk.bytes, sent.chunk.bytes, got.chunk.length), 0);
+    EXPECT_EQ(got.resumeAck.step, sent.resumeAck.step);
+    EXPECT_EQ(got.resumeAck.playing, sent.resumeAck.playing);
   }
 }
 
@@ -110,7 +170,7 @@ TEST(NetMessage, ForgedFieldsAreRefused) {
   const Case cases[] = {
       {"wrong magic", 0, 0, 'X'},
       {"unknown kind", 0, 2, 0},
-      {"kind past the last", 0, 2, 7},
+      {"kind past the last", 0, 2, NET_WATCH_ACK + 1},
       {"version longer than allowed", 0, 5, NET_VERSION_MAX + 1},
       {"empty version", 0, 5, 0},
       {"unprintable version", 0, 6, 0x07},
@@ -124,6 +184,19 @@ TEST(NetMessage, ForgedFieldsAreRefused) {
       {"more inputs than a datagram holds", 3, 3 + 12, NET_INPUTS_MAX + 1},
       {"control 0", 5, 3, 0},
       {"control past the last", 5, 3, NET_CONTROL_LAST + 1},
+      {"join kind past the last", 1, 3 + 2 + 1 + 9 + 8 + 4 + 4 + 3, NET_JOIN_KIND_LAST + 1},
+      {"a run held back longer than the game", 6, 10, 0xff},
+      {"stage 5 to load", 6, 11, 5},
+      {"a record of no bytes", 6, 16, 0},
+      {"a part larger than any game's", 6, 19, 0x01},
+      {"a third part", 7, 3, NET_PART_COUNT},
+      {"a chunk beyond the largest part", 7, 7, 0xff},
+      {"an empty chunk", 7, 9, 0},
+      {"playing neither yes nor no", 8, 15, 2},
+      {"held beyond the largest part", 8, 10, 0xff},
+      {"no watched steps", 10, 7, 0},
+      {"more watched steps than a datagram holds", 10, 7, NET_INPUTS_MAX + 1},
+      {"unprintable watcher's version", 9, 6, 0x07},
   };
   const std::vector<NetMessage> kinds = EveryKind();
   for (const Case& c : cases) {

@@ -37,7 +37,7 @@ TEST(RelayExchange, EveryInputArrivesThroughABadPath) {
     SCOPED_TRACE(testing::Message() << "delay " << c.faults.delayMs << " ms, drop " << c.faults.dropPercent << "%");
     NetLink link[2]{};
     std::string error;
-    const NetGameSetup setup = {1, 1, 1, 2};
+    const NetGameSetup setup = {1, 1, 1, 2, NET_JOIN_NEW};
     ASSERT_TRUE(OpenNetHost(&link[0], Identity(), setup, "127.0.0.1", 0, &error)) << error;
     DatagramRelay relay;
     ASSERT_TRUE(StartRelay(&relay, NetLinkPort(link[0]), c.faults));

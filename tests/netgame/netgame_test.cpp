@@ -262,10 +262,12 @@ TEST_F(NetworkGame, JunkFromAThirdAddressChangesNothing) {
   EXPECT_TRUE(ReadFile(folder + "/host.replay") == ReadFile(folder + "/join.replay"));
 }
 
-// The joiner killed mid-game: the host says its partner went silent and ends,
-// with its replay written; it does not hang.
+// The joiner killed mid-game and not coming back: once the silence limit and
+// the wait for him have passed, the host says its partner went silent and
+// ends, with its replay written; it does not hang.
 TEST_F(NetworkGame, APartnerKilledMidGameEndsTheOtherWithAMessage) {
-  Harness host = Start(folder, "host", {"--host", "0", "--seconds", "60", "--record", folder + "/host.replay"});
+  Harness host = Start(folder, "host", {"--host", "0", "--seconds", "60", "--rejoin-wait", "2", "--record",
+                                        folder + "/host.replay"});
   const uint16_t port = HostPort(host);
   ASSERT_NE(port, 0);
   Harness joiner = Start(folder, "join", {"--join", "127.0.0.1:" + std::to_string(port)});
@@ -275,8 +277,9 @@ TEST_F(NetworkGame, APartnerKilledMidGameEndsTheOtherWithAMessage) {
   const Clock::time_point killed = Clock::now();
   EXPECT_EQ(Wait(&host, 20), 1);
   const double took = std::chrono::duration<double>(Clock::now() - killed).count();
-  EXPECT_LT(took, 10.0);
+  EXPECT_LT(took, 12.0);
   EXPECT_NE(ReadFile(host.err).find("silent"), std::string::npos) << ReadFile(host.err);
+  EXPECT_NE(ReadFile(host.err).find("waiting 2 s"), std::string::npos) << ReadFile(host.err);
   Harness playback = Start(folder, "playback", {"--replay", folder + "/host.replay"});
   EXPECT_EQ(Wait(&playback, 60), 0) << ReadFile(playback.out) << ReadFile(playback.err);
 }
@@ -336,3 +339,130 @@ TEST_F(NetworkGame, NobodyThereIsSaidAndEndsNonZero) {
 }
 
 }  // namespace
+
+// A joiner killed in the middle of play and started again at once with the
+// same arguments: the host holds the game until the old one's silence runs
+// out, takes the new one back, and both finish the game alike.
+TEST_F(NetworkGame, AJoinerKilledAndStartedAgainFinishesTheGameWithTheHost) {
+  Harness host = Start(folder, "host", {"--host", "0", "--seconds", "16", "--seed", "5", "--stage", "1", "--record",
+                                        folder + "/host.replay"});
+  const uint16_t port = HostPort(host);
+  ASSERT_NE(port, 0) << ReadFile(host.err);
+  const std::vector<std::string> joinArgs = {"--join", "127.0.0.1:" + std::to_string(port), "--record",
+                                             folder + "/join.replay"};
+  Harness first = Start(folder, "join1", joinArgs);
+  // Well into play: the stage's fade-in is over and hashes have been traded.
+  std::this_thread::sleep_for(std::chrono::seconds(6));
+  kill(first.pid, SIGKILL);
+  EXPECT_EQ(Wait(&first, 5), -1);   // killed, not ended
+  Harness again = Start(folder, "join2", joinArgs);
+  const int joinStatus = Wait(&again, 90);
+  const int hostStatus = Wait(&host, 30);
+  const std::string hostOut = ReadFile(host.out), joinOut = ReadFile(again.out);
+  const std::string hostErr = ReadFile(host.err), joinErr = ReadFile(again.err);
+  SCOPED_TRACE("host: " + hostOut + hostErr + "\njoiner: " + joinOut + joinErr);
+  EXPECT_NE(hostErr.find("waiting 60 s for him to join again"), std::string::npos);
+  EXPECT_NE(joinErr.find("network: joined again at step "), std::string::npos);
+  EXPECT_EQ(hostStatus, 2);
+  EXPECT_EQ(joinStatus, 2);
+  const std::string line = LineStarting(hostOut, "stage 1: ");
+  ASSERT_FALSE(line.empty());
+  EXPECT_EQ(line, LineStarting(joinOut, "stage 1: "));
+  const std::string hostReplay = ReadFile(folder + "/host.replay");
+  ASSERT_FALSE(hostReplay.empty());
+  EXPECT_TRUE(hostReplay == ReadFile(folder + "/join.replay")) << "the two replays differ";
+  for (const char* name : {"host", "join"}) {
+    Harness playback = Start(folder, std::string("playback-") + name, {"--replay", folder + "/" + name + ".replay"});
+    EXPECT_EQ(Wait(&playback, 60), 0) << name << ": " << ReadFile(playback.out) << ReadFile(playback.err);
+  }
+}
+
+// The trailing number of a report line ("... most behind 282 steps"), or -1.
+long NumberAfter(const std::string& text, const std::string& words) {
+  const size_t at = text.find(words);
+  if (at == std::string::npos) return -1;
+  return std::atol(text.c_str() + at + words.size());
+}
+
+struct WatchCase {
+  const char* name;
+  int joinAfterSeconds;     // of the players' game
+  const char* stallAt;      // of the watcher's run; "" none
+  const char* stallFor;
+};
+
+class WatchedGame : public NetworkGame, public testing::WithParamInterface<WatchCase> {};
+
+// A watcher joins a game in play: it gets the game as it stands and the
+// players' confirmed inputs, prints the players' final line and keeps the
+// game's own replay. One that stalls on the way never holds the players
+// back (they play on while it stands: it falls far behind) and catches up by
+// running the steps at once.
+TEST_P(WatchedGame, AWatcherEndsWithThePlayersLineAndTheGamesReplay) {
+  const WatchCase& c = GetParam();
+  Harness host = Start(folder, "host", {"--host", "0", "--seconds", "16", "--seed", "5", "--stage", "1", "--record",
+                                        folder + "/host.replay"});
+  const uint16_t port = HostPort(host);
+  ASSERT_NE(port, 0) << ReadFile(host.err);
+  const std::string address = "127.0.0.1:" + std::to_string(port);
+  Harness joiner = Start(folder, "join", {"--join", address});
+  std::this_thread::sleep_for(std::chrono::seconds(c.joinAfterSeconds));
+  std::vector<std::string> watchArgs = {"--watch", address, "--record", folder + "/watch.replay"};
+  if (*c.stallAt) watchArgs.insert(watchArgs.end(), {"--stall-at", c.stallAt, "--stall-for", c.stallFor});
+  Harness watcher = Start(folder, "watch", watchArgs);
+  const int hostStatus = Wait(&host, 60);
+  const int joinStatus = Wait(&joiner, 30);
+  const int watchStatus = Wait(&watcher, 60);
+  const std::string hostOut = ReadFile(host.out), watchOut = ReadFile(watcher.out);
+  const std::string hostErr = ReadFile(host.err), watchErr = ReadFile(watcher.err);
+  SCOPED_TRACE("host: " + hostOut + hostErr + "\nwatcher: " + watchOut + watchErr);
+  EXPECT_EQ(hostStatus, 2);
+  EXPECT_EQ(joinStatus, 2);
+  EXPECT_EQ(watchStatus, 2);
+  const std::string line = LineStarting(hostOut, "stage 1: ");
+  ASSERT_FALSE(line.empty());
+  EXPECT_EQ(line, LineStarting(ReadFile(joiner.out), "stage 1: "));
+  EXPECT_EQ(line, LineStarting(watchOut, "stage 1: "));
+  // It came in late: the game it got was well under way.
+  EXPECT_GT(NumberAfter(watchErr, "watching from step "), 60 * (c.joinAfterSeconds - 2));
+  const std::string hostReplay = ReadFile(folder + "/host.replay");
+  ASSERT_FALSE(hostReplay.empty());
+  EXPECT_TRUE(hostReplay == ReadFile(folder + "/watch.replay")) << "the watcher's replay is not the game's";
+  if (*c.stallAt) {
+    // The players went on while it stood: it fell well behind, then ran the steps at once.
+    EXPECT_GT(NumberAfter(hostErr, "watchers: most behind "), 60 * std::atof(c.stallFor) / 2);
+    EXPECT_GT(NumberAfter(watchErr, "steps, "), 0) << "nothing was run at once";
+  }
+  Harness playback = Start(folder, "playback", {"--replay", folder + "/watch.replay"});
+  EXPECT_EQ(Wait(&playback, 60), 0) << ReadFile(playback.out) << ReadFile(playback.err);
+}
+
+INSTANTIATE_TEST_SUITE_P(Watchers, WatchedGame,
+                         testing::Values(WatchCase{"JoinsAtSecondTen", 10, "", ""},
+                                         WatchCase{"StallsForThreeSeconds", 4, "2", "3"}),
+                         [](const testing::TestParamInfo<WatchCase>& info) { return std::string(info.param.name); });
+
+// Four watchers at once all end with the players' line; a fifth is told the
+// game has as many watchers as it takes, and the game goes on.
+TEST_F(NetworkGame, FourWatchersAreTakenAndAFifthIsToldThereIsNoRoom) {
+  Harness host = Start(folder, "host", {"--host", "0", "--seconds", "10", "--seed", "6"});
+  const uint16_t port = HostPort(host);
+  ASSERT_NE(port, 0) << ReadFile(host.err);
+  const std::string address = "127.0.0.1:" + std::to_string(port);
+  Harness joiner = Start(folder, "join", {"--join", address});
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  std::vector<Harness> watchers;
+  for (int k = 0; k < 4; ++k) watchers.push_back(Start(folder, "watch" + std::to_string(k), {"--watch", address}));
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  Harness fifth = Start(folder, "watch4", {"--watch", address});
+  EXPECT_EQ(Wait(&fifth, 30), 1);
+  EXPECT_NE(ReadFile(fifth.err).find("as many watchers as it takes"), std::string::npos) << ReadFile(fifth.err);
+  EXPECT_EQ(Wait(&host, 60), 2) << ReadFile(host.err);
+  EXPECT_EQ(Wait(&joiner, 30), 2);
+  const std::string line = LineStarting(ReadFile(host.out), "stage 1: ");
+  ASSERT_FALSE(line.empty());
+  for (Harness& watcher : watchers) {
+    EXPECT_EQ(Wait(&watcher, 30), 2) << ReadFile(watcher.err);
+    EXPECT_EQ(LineStarting(ReadFile(watcher.out), "stage 1: "), line);
+  }
+}

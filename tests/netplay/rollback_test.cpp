@@ -27,7 +27,7 @@
 namespace {
 
 constexpr uint32_t STEPS = 420;   // the stage's fade-in, then six seconds of play
-constexpr NetGameSetup SETUP = {77, 1, 1, 0};
+constexpr NetGameSetup SETUP = {77, 1, 1, 0, NET_JOIN_NEW};
 
 uint32_t Code(int slot, uint32_t code) { return code << (2 * slot); }
 

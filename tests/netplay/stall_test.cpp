@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr NetGameSetup SETUP = {91, 1, 1, 0};
+constexpr NetGameSetup SETUP = {91, 1, 1, 0, NET_JOIN_NEW};
 // The most steps one frame may run: a frame's time is clamped to MAX_FRAME_DELTA.
 constexpr uint32_t CLAMPED_FRAME_STEPS = static_cast<uint32_t>(MAX_FRAME_DELTA * STEPS_PER_SECOND + 0.5f);
 

@@ -378,9 +378,17 @@ TEST(NetWindow, TwoWindowsPlayOneGameAndRecordTheSameReplay) {
   EXPECT_EQ(code, 0) << output;
 }
 
-// The joiner's game killed in the middle of play: the host's window goes
-// back to its menu on its own (no hang), with the player's own settings and
-// its replay of the game kept.
+// The notice of a network game standing still: white lines on a dark band
+// across the middle of a 640 x 480 window (rows from the top).
+constexpr int NOTICE_TOP = 150, NOTICE_BOTTOM = 215;
+int NoticeText(const Picture& picture) {
+  return CountPixels(picture, 0, NOTICE_TOP, picture.width, NOTICE_BOTTOM,
+                     [](int r, int g, int b) { return r > 235 && g > 235 && b > 235; });
+}
+
+// The joiner's game killed in the middle of play: the host's window holds
+// the game and says whom it waits for; Escape ends it there, and the menu
+// comes back with the player's own settings and its replay of the game kept.
 TEST(NetWindow, APartnerGoneEndsTheGameAndKeepsTheSettings) {
   const std::string display = OwnDisplay();
   ASSERT_FALSE(display.empty()) << "Xvfb did not start the host's display";
@@ -412,18 +420,27 @@ TEST(NetWindow, APartnerGoneEndsTheGameAndKeepsTheSettings) {
     Sleep(500);
     return LifeFlask(TakeScreenshot(host, "host-play")) > 300;
   })) << "no play in the host's window\n" << host.game.Stderr() << joiner.game.Stderr();
+  EXPECT_EQ(NoticeText(TakeScreenshot(host, "host-play-no-notice")), 0);
 
   kill(joiner.game.pid, SIGKILL);
   joiner.game.WaitForExit(10);
   const auto killed = Clock::now();
+  Picture waiting;
+  EXPECT_TRUE(PollUntil(30, [&] {
+    Sleep(500);
+    waiting = TakeScreenshot(host, "host-waits-for-partner");
+    return NoticeText(waiting) > 300;
+  })) << "the host's game does not say it waits\n" << host.game.Stderr();
+  // The silence limit is 5 s: the wait is said soon after it, not at some later time.
+  EXPECT_LT(std::chrono::duration<double>(Clock::now() - killed).count(), 15.0);
+  EXPECT_GT(LifeFlask(waiting), 300);   // still the stage
+  ASSERT_TRUE(host.Key("Escape"));
   Picture menu;
   EXPECT_TRUE(PollUntil(30, [&] {
     Sleep(500);
     menu = TakeScreenshot(host, "host-menu");
     return MenuTitle(menu) > 150;
-  })) << "the host's game did not go back to its menu\n" << host.game.Stderr();
-  // The silence limit is 5 s: the menu is back soon after it, not at some later time.
-  EXPECT_LT(std::chrono::duration<double>(Clock::now() - killed).count(), 15.0);
+  })) << "Escape did not end the held game\n" << host.game.Stderr();
   EXPECT_EQ(LifeFlask(menu), 0);
   EXPECT_TRUE(host.game.Running());
 
@@ -614,6 +631,175 @@ TEST(NetWindow, TheLinksFiguresShowUnderTheFrameCounterInBothLanguages) {
     EXPECT_TRUE(player.game.WaitForExit(30));
     kill(joiner.pid, SIGTERM);
     joiner.WaitForExit(10);
+  }
+}
+
+// A harness partner killed in play and started again with the same
+// arguments, in both languages: the host's window says whom it waits for and
+// how long, in lines that fit 640 x 480, then says he is coming back, and play
+// goes on without the notice.
+TEST(NetWindow, AHostWindowWaitsForItsPartnerAndPlaysOnWhenHeJoinsAgainInBothLanguages) {
+  const std::string display = OwnDisplay();
+  ASSERT_FALSE(display.empty()) << "Xvfb did not start";
+  for (const char* language : {"English", "Cestina"}) {
+    SCOPED_TRACE(language);
+    const uint16_t port = FreeUdpPort();
+    ASSERT_NE(port, 0);
+    Player player;
+    ASSERT_TRUE(StartInWindow(&player, display, std::string("set language ") + language + "\n",
+                              {"--host", std::to_string(port)}))
+        << player.game.Stderr();
+    const std::vector<std::string> joinArgs = {"--join", "127.0.0.1:" + std::to_string(port), "--seconds", "60"};
+    ScratchFolder joinerFolder;
+    GameRun joiner;
+    StartHarness(&joiner, joinerFolder, joinArgs);
+    ASSERT_TRUE(PollUntil(60, [&] {
+      Sleep(500);
+      return LifeFlask(TakeScreenshot(player, "rejoin-play")) > 300;
+    })) << "no play\n" << player.game.Stderr() << joiner.Stderr();
+    kill(joiner.pid, SIGKILL);
+    joiner.WaitForExit(10);
+    Picture waiting;
+    ASSERT_TRUE(PollUntil(30, [&] {
+      Sleep(500);
+      waiting = TakeScreenshot(player, std::string("rejoin-waiting-") + language);
+      return NoticeText(waiting) > 300;
+    })) << player.game.Stderr();
+    ASSERT_EQ(waiting.width, 640);
+    ASSERT_EQ(waiting.height, 480);
+    // Wrapped: nothing of the notice at the window's edges.
+    EXPECT_EQ(CountPixels(waiting, 0, NOTICE_TOP, 14, NOTICE_BOTTOM, PureWhite), 0);
+    EXPECT_EQ(CountPixels(waiting, 626, NOTICE_TOP, 640, NOTICE_BOTTOM, PureWhite), 0);
+    // The seconds left count down: a second later the line differs.
+    Sleep(1500);
+    const Picture later = TakeScreenshot(player, std::string("rejoin-waiting-later-") + language);
+    EXPECT_GT(DifferingShare(waiting, later, 0, NOTICE_TOP), 0.0);
+    ScratchFolder againFolder;
+    GameRun again;
+    StartHarness(&again, againFolder, joinArgs);
+    EXPECT_TRUE(PollUntil(30, [&] {
+      Sleep(500);
+      const Picture back = TakeScreenshot(player, std::string("rejoin-back-") + language);
+      return NoticeText(back) == 0 && LifeFlask(back) > 300;
+    })) << "play did not go on\n" << player.game.Stderr() << again.Stderr();
+    EXPECT_NE(again.Stderr().find("joined again at step"), std::string::npos) << again.Stderr();
+    EXPECT_TRUE(player.Key("alt+F4"));
+    EXPECT_TRUE(player.game.WaitForExit(30));
+    again.WaitForExit(15);
+  }
+}
+
+// The window's game is the one killed and started again: it joins the
+// harness host's game under way, loads its stage and plays on to the
+// host's end of it, and the host finishes the game.
+TEST(NetWindow, AWindowKilledAndStartedAgainJoinsTheGameUnderWay) {
+  const std::string display = OwnDisplay();
+  ASSERT_FALSE(display.empty()) << "Xvfb did not start";
+  const std::string port = std::to_string(FreeUdpPort());
+  ScratchFolder hostFolder;
+  GameRun host;
+  StartHarness(&host, hostFolder, {"--host", port, "--seconds", "14", "--seed", "3"});
+  Player first;
+  ASSERT_TRUE(StartInWindow(&first, display, "", {"--join", "127.0.0.1:" + port})) << first.game.Stderr();
+  ASSERT_TRUE(PollUntil(60, [&] {
+    Sleep(500);
+    return LifeFlask(TakeScreenshot(first, "window-rejoin-play")) > 300;
+  })) << "no play\n" << first.game.Stderr() << host.Stderr();
+  kill(first.game.pid, SIGKILL);
+  first.game.WaitForExit(10);
+  Player again;
+  ASSERT_TRUE(StartInWindow(&again, display, "", {"--join", "127.0.0.1:" + port})) << again.game.Stderr();
+  Picture back;
+  EXPECT_TRUE(PollUntil(40, [&] {
+    Sleep(500);
+    back = TakeScreenshot(again, "window-rejoined");
+    return LifeFlask(back) > 300 && NoticeText(back) == 0;
+  })) << "the window did not play on\n" << again.game.Stderr() << host.Stderr();
+  EXPECT_LT(MenuTitle(back), 150);   // the stage, not the menu
+  // The host plays its stage to its limit with the window and ends as a game ends (2: not cleared).
+  EXPECT_TRUE(host.WaitForExit(60));
+  EXPECT_EQ(host.exitCode, 2) << host.Stderr();
+  EXPECT_NE(host.Stderr().find("the partner joined again"), std::string::npos) << host.Stderr();
+  EXPECT_TRUE(again.Key("alt+F4"));
+  EXPECT_TRUE(again.game.WaitForExit(30));
+}
+
+// A window watching two harness players: it shows their game in play a few
+// steps behind, goes back to its menu when they stop, and keeps the game's
+// very replay.
+TEST(NetWindow, AWindowWatchesAGameInPlayAndKeepsItsReplay) {
+  const std::string display = OwnDisplay();
+  ASSERT_FALSE(display.empty()) << "Xvfb did not start";
+  const std::string port = std::to_string(FreeUdpPort());
+  ScratchFolder hostFolder, joinerFolder;
+  GameRun host, joiner;
+  const std::string hostReplay = hostFolder.path + "/host.replay";
+  StartHarness(&host, hostFolder, {"--host", port, "--seconds", "14", "--seed", "8", "--record", hostReplay});
+  StartHarness(&joiner, joinerFolder, {"--join", "127.0.0.1:" + port});
+  Sleep(3000);
+  Player watcher;
+  ASSERT_TRUE(StartInWindow(&watcher, display, "", {"--watch", "127.0.0.1:" + port})) << watcher.game.Stderr();
+  Picture watching;
+  EXPECT_TRUE(PollUntil(40, [&] {
+    Sleep(500);
+    watching = TakeScreenshot(watcher, "watching");
+    return LifeFlask(watching) > 300 && NoticeText(watching) == 0;
+  })) << "the window shows no play\n" << watcher.game.Stderr() << host.Stderr();
+  EXPECT_TRUE(host.WaitForExit(60));
+  EXPECT_EQ(host.exitCode, 2) << host.Stderr();
+  Picture menu;
+  EXPECT_TRUE(PollUntil(30, [&] {
+    Sleep(500);
+    menu = TakeScreenshot(watcher, "watched-menu");
+    return MenuTitle(menu) > 150;
+  })) << "the watcher did not go back to its menu\n" << watcher.game.Stderr();
+  EXPECT_TRUE(watcher.Key("alt+F4"));
+  EXPECT_TRUE(watcher.game.WaitForExit(30));
+  EXPECT_EQ(watcher.game.exitCode, 0) << watcher.game.Stderr();
+  const std::vector<std::string> replays = watcher.Replays();
+  ASSERT_EQ(replays.size(), 1u);
+  EXPECT_TRUE(ReadWholeFile(replays[0]) == ReadWholeFile(hostReplay)) << "the watcher's replay is not the game's";
+  joiner.WaitForExit(10);
+}
+
+// A window asking to watch a host that has no game in play is told so in a
+// line that fits 640 x 480, in both languages, and stays at its menu.
+TEST(NetWindow, NothingToWatchIsSaidInBothLanguages) {
+  const std::string display = OwnDisplay();
+  ASSERT_FALSE(display.empty()) << "Xvfb did not start";
+  for (const char* language : {"English", "Cestina"}) {
+    SCOPED_TRACE(language);
+    const std::string port = std::to_string(FreeUdpPort());
+    Player player;
+    ASSERT_TRUE(StartInWindow(&player, display, std::string("set language ") + language + "\n",
+                              {"--watch", "127.0.0.1:" + port}))
+        << player.game.Stderr();
+    // First the line says what it waits for (nobody is there yet), then the host's answer takes its place.
+    const auto Said = [](const Picture& picture) {
+      return BrightText(picture, MENU_NETWORK_LINE_TOP, MENU_NETWORK_LINE_BOTTOM) +
+             CountPixels(picture, 0, 82, 180, 110, PureWhite);
+    };
+    Picture asking;
+    ASSERT_TRUE(PollUntil(30, [&] {
+      Sleep(200);
+      asking = TakeScreenshot(player, std::string("watch-asking-") + language);
+      return MenuTitle(asking) > 150 && Said(asking) > 200;
+    })) << player.game.Stderr();
+    ScratchFolder hostFolder;
+    GameRun host;
+    StartHarness(&host, hostFolder, {"--host", port, "--seconds", "30"});
+    Picture refused;
+    EXPECT_TRUE(PollUntil(30, [&] {
+      Sleep(300);
+      refused = TakeScreenshot(player, std::string("nothing-to-watch-") + language);
+      return Said(refused) > 200 && std::abs(Said(refused) - Said(asking)) > 100;
+    })) << player.game.Stderr() << host.Stderr();
+    ASSERT_EQ(refused.width, 640);
+    EXPECT_EQ(CountPixels(refused, 632, MENU_NETWORK_LINE_TOP, 640, MENU_NETWORK_LINE_BOTTOM, PureWhite), 0);
+    EXPECT_TRUE(player.Key("alt+F4"));
+    EXPECT_TRUE(player.game.WaitForExit(30));
+    kill(host.pid, SIGTERM);
+    host.WaitForExit(10);
   }
 }
 

@@ -48,6 +48,10 @@ void PrintHelp() {
       "                  the stage up after --seconds of play\n"
       "  --join H:PORT   join the network game hosted at H:PORT; this bot plays\n"
       "                  hero 2, and --seconds is the wait for the host\n"
+      "  --watch H:PORT  watch the network game in play at H:PORT; prints the\n"
+      "                  players' final line\n"
+      "  --rejoin-wait S host: how long a partner lost in play may take to join\n"
+      "                  again (default 60; 0: the game ends with him)\n"
       "  --delay N       host: steps of input delay (default 2, at most 8), or auto:\n"
       "                  chosen from the round trip at the handshake\n"
       "  --help          this text\n\n"
@@ -147,7 +151,8 @@ int main(int argc, char** argv) {
     }
     static const char* const VALUE_OPTIONS[] = {"--data", "--record", "--replay", "--host", "--join", "--delay",
                                                 "--desync-at", "--claim-version", "--stage", "--players",
-                                                "--difficulty", "--seed", "--seconds", "--frame"};
+                                                "--difficulty", "--seed", "--seconds", "--frame", "--rejoin-wait",
+                                                "--watch", "--stall-at", "--stall-for"};
     if (std::none_of(std::begin(VALUE_OPTIONS), std::end(VALUE_OPTIONS),
                      [arg](const char* known) { return std::strcmp(arg, known) == 0; })) {
       std::fprintf(stderr, "dunmarrow-harness: unknown option %s (see --help)\n", arg);
@@ -177,6 +182,16 @@ int main(int argc, char** argv) {
       net.inputDelay = static_cast<uint32_t>(number);
     } else if (std::strcmp(arg, "--desync-at") == 0 && ParseInt(value, &number) && number >= 0) {
       net.desyncAt = number;   // tests: a fault that makes this side's game differ
+    } else if (std::strcmp(arg, "--watch") == 0) {
+      network = true;
+      net.watch = true;
+      net.address = value;
+    } else if (std::strcmp(arg, "--stall-at") == 0 && std::atof(value) >= 0.0) {
+      net.stallAt = static_cast<float>(std::atof(value));   // tests: a watcher that stops for a while
+    } else if (std::strcmp(arg, "--stall-for") == 0 && std::atof(value) > 0.0) {
+      net.stallFor = static_cast<float>(std::atof(value));
+    } else if (std::strcmp(arg, "--rejoin-wait") == 0 && ParseInt(value, &number) && number >= 0 && number <= 600) {
+      net.rejoinWaitMs = static_cast<uint32_t>(number) * 1000u;
     } else if (std::strcmp(arg, "--claim-version") == 0) {
       net.version = value;   // tests: a game of another version
     } else if (std::strcmp(arg, "--stage") == 0 && ParseInt(value, &number) && number >= 1 && number <= 4) {

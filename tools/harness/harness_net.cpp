@@ -41,6 +41,7 @@ void BotTurn() {
   if (!playBegan && gameState == GAME_PLAY) {
     playBegan = true;
     firstPlayStep = session.present;
+    session.playStart = firstPlayStep;   // for a partner who joins again
     enemiesAtStart = HarnessEnemiesLeft();
     BotInit(&bot, session.localPlayer);
     botReady = true;
@@ -79,6 +80,40 @@ bool WaitForLink(NetLink* link, double seconds) {
   return link->state == NET_LINK_READY;
 }
 
+// A joiner let into a game under way: where it stands arrives, is checked
+// and taken, and the bot plays on from there as if it had been there all along.
+bool ResumeGame(double seconds) {
+  const Clock::time_point start = Clock::now();
+  while (session.end == ROLLBACK_RUNNING && session.resume.state == RESUME_RECEIVING && SecondsSince(start) < seconds) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    RunRollbackFrame(&session, 0.0f);
+  }
+  if (session.resume.state != RESUME_ARRIVED || !TakeResumedGame(&session)) return false;
+  if (session.playStart != 0 && ShowsStage(gameState)) {
+    playBegan = true;
+    firstPlayStep = session.playStart;
+    enemiesAtStart = session.resume.enemiesLoaded;
+    BotInit(&bot, session.localPlayer);
+    botReady = true;
+  }
+  std::fprintf(stderr, "network: joined again at step %u, %u ms from the welcome to play\n", session.present,
+               session.resume.tookMs);
+  return true;
+}
+
+void PrintFinalLine(int number);
+
+// The final line when the game ended as games end, else why not; the harness's exit status.
+int FinalStatus(const char* unsaid) {
+  if (session.end == ROLLBACK_GAME_OVER) {
+    PrintFinalLine(stageToPlay);
+    const bool cleared = HarnessEnemiesLeft() == 0 && (actors[0].active || actors[1].active);
+    return cleared ? 0 : 2;
+  }
+  std::fprintf(stderr, "dunmarrow-harness: %s\n", session.failure.empty() ? unsaid : session.failure.c_str());
+  return 1;
+}
+
 void PrintFinalLine(int number) {
   const float played = static_cast<float>(session.endStep - firstPlayStep) / STEPS_PER_SECOND;
   const bool cleared = HarnessEnemiesLeft() == 0 && (actors[0].active || actors[1].active);
@@ -90,6 +125,63 @@ void PrintFinalLine(int number) {
                 h.life, h.extraLives, h.potions, h.score, h.x);
   }
   std::printf("\n");
+}
+
+}  // namespace
+
+namespace {
+
+// For the benches: what went each way since play began, a second.
+void PrintTraffic(const NetLink& link, Clock::time_point since) {
+  uint64_t sent = 0, received = 0;
+  NetLinkTraffic(link, &sent, &received);
+  const double seconds = SecondsSince(since);
+  if (seconds <= 0.0) return;
+  std::fprintf(stderr, "traffic: %.0f bytes a second out, %.0f in, over %.1f s\n", sent / seconds, received / seconds,
+               seconds);
+}
+
+// A watcher: the game arrives, then it is run on the players' confirmed
+// inputs until the host says where play went to; the players' final line ends it.
+int WatchGame(NetLink* link, const HarnessNetOptions& net, const HarnessOptions& options) {
+  BeginWatching(&session, link);
+  const Clock::time_point start = Clock::now();
+  Clock::time_point last = start;
+  const auto frame = std::chrono::duration<double>(options.frameSeconds);
+  bool stalled = false;
+  bool took = false;
+  while (session.end == ROLLBACK_RUNNING) {
+    std::this_thread::sleep_until(last + std::chrono::duration_cast<Clock::duration>(frame));
+    if (!stalled && net.stallAt >= 0.0f && SecondsSince(start) >= net.stallAt) {
+      // A watcher whose machine stops for a while: nothing read, nothing said.
+      stalled = true;
+      std::this_thread::sleep_for(std::chrono::duration<double>(net.stallFor));
+    }
+    const Clock::time_point now = Clock::now();
+    RunWatchFrame(&session, static_cast<float>(std::chrono::duration<double>(now - last).count()));
+    last = now;
+    if (session.resume.state == RESUME_ARRIVED) {
+      if (!TakeResumedGame(&session)) break;
+      took = true;
+      if (session.playStart != 0 && ShowsStage(gameState)) {
+        playBegan = true;
+        firstPlayStep = session.playStart;
+        enemiesAtStart = session.resume.enemiesLoaded;
+      }
+      std::fprintf(stderr, "network: watching from step %u, %u ms from the welcome to the game\n", session.present,
+                   session.resume.tookMs);
+    }
+    if (!took && session.resume.state == RESUME_RECEIVING && SecondsSince(start) > 30.0) break;
+  }
+  PrintTraffic(*link, start);
+  const int status = FinalStatus("the game to watch never arrived");
+  std::fprintf(stderr, "watching: %u steps, %llu run at once to catch up, trailed at most %u steps\n", session.present,
+               static_cast<unsigned long long>(session.stepsCaughtUp), session.mostTrailed);
+  SaveRecording();
+  CloseNetLink(link);
+  HarnessFreeStage();
+  HarnessFreeActorModels();
+  return status;
 }
 
 }  // namespace
@@ -121,6 +213,7 @@ int HarnessNetworkGame(const HarnessOptions& options, const HarnessNetOptions& n
       std::fprintf(stderr, "dunmarrow-harness: %s\n", error.c_str());
       return 1;
     }
+    link.rejoinLimitMs = net.rejoinWaitMs;
     std::printf("hosting on port %u\n", NetLinkPort(link));
     std::fflush(stdout);
     if (!WaitForLink(&link, net.seconds)) {
@@ -133,7 +226,8 @@ int HarnessNetworkGame(const HarnessOptions& options, const HarnessNetOptions& n
   } else {
     std::string host;
     uint16_t port = NET_DEFAULT_PORT;
-    if (!ParseNetAddress(net.address, &host, &port, &error) || !OpenNetJoin(&link, self, host, port, &error)) {
+    if (!ParseNetAddress(net.address, &host, &port, &error) ||
+        !(net.watch ? OpenNetWatch(&link, self, host, port, &error) : OpenNetJoin(&link, self, host, port, &error))) {
       std::fprintf(stderr, "dunmarrow-harness: %s\n", error.c_str());
       return 1;
     }
@@ -155,12 +249,38 @@ int HarnessNetworkGame(const HarnessOptions& options, const HarnessNetOptions& n
   replayMode = REPLAY_RECORD;
   recordingPath = net.recordFile;
   BeginNetworkGameRecord(link.setup);
-  BeginRollback(&session, &link, net.host ? 0 : 1, link.setup.inputDelay);
+  if (net.watch) return WatchGame(&link, net, options);
+  if (!net.host && link.setup.joinKind == NET_JOIN_AGAIN) {
+    BeginRollbackAgain(&session, &link, 1, link.setup.inputDelay);
+    if (!ResumeGame(30.0)) {
+      std::fprintf(stderr, "dunmarrow-harness: %s\n",
+                   session.failure.empty() ? "the game under way never arrived" : session.failure.c_str());
+      CloseNetLink(&link);
+      HarnessFreeStage();
+      HarnessFreeActorModels();
+      return 1;
+    }
+  } else {
+    BeginRollback(&session, &link, net.host ? 0 : 1, link.setup.inputDelay);
+  }
 
   // Frames of real time, as the game's loop runs them.
-  Clock::time_point last = Clock::now();
+  const Clock::time_point playFrom = Clock::now();
+  Clock::time_point last = playFrom;
   const auto frame = std::chrono::duration<double>(options.frameSeconds);
+  bool saidWaiting = false;
   while (session.end == ROLLBACK_RUNNING) {
+    uint32_t left = 0;
+    if (RollbackWaitsForPartner(session, &left) && !saidWaiting) {
+      std::fprintf(stderr, "network: the partner is lost at step %u; waiting %u s for him to join again\n",
+                   session.present, left);
+      saidWaiting = true;
+    }
+    if (saidWaiting && session.resume.state == RESUME_NONE && !RollbackWaitsForPartner(session)) {
+      std::fprintf(stderr, "network: the partner joined again at step %u, %u ms from his return to play\n",
+                   session.present, session.resume.tookMs);
+      saidWaiting = false;
+    }
     std::this_thread::sleep_until(last + std::chrono::duration_cast<Clock::duration>(frame));
     const Clock::time_point now = Clock::now();
     BeginRollbackFrame(&session, static_cast<float>(std::chrono::duration<double>(now - last).count()));
@@ -181,20 +301,16 @@ int HarnessNetworkGame(const HarnessOptions& options, const HarnessNetOptions& n
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     RunRollbackFrame(&session, 0.0f);
   }
+  PrintTraffic(link, playFrom);
   LeaveRollback(&session);
   EndRollback(&session);
-  int status = 1;
-  if (session.end == ROLLBACK_GAME_OVER) {
-    PrintFinalLine(stageToPlay);
-    const bool cleared = HarnessEnemiesLeft() == 0 && (actors[0].active || actors[1].active);
-    status = cleared ? 0 : 2;
-  } else {
-    std::fprintf(stderr, "dunmarrow-harness: %s\n", session.failure.c_str());
-  }
+  const int status = FinalStatus("the game ended without a word");
   std::fprintf(stderr, "network: %u steps, %llu rollbacks, %llu steps run again (longest %u), %llu waits, %u hashes matched\n",
                session.present, static_cast<unsigned long long>(session.stats.rollbacks),
                static_cast<unsigned long long>(session.stats.stepsRerun), session.stats.longestRerun,
                static_cast<unsigned long long>(session.stats.framesWaited), session.hashesMatched);
+  if (net.host)
+    std::fprintf(stderr, "watchers: most behind %u steps\n", WatchersMostBehind(session));
   SaveRecording();
   CloseNetLink(&link);
   HarnessFreeStage();
