@@ -187,7 +187,7 @@ void RecordStepEnds() {
   replay.stepCount += 1;
   // The last step's hash is the game's as it ended: what follows is the menu, which a playback never shows.
   recorder.lastHash = stepEvents.gameEnded ? stepEvents.endHash : GameStateHash();
-  replay.finalTotal = GameTotal(replay.players);
+  replay.finalTotal = GameTotal(game, replay.players);
   if (replay.stepCount % CHECKPOINT_STEPS == 0) replay.checkpoints.push_back({replay.stepCount - 1, recorder.lastHash});
   if (stepEvents.gameEnded) FinishRecordingNow();
 }
@@ -238,7 +238,7 @@ void PlaybackStepEnds() {
   }
   if (p.step >= p.replay.stepCount) {
     p.over = true;
-    if (GameTotal(p.replay.players) != p.replay.finalTotal) Diverge("the final score differs");
+    if (GameTotal(game, p.replay.players) != p.replay.finalTotal) Diverge("the final score differs");
   }
 }
 
@@ -538,7 +538,7 @@ int FinishPlayback() {
                 PlayedSeconds(frames));
   } else {
     std::printf("replay: %u steps, %.2f s of play, all %zu checkpoints matched, final score %d\n", frames,
-                PlayedSeconds(frames), p.replay.checkpoints.size(), static_cast<int>(GameTotal(p.replay.players)));
+                PlayedSeconds(frames), p.replay.checkpoints.size(), static_cast<int>(GameTotal(game, p.replay.players)));
   }
   std::fflush(stdout);
   return status;

@@ -347,7 +347,7 @@ void ShutDown() {
     LeaveMenu();   // stores the high scores of a game just played and frees the title scene
   } else if (gameState == GAME_STAGE_FADE_OUT && FadeEndsGame()) {
     // Closed while an abandoned or finished game fades out: its score counts.
-    ReadAndRecordHighScores(CurrentGameScore());
+    ReadAndRecordHighScores(CurrentGameScore(game));
     StoreHighScores();
   }
   FreeFont();

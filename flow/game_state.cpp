@@ -64,7 +64,7 @@ void ChangeState(int32_t state) {
 void ShowMenu(int page, StepEvents* events) {
   events->menuEntered = true;
   events->menuPage = page;
-  events->score = CurrentGameScore();
+  events->score = CurrentGameScore(game);
   ChangeState(GAME_MENU_FADE_IN);
   events->music = STEP_MUSIC_MENU;
 }
@@ -171,7 +171,7 @@ void StartNewGame(const PlayWorld& world) {
   // stand at 0, the hash covers them, and an abandoned game's score counts
   // only the damage dealt.
   quitRequestTime = 0.0f;
-  gameAbandoned = false;
+  game.flow.gameAbandoned = false;
   ResetHeroesForGame(difficulty);
   stageNumber = firstStage;
   cameraX = STAGE_START_CAMERA_X;
@@ -184,7 +184,7 @@ void StartNewGame(const PlayWorld& world) {
 }
 
 void EndStage(const PlayWorld& world) {
-  gameAbandoned = quitRequested;
+  game.flow.gameAbandoned = quitRequested;
   if (quitRequested || (!actors[0].active && !actors[1].active)) {
     // Abandoned or lost.
     quitRequested = false;

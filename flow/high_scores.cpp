@@ -107,14 +107,12 @@ void DecodeHighScores(const uint8_t* bytes, size_t size) {
   }
 }
 
-bool& gameAbandoned = game.flow.gameAbandoned;
-
-int32_t GameTotal(int numPlayers) {
+int32_t GameTotal(const GameRecord& record, int numPlayers) {
   int32_t total = 0;
   for (int slot = 0; slot < (numPlayers == 1 ? 1 : 2); ++slot) {
-    const Actor& hero = actors[slot];
+    const Actor& hero = record.actors[slot];
     total += hero.score;
-    if (!gameAbandoned) total += hero.life + 100 * hero.extraLives + 50 * hero.potions;
+    if (!record.flow.gameAbandoned) total += hero.life + 100 * hero.extraLives + 50 * hero.potions;
   }
   return total;
 }
@@ -130,9 +128,9 @@ int InsertHighScore(int numPlayers, int32_t total, const char* date) {
   return row;
 }
 
-GameScore CurrentGameScore() {
-  const int players = game.flow.players == 2 ? 2 : 1;   // the table of the game played
-  return GameScore{playTime > 0.0f, players, GameTotal(players)};
+GameScore CurrentGameScore(const GameRecord& record) {
+  const int players = record.flow.players == 2 ? 2 : 1;   // the table of the game played
+  return GameScore{record.flow.playTime > 0.0f, players, GameTotal(record, players)};
 }
 
 void ReadAndRecordHighScores(const GameScore& score) {

@@ -46,19 +46,17 @@ void SetDefaultHighScores();
 void EncodeHighScores(uint8_t bytes[HIGH_SCORE_FILE_SIZE]);
 // Fills the tables from the first size bytes of a file; rows not read whole keep their defaults.
 void DecodeHighScores(const uint8_t* bytes, size_t size);
-// Set by the end of a stage: true when the player quit the game (Esc twice),
-// false when it was lost or won.
-extern bool& gameAbandoned;
-// The total of the heroes of a game with numPlayers players, as they stand now:
-// score, life, 100 a life and 50 a potion left; an abandoned game counts only
-// the score, the damage dealt, and nothing for what was not played.
-int32_t GameTotal(int numPlayers);
+// The total of the heroes of the record's game with numPlayers players, as
+// they stand now: score, life, 100 a life and 50 a potion left; a game
+// abandoned (Esc twice) counts only the score, the damage dealt, and nothing
+// for what was not played.
+int32_t GameTotal(const GameRecord& record, int numPlayers);
 // Puts total into the table of numPlayers below every row it does not beat;
 // the row gets date. Returns the row, or -1 when it beats none.
 int InsertHighScore(int numPlayers, int32_t total, const char* date);
 
 // The game of the record as it stands: counted when it had unpaused play.
-GameScore CurrentGameScore();
+GameScore CurrentGameScore(const GameRecord& record);
 // Defaults, then the file, then the score when it counts.
 // A file that cannot be read is reported once (stderr) and kept from then on.
 void ReadAndRecordHighScores(const GameScore& score);

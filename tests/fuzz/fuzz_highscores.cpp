@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::fclose(file);
 
   playTime = 0.0f;
-  ReadAndRecordHighScores(CurrentGameScore());
+  ReadAndRecordHighScores(CurrentGameScore(game));
   for (const auto& table : highScores)
     for (const HighScoreEntry& entry : table)
       if (std::strlen(entry.date) > HIGH_SCORE_DATE_LENGTH) std::abort();

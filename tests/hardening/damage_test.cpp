@@ -276,7 +276,7 @@ TEST(Damage, HighScoreFileFillsTheTablesOrKeepsTheDefaults) {
   for (const Damage& damage : DamagedCopies(bytes, {sizeof(HighScoreRecord), 4, 8}, Flips(), 11, Sample())) {
     SCOPED_TRACE(damage.what);
     ASSERT_TRUE(WriteBytes(HighScorePath(), damage.bytes));
-    ReadAndRecordHighScores(CurrentGameScore());
+    ReadAndRecordHighScores(CurrentGameScore(game));
     // A row cut in part keeps its default; rows read whole are the file's.
     const size_t whole = damage.bytes.size() / sizeof(HighScoreRecord);
     for (int row = 0; row < HIGH_SCORE_COUNT; ++row) {

@@ -342,7 +342,7 @@ TEST(UnreadableFiles, AreReportedAndNeverOverwritten) {
       if (SaveSettingsMerged(paths.settingsName.c_str())) return 13;
       highScoresKept = false;
       FinishGameWithTotal(9000);
-      ReadAndRecordHighScores(CurrentGameScore());
+      ReadAndRecordHighScores(CurrentGameScore(game));
       if (!highScoresKept) return 14;
       if (highScores[0][0].score != 9000) return 15;   // the game still shows its row
       LeaveMenu();
@@ -391,7 +391,7 @@ TEST(MergedSaves, KeepWhatAnotherRunSavedMeanwhile) {
   // High scores: this run's game, then a row another run saved meanwhile.
   highScoresKept = false;
   FinishGameWithTotal(5000);
-  ReadAndRecordHighScores(CurrentGameScore());
+  ReadAndRecordHighScores(CurrentGameScore(game));
   ASSERT_EQ(newHighScoreIndex, 0);
   HighScoreEntry shown[2][HIGH_SCORE_COUNT];
   std::memcpy(shown, highScores, sizeof shown);
@@ -403,7 +403,7 @@ TEST(MergedSaves, KeepWhatAnotherRunSavedMeanwhile) {
   std::memcpy(highScores, shown, sizeof shown);
   StoreHighScores();
   playTime = 0.0f;
-  ReadAndRecordHighScores(CurrentGameScore());
+  ReadAndRecordHighScores(CurrentGameScore(game));
   EXPECT_EQ(highScores[0][0].score, 7000);
   EXPECT_STREQ(highScores[0][0].date, "2026-01-02 03:04:05");
   EXPECT_EQ(highScores[0][1].score, 5000);

@@ -39,7 +39,7 @@ class HighScores : public ::testing::Test {
     playTime = 0.0f;
     settings.numplayers = 1;
     game.flow.players = 1;
-    gameAbandoned = false;
+    game.flow.gameAbandoned = false;
     std::memset(actors, 0, sizeof(Actor) * 2);
     SetDefaultHighScores();
   }
@@ -103,7 +103,7 @@ TEST_F(HighScores, FileIsTheRecordsByteForByte) {
   HighScoreEntry written[2][HIGH_SCORE_COUNT];
   std::memcpy(written, highScores, sizeof(written));
   playTime = 0.0f;
-  ReadAndRecordHighScores(CurrentGameScore());
+  ReadAndRecordHighScores(CurrentGameScore(game));
   for (int t = 0; t < 2; ++t) {
     for (int j = 0; j < HIGH_SCORE_COUNT; ++j) {
       EXPECT_EQ(highScores[t][j].score, written[t][j].score);
@@ -114,7 +114,7 @@ TEST_F(HighScores, FileIsTheRecordsByteForByte) {
 
 TEST_F(HighScores, FirstRunShowsDefaultsAndWritesNothing) {
   FillSample();
-  ReadAndRecordHighScores(CurrentGameScore());
+  ReadAndRecordHighScores(CurrentGameScore(game));
   for (int t = 0; t < 2; ++t) {
     for (int k = 0; k < HIGH_SCORE_COUNT; ++k) {
       EXPECT_EQ(highScores[t][k].score, 1600 - 200 * k);
@@ -175,7 +175,7 @@ TEST_F(HighScores, GameIsRecordedInItsPlayersTable) {
     SetHero(1, 0, 1000, -1, 0);
     game.flow.players = c.players;   // the game's own, whatever the setting
     playTime = 42.0f;
-    ReadAndRecordHighScores(CurrentGameScore());
+    ReadAndRecordHighScores(CurrentGameScore(game));
     EXPECT_EQ(newHighScoreTable, c.players);
     ASSERT_GE(newHighScoreIndex, 0);
     EXPECT_EQ(highScores[c.expectedTable][newHighScoreIndex].score, c.expectedTotal);
@@ -231,13 +231,13 @@ void EndGameWithScore(int score) {
   actors[0].extraLives = 5;
   actors[0].potions = 3;
   playTime = 0.5f;
-  ReadAndRecordHighScores(CurrentGameScore());
+  ReadAndRecordHighScores(CurrentGameScore(game));
 }
 
 bool FileHasScore(int32_t total) {
   const float played = playTime;
   playTime = 0.0f;
-  ReadAndRecordHighScores(CurrentGameScore());
+  ReadAndRecordHighScores(CurrentGameScore(game));
   playTime = played;
   for (const HighScoreEntry& entry : highScores[0])
     if (entry.score == total) return true;
@@ -306,11 +306,11 @@ TEST_F(HighScores, SavesWaitForAnotherRunsLockAndKeepBothRows) {
 TEST_F(HighScores, FinishedGameReachesTheFile) {
   SetHero(0, 150, 1700, 5, 3);   // 150 + 1700 + 500 + 150 = 2500
   playTime = 0.5f;
-  ReadAndRecordHighScores(CurrentGameScore());
+  ReadAndRecordHighScores(CurrentGameScore(game));
   EXPECT_EQ(newHighScoreIndex, 0);
   LeaveMenu();
   playTime = 0.0f;   // a new run of the program
-  ReadAndRecordHighScores(CurrentGameScore());
+  ReadAndRecordHighScores(CurrentGameScore(game));
   EXPECT_EQ(highScores[0][0].score, 2500);
   EXPECT_EQ(highScores[0][1].score, 1600);
   EXPECT_EQ(newHighScoreIndex, -1);
@@ -333,10 +333,10 @@ TEST_F(HighScores, AbandonedGameCountsOnlyTheDamageDealt) {
     SetHero(0, 140, 62, 5, 5);
     SetHero(1, 150, 27, 5, 5);
     game.flow.players = 2;
-    gameAbandoned = c.abandoned;
-    EXPECT_EQ(GameTotal(2), c.expectedTotal) << "abandoned " << c.abandoned;
+    game.flow.gameAbandoned = c.abandoned;
+    EXPECT_EQ(GameTotal(game, 2), c.expectedTotal) << "abandoned " << c.abandoned;
     playTime = 20.0f;
-    ReadAndRecordHighScores(CurrentGameScore());
+    ReadAndRecordHighScores(CurrentGameScore(game));
     if (c.abandoned) {
       EXPECT_EQ(newHighScoreIndex, -1) << "89 points beat no row of the default table";
     } else {
@@ -354,7 +354,7 @@ TEST_F(HighScores, ShortFileKeepsWholeRowsAndDefaultsTheRest) {
   std::memcpy(sample, highScores, sizeof(sample));
   for (size_t length : {0u, 4u, 27u, 46u, 100u, 367u}) {
     WriteRaw(full, length);
-    ReadAndRecordHighScores(CurrentGameScore());
+    ReadAndRecordHighScores(CurrentGameScore(game));
     const int wholeRows = static_cast<int>(length / 46);
     for (int t = 0; t < 2; ++t) {
       for (int j = 0; j < HIGH_SCORE_COUNT; ++j) {
@@ -387,8 +387,8 @@ TEST_F(HighScores, UnreadableFileIsReportedInTheErrorBoxOnce) {
   ASSERT_TRUE(std::filesystem::create_directory(HighScorePath()));
   highScoresKept = false;
   testing::internal::CaptureStderr();
-  ReadAndRecordHighScores(CurrentGameScore());
-  ReadAndRecordHighScores(CurrentGameScore());
+  ReadAndRecordHighScores(CurrentGameScore(game));
+  ReadAndRecordHighScores(CurrentGameScore(game));
   const std::string said = testing::internal::GetCapturedStderr();
   const std::string line = "Couldn't read the high scores " + HighScorePath() + ": a folder, not a file; the file is left as it is.\n";
   EXPECT_NE(said.find("Dunmarrow error: " + line), std::string::npos) << said;

@@ -396,7 +396,7 @@ TEST_F(TitleScene, AWatchersRefusalAndLetGoFitTheMenuInBothLanguages) {
 }
 
 TEST_F(TitleScene, MenuFrameAdvancesTheClocksAndRestoresTheState) {
-  EnterMenu(CurrentGameScore());
+  EnterMenu(CurrentGameScore(game));
   ASSERT_NE(menuScene, nullptr);
   EXPECT_FLOAT_EQ(menuPulseTime, 0.0f);
   frameDelta = 0.05f;
@@ -424,14 +424,14 @@ TEST_F(TitleScene, GamePlayedThenMenuLeftKeepsTheRow) {
   actors[0].life = 100;
   actors[0].score = 1450;   // 1550 in all: row 1 of the defaults
   playTime = 30.0f;
-  EnterMenu(CurrentGameScore());
+  EnterMenu(CurrentGameScore(game));
   EXPECT_EQ(newHighScoreIndex, 1);
   EXPECT_EQ(newHighScoreTable, 1);
   LeaveMenu();
   ASSERT_TRUE(std::filesystem::exists(HighScorePath()));
   EXPECT_EQ(std::filesystem::file_size(HighScorePath()), 368u);
   playTime = 0.0f;
-  EnterMenu(CurrentGameScore());
+  EnterMenu(CurrentGameScore(game));
   EXPECT_EQ(highScores[0][1].score, 1550);
   EXPECT_EQ(newHighScoreIndex, -1);
   LeaveMenu();

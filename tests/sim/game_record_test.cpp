@@ -64,7 +64,7 @@ TEST_F(GameRecordTest, EveryFieldOfPlayChangesTheHashAndDrawingsOwnDoNot) {
       {"play time", [] { playTime = 12.0f; }, true},
       {"first stage", [] { firstStage = 2; }, true},
       {"difficulty", [] { difficulty = 2; }, true},
-      {"abandoned", [] { gameAbandoned = !gameAbandoned; }, true},
+      {"abandoned", [] { game.flow.gameAbandoned = !game.flow.gameAbandoned; }, true},
       {"previous press time", [] { previousPressTicks[12] = 900; }, true},
       {"an actor's place", [] { actors[3].x = 4.0f; }, true},
       {"an actor's life", [] { actors[3].life -= 7; }, true},
