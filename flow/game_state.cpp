@@ -36,8 +36,6 @@ bool& paused = game.flow.paused;
 bool& quitRequested = game.flow.quitRequested;
 float& playTime = game.flow.playTime;
 
-float& quitRequestTime = game.flow.quitRequestTime;
-
 bool drawFrames = true;
 int32_t& firstStage = game.flow.firstStage;
 
@@ -170,7 +168,7 @@ void StartNewGame(const PlayWorld& world) {
   // abandoned) is not this game's: a playback starts from a record where they
   // stand at 0, the hash covers them, and an abandoned game's score counts
   // only the damage dealt.
-  quitRequestTime = 0.0f;
+  game.flow.quitRequestTime = 0.0f;
   game.flow.gameAbandoned = false;
   ResetHeroesForGame(difficulty);
   stageNumber = firstStage;
@@ -284,7 +282,7 @@ void GameStep(const PlayWorld& world) {
       playTime += frameDelta;
     }
     UpdateCamera();
-    AdvanceQuitPrompt();
+    AdvanceQuitPrompt(game.flow);
   }
 }
 

@@ -28,7 +28,6 @@ extern int32_t& stageNumber;    // 1..LAST_STAGE
 extern bool& paused;
 extern bool& quitRequested;
 extern float& playTime;         // seconds of unpaused play in the current game
-extern float& quitRequestTime;  // seconds the quit prompt of play has been shown
 
 // True in the game. False lets a run without a window drive the machine: the
 // camera still moves with the stage, but no frame is drawn or presented.

@@ -81,7 +81,7 @@ static void PlayKey(int key) {
   } else if (key == SDLK_ESCAPE) {
     if (!quitRequested) {
       quitRequested = true;
-      quitRequestTime = 0.0f;
+      game.flow.quitRequestTime = 0.0f;
     } else {
       gameState = GAME_STAGE_FADE_OUT;
       gameStateTime = 0.0f;

@@ -327,11 +327,11 @@ bool ScreenClearToGoOn() {
   return ahead;
 }
 
-bool AdvanceQuitPrompt() {
-  if (!quitRequested) return false;
-  quitRequestTime += frameDelta;
-  if (gameState == GAME_PLAY && quitRequestTime > 2.0f) quitRequested = false;
-  return quitRequested;
+bool AdvanceQuitPrompt(FlowRecord& flow) {
+  if (!flow.quitRequested) return false;
+  flow.quitRequestTime += frameDelta;
+  if (flow.gameState == GAME_PLAY && flow.quitRequestTime > 2.0f) flow.quitRequested = false;
+  return flow.quitRequested;
 }
 
 void BuildHud(OverlayList* list) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "settings/texts.h"
+#include "sim/game_record.h"
 
 // Bytes of one overlay text, zero included: a whole language entry fits, the
 // long information pages among them.
@@ -37,7 +38,7 @@ bool ScreenClearToGoOn();
 
 // The quit prompt's clock, which ends an unanswered prompt after 2 s of play;
 // true while the prompt stands. Part of play: the game's step runs it.
-bool AdvanceQuitPrompt();
+bool AdvanceQuitPrompt(FlowRecord& flow);
 // Everything DrawHud would draw this frame, in drawing order, without any GL call.
 // Advances the frame-rate counters as DrawHud does.
 void BuildHud(OverlayList* list);

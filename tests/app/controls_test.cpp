@@ -112,7 +112,7 @@ class MenuKeyTest : public ::testing::Test {
     menuPageFade = 1.0f;
     paused = false;
     quitRequested = false;
-    quitRequestTime = 1.5f;
+    game.flow.quitRequestTime = 1.5f;
     settings.numplayers = 1;
     settings.assignjoy = 0;
     difficulty = 1;
@@ -214,7 +214,7 @@ TEST_F(MenuKeyTest, EscapeInPlayAsksThenAbandons) {
   gameState = GAME_PLAY;
   HandleMenuKey(SDLK_ESCAPE);
   EXPECT_TRUE(quitRequested);
-  EXPECT_FLOAT_EQ(quitRequestTime, 0.0f);
+  EXPECT_FLOAT_EQ(game.flow.quitRequestTime, 0.0f);
   EXPECT_EQ(gameState, GAME_PLAY);
   EXPECT_FLOAT_EQ(gameStateTime, 2.5f);
   HandleMenuKey(SDLK_ESCAPE);
@@ -224,7 +224,7 @@ TEST_F(MenuKeyTest, EscapeInPlayAsksThenAbandons) {
   // Once the prompt has expired, the next Escape asks again.
   gameState = GAME_PLAY;
   quitRequested = false;
-  quitRequestTime = 2.1f;
+  game.flow.quitRequestTime = 2.1f;
   HandleMenuKey(SDLK_ESCAPE);
   EXPECT_TRUE(quitRequested);
   EXPECT_EQ(gameState, GAME_PLAY);

@@ -44,7 +44,7 @@ class Hud : public ::testing::Test {
     stageNumber = 2;
     paused = false;
     quitRequested = false;
-    quitRequestTime = 0.0f;
+    game.flow.quitRequestTime = 0.0f;
     showFps = false;
     frameDelta = 0.02f;
   }
@@ -340,7 +340,7 @@ TEST_F(Hud, QuitPromptLastsTwoSecondsOfPlay) {
   int framesShown = 0;
   // The step runs the prompt's clock; the display only shows what it left.
   for (int frame = 0; frame < 100 && quitRequested; ++frame) {
-    AdvanceQuitPrompt();
+    AdvanceQuitPrompt(game.flow);
     Build();
     Build();   // drawing again changes nothing
     if (FindText("Press Esc again to quit")) ++framesShown;
@@ -355,7 +355,7 @@ TEST_F(Hud, QuitPromptLastsTwoSecondsOfPlay) {
   // After the second Esc the stage closes with the prompt still up.
   gameState = GAME_STAGE_FADE_OUT;
   quitRequested = true;
-  quitRequestTime = 5.0f;
+  game.flow.quitRequestTime = 5.0f;
   Build();
   const OverlayItem* prompt = FindText("Press Esc again to quit");
   ASSERT_NE(prompt, nullptr);
@@ -493,7 +493,7 @@ TEST_F(Hud, StageWonAndDefeatGetTheirMoments) {
   Build();
   EXPECT_NE(FindText(ExtraText(EXTRA_VICTORY)), nullptr);
   quitRequested = true;
-  quitRequestTime = 0.0f;
+  game.flow.quitRequestTime = 0.0f;
   Build();
   EXPECT_EQ(FindText(ExtraText(EXTRA_VICTORY)), nullptr);
   quitRequested = false;

@@ -28,7 +28,6 @@ class GameRecordTest : public ::testing::Test {
 TEST_F(GameRecordTest, ThePlayGlobalsAreFieldsOfTheRecord) {
   EXPECT_EQ(&actors[5], &game.actors[5]);
   EXPECT_EQ(&gameState, &game.flow.gameState);
-  EXPECT_EQ(&quitRequestTime, &game.flow.quitRequestTime);
   EXPECT_EQ(&cameraX, &game.camera.x);
   EXPECT_EQ(&scrollLimit, &game.camera.scrollLimit);
   EXPECT_EQ(&controlState[3], &game.controls.state[3]);
@@ -54,7 +53,7 @@ TEST_F(GameRecordTest, EveryFieldOfPlayChangesTheHashAndDrawingsOwnDoNot) {
       {"control slot", [] { controlState[7] = 2; }, true},
       {"press time", [] { pressTicks[0] = 1234; }, true},
       {"game state", [] { gameState = GAME_PLAY; }, true},
-      {"quit prompt clock", [] { quitRequestTime = 0.5f; }, true},
+      {"quit prompt clock", [] { game.flow.quitRequestTime = 0.5f; }, true},
       {"camera", [] { cameraY = 13.0f; }, true},
       {"scroll limit", [] { scrollLimit = 24.0f; }, true},
       {"game state clock", [] { gameStateTime = 1.5f; }, true},
