@@ -22,6 +22,11 @@ struct Grid {
   int columns = 1, rows = 1;
   ActorSet cells[ACTOR_GRID_MAX_COLUMNS * ACTOR_GRID_MAX_ROWS];
   int binOf[ACTOR_COUNT];    // 1 + the cell holding each slot; 0 for none
+  float margin = 0;
+  // Each slot's position and own reach (radius, margin, pad) as last binned,
+  // side by side: a crowd fills the cells round a point, and reading these
+  // rules most of it out without touching the actors' large records.
+  float atX[ACTOR_COUNT], atY[ACTOR_COUNT], reachOf[ACTOR_COUNT];
 };
 
 Grid grid;
@@ -89,6 +94,7 @@ void BuildActorGrid(float margin) {
     maxY = std::max(maxY, a.y);
   }
   if (!(margin >= 0.0f && margin <= ACTOR_GRID_MAX_COORDINATE)) return;
+  grid.margin = margin;
   grid.reach = largest + margin + ACTOR_GRID_PAD;
   // Two reaches a cell: a footprint's window then reads 2 x 2 to 3 x 3 cells.
   // Of one, two and three reaches, two was the fastest with the roster
@@ -111,6 +117,9 @@ void ActorGridMoved(const Actor* actor) {
   // An inactive slot is never a candidate: every query skips it.
   const int slot = static_cast<int>(actor - actors);
   Bin(slot, actor->active ? CellFor(actor->x, actor->y) : -1);
+  grid.atX[slot] = actor->x;
+  grid.atY[slot] = actor->y;
+  grid.reachOf[slot] = actor->radius + grid.margin + ACTOR_GRID_PAD;
 }
 
 int ActorsNear(float x, float y, uint8_t* slots) { return ActorsNearSquare(x, y, 0.0f, slots); }
@@ -134,11 +143,17 @@ int ActorsNearSquare(float x, float y, float r, uint8_t* slots) {
       for (int w = 0; w < ACTOR_SET_WORDS; ++w) near.words[w] |= cell.words[w];
     }
   }
-  // Bits in rising order: the list comes out in slot order.
+  // Bits in rising order: the list comes out in slot order. A slot whose own
+  // reach misses the square is left out (a position that is not a number
+  // misses too, as it does every per-pair test).
   int count = 0;
   for (int w = 0; w < ACTOR_SET_WORDS; ++w) {
-    for (uint64_t bits = near.words[w]; bits != 0; bits &= bits - 1)
-      slots[count++] = static_cast<uint8_t>(w * 64 + __builtin_ctzll(bits));
+    for (uint64_t bits = near.words[w]; bits != 0; bits &= bits - 1) {
+      const int slot = w * 64 + __builtin_ctzll(bits);
+      const float within = r + grid.reachOf[slot];
+      if (std::fabs(x - grid.atX[slot]) <= within && std::fabs(y - grid.atY[slot]) <= within)
+        slots[count++] = static_cast<uint8_t>(slot);
+    }
   }
   return count;
 }

@@ -16,8 +16,9 @@ constexpr float ACTOR_GRID_MAX_COORDINATE = 100000.0f;   // beyond it float step
 static_assert(ACTOR_COUNT <= 256, "slots are listed as bytes");
 
 // Bins every slot by its x and y as they stand, and turns the grid on. The
-// largest footprint radius of the roster is taken now: the grid proposes every
-// actor whose centre is within that radius plus `margin` of a point on both axes.
+// grid proposes every actor whose centre is within its own footprint radius
+// plus `margin` of a point on both axes (the largest radius of the roster,
+// taken now, sizes the cells).
 void BuildActorGrid(float margin);
 // Moves one actor to the bin of its present position (out of the grid when it
 // is inactive); call it after anything moves or activates an actor while the
