@@ -130,6 +130,9 @@ fuzz_one() {
   mkdir -p "$corpus"
   local dirs=("$corpus")
   [ -d "build-fuzz/fuzz/seeds/$name" ] && dirs+=("build-fuzz/fuzz/seeds/$name")
+  # Each target writes seeds of its own first (a whole game record, a stage):
+  # from nothing, 15 s never get past the first size check of some formats.
+  DUNMARROW_FUZZ_SEEDS="$corpus" "$fuzzer" -runs=0 >/dev/null 2>&1 || true
   if "$fuzzer" -max_total_time=15 -timeout=5 -print_final_stats=1 "${dirs[@]}" >"$scratch/$name.log" 2>&1; then
     echo ok >"$scratch/$name.result"
   else
