@@ -76,8 +76,11 @@ void FillSample() {
   for (int j = 0; j < HIGH_SCORE_COUNT; ++j) {
     highScores[0][j].score = 100000 + j;
     highScores[1][j].score = -(j + 1) * 70000;   // negative: the sign bytes must survive
-    std::snprintf(highScores[0][j].date, HIGH_SCORE_DATE_SIZE, "2025-01-0%d 10:11:12", j + 1);
-    std::snprintf(highScores[1][j].date, HIGH_SCORE_DATE_SIZE, "2026-12-3%d 23:59:5%d", j % 2, j);
+    // One digit each (the rows are fewer than ten), said so that the compiler
+    // sees the 19 characters fit at every optimisation level.
+    const unsigned digit = static_cast<unsigned>(j) % 10u;
+    std::snprintf(highScores[0][j].date, HIGH_SCORE_DATE_SIZE, "2025-01-0%u 10:11:12", (digit + 1u) % 10u);
+    std::snprintf(highScores[1][j].date, HIGH_SCORE_DATE_SIZE, "2026-12-3%u 23:59:5%u", digit % 2u, digit);
   }
 }
 
