@@ -45,6 +45,15 @@ void CopyFolder(const std::string& from, const std::string& to) {
   }
 }
 
+std::string CopyOfTheGame(const std::string& folder) {
+  const std::string bin = folder + "/bin";
+  fs::create_directories(bin);
+  fs::copy_file(BinFolder() + "/Dunmarrow", bin + "/Dunmarrow");
+  for (const char* data : {"texts", "models", "textures", "sounds", "music", "maps"})
+    CopyFolder(BinFolder() + "/" + data, bin + "/" + data);
+  return bin;
+}
+
 std::string ReadWholeFile(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
   std::ostringstream text;

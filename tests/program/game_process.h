@@ -23,6 +23,9 @@ struct ScratchFolder {
 std::string BinFolder();   // DUNMARROW_BIN_DIR: the programs and their data folder
 // Copies a folder with everything in it, leaving out the screenshots at its top.
 void CopyFolder(const std::string& from, const std::string& to);
+// A copy of the game and its data in folder/bin, whose path it returns: its
+// screenshots land there, counted from 0, apart from every other test's.
+std::string CopyOfTheGame(const std::string& folder);
 std::string ReadWholeFile(const std::string& path);
 bool FileExists(const std::string& path);
 

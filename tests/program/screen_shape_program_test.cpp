@@ -6,13 +6,10 @@
 
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <thread>
 
 #include "tests/program/game_process.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -61,13 +58,7 @@ void CheckBars(const std::string& path, const Shape& shape) {
 
 void PlayInWindowOf(const Shape& shape) {
   ScratchFolder scratch;
-  // A copy of the game: its folder is writable, so the pictures land there,
-  // counted from 0, and never among those of a test running beside this one.
-  const std::string bin = scratch.path + "/bin";
-  fs::create_directories(bin);
-  fs::copy_file(BinFolder() + "/Dunmarrow", bin + "/Dunmarrow");
-  for (const char* folder : {"texts", "models", "textures", "sounds", "music", "maps"})
-    CopyFolder(BinFolder() + "/" + folder, bin + "/" + folder);
+  const std::string bin = CopyOfTheGame(scratch.path);
   GameRun game;
   game.program = bin + "/Dunmarrow";
   game.home = scratch.path;

@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -23,7 +22,6 @@
 #include "tests/program/game_process.h"
 #include "tests/replay/corpus.h"
 
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -145,12 +143,7 @@ constexpr int CORPUS_WIDTH = 320, CORPUS_HEIGHT = 240;
 void PlayInTheWindow(const Recording& recording) {
   const auto pictures = Pictures();
   ScratchFolder scratch;
-  // A copy of the game: its screenshots go to its own folder.
-  const std::string bin = scratch.path + "/bin";
-  fs::create_directories(bin);
-  fs::copy_file(BinFolder() + "/Dunmarrow", bin + "/Dunmarrow");
-  for (const char* folder : {"texts", "models", "textures", "sounds", "music", "maps"})
-    CopyFolder(BinFolder() + "/" + folder, bin + "/" + folder);
+  const std::string bin = CopyOfTheGame(scratch.path);
   const std::string path = Write(scratch, recording);
   ASSERT_EQ(pictures.count(recording.name), 1u) << "no pictures for " << recording.name;
   const auto& shots = pictures.at(recording.name);
